@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs every fuzz target in BUILD/bin for SECONDS each over its seed corpus.
+set -euo pipefail
+build=$1
+secs=${2:-20}
+root=$(cd "$(dirname "$0")/.." && pwd)
+status=0
+for t in "$build"/bin/fuzz_*; do
+  [ -x "$t" ] || continue
+  name=${t##*/fuzz_}
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  [ -d "$root/fuzz/corpus/$name" ] && cp -n "$root/fuzz/corpus/$name"/* "$corpus/" 2>/dev/null || true
+  echo "fuzz: $name for ${secs}s"
+  if ! "$t" -max_total_time="$secs" -print_final_stats=0 "$corpus" >"$build/fuzz-$name.log" 2>&1; then
+    echo "fuzz: $name FOUND A FAULT"; tail -50 "$build/fuzz-$name.log"; status=1
+  fi
+done
+exit $status

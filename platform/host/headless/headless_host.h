@@ -1,0 +1,30 @@
+// The headless host: virtual time jumps ahead, nothing waits for the wall
+// clock, output goes to standard output and capture files.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/host/host.h"
+
+namespace vpc {
+
+class HeadlessHost : public Host {
+public:
+    // echo: copy console text to the process's standard output.
+    explicit HeadlessHost(bool echo = false) : echo_(echo) {}
+
+    bool realTime() const override { return false; }
+    void waitUntil(Machine &, Nanos) override {}
+    void pump(Machine &) override {}
+    void consoleText(std::string_view text) override {
+        if (echo_) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    bool echo_;
+};
+
+}  // namespace vpc

@@ -1,0 +1,158 @@
+#include "platform/host/options.h"
+
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+
+namespace vpc {
+namespace {
+
+HostOptions g_options;
+
+bool parseInt(const std::string &s, std::int64_t &out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::vector<std::string> split(const std::string &s, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+// --drive=L:FOLDER[,FOLDER...][@LABEL]
+bool parseDrive(const std::string &v, DriveMapping &d, std::string &err) {
+    if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != ':') {
+        err = "--drive expects L:FOLDER[@LABEL], got '" + v + "'";
+        return false;
+    }
+    d.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
+    std::string rest = v.substr(2);
+    auto at = rest.rfind('@');
+    if (at != std::string::npos) {
+        d.label = rest.substr(at + 1);
+        rest = rest.substr(0, at);
+    }
+    d.folders = split(rest, ',');
+    for (auto &f : d.folders)
+        if (f.empty()) {
+            err = "--drive has an empty folder name in '" + v + "'";
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+ParsedCommandLine parseHostOptions(int argc, char **argv) {
+    ParsedCommandLine out;
+    out.gameArgs.push_back(argc > 0 ? argv[0] : "");
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") {
+            ++i;
+            break;
+        }
+        if (a.rfind("--", 0) != 0) break;
+        std::string name = a.substr(2), value;
+        bool hasValue = false;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        auto need = [&]() {
+            if (!hasValue) out.error = "--" + name + " needs a value (--" + name + "=...)";
+            return hasValue;
+        };
+        HostOptions &o = out.options;
+        std::int64_t n = 0;
+        if (name == "headless") {
+            o.headless = true;
+        } else if (name == "help") {
+            o.help = true;
+        } else if (name == "fullscreen") {
+            o.fullscreen = true;
+        } else if (name == "drive") {
+            if (!need()) break;
+            DriveMapping d;
+            if (!parseDrive(value, d, out.error)) break;
+            o.drives.push_back(d);
+        } else if (name == "machine") {
+            if (!need()) break;
+            o.machineFile = value;
+        } else if (name == "build") {
+            if (!need()) break;
+            if (value == "4.31") {
+                o.build = 431;
+            } else if (value == "4.32") {
+                o.build = 432;
+            } else {
+                out.error = "--build expects 4.31 or 4.32, got '" + value + "'";
+                break;
+            }
+        } else if (name == "max-ticks") {
+            if (!need()) break;
+            if (!parseInt(value, n) || n < 0) {
+                out.error = "--max-ticks expects a number of ticks, got '" + value + "'";
+                break;
+            }
+            o.maxTicks = n;
+        } else if (name == "script") {
+            if (!need()) break;
+            o.scriptFile = value;
+        } else if (name == "capture-frames") {
+            if (!need()) break;
+            o.captureFrames = value;
+        } else if (name == "frame-hashes") {
+            if (!need()) break;
+            o.frameHashes = value;
+        } else if (name == "capture-audio") {
+            if (!need()) break;
+            o.captureAudio = value;
+        } else if (name == "soundfont") {
+            if (!need()) break;
+            o.soundFont = value;
+        } else {
+            out.error = "unknown host option --" + name + " (see --help)";
+            break;
+        }
+    }
+    for (; i < argc; ++i) out.gameArgs.push_back(argv[i]);
+    return out;
+}
+
+std::string hostOptionsHelp(const std::string &program) {
+    return "Usage: " + program + " [HOST OPTIONS] [PROGRAM ARGUMENTS]\n"
+           "Host options (they come first and are not passed to the program):\n"
+           "  --drive=L:FOLDER[,FOLDER...][@LABEL]  map drive L: to a host folder (a disc set\n"
+           "                                when several folders are given); the volume label\n"
+           "                                defaults to the folder's name in upper case\n"
+           "  --machine=FILE                the machine profile (see docs/machine-profile.md)\n"
+           "  --headless                    no window: run as fast as the CPU allows\n"
+           "  --build=4.31|4.32             the player build to behave as (default 4.32)\n"
+           "  --max-ticks=N                 stop after N ticks (1/60 s) of virtual time\n"
+           "  --script=FILE                 scripted input (see docs/input-script.md)\n"
+           "  --capture-frames=DIR          write a PNG each time the picture changes\n"
+           "  --frame-hashes=FILE           write the tick and a hash of each new picture\n"
+           "  --capture-audio=FILE.wav      write the mixed sound as a WAV file\n"
+           "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
+           "  --fullscreen                  start in fullscreen (desktop host)\n"
+           "  --help                        this text\n"
+           "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
+}
+
+const HostOptions &hostOptions() { return g_options; }
+void setHostOptions(const HostOptions &o) { g_options = o; }
+
+}  // namespace vpc

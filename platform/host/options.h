@@ -1,0 +1,46 @@
+// Host options: the long options (--name[=value]) that come before a program's
+// own arguments. The host layer consumes them; the game never sees them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vpc {
+
+struct DriveMapping {
+    char letter = 0;                   // 'A'..'Z'
+    std::vector<std::string> folders;  // a disc set: the first is mounted, the others follow on disc changes
+    std::optional<std::string> label;  // volume label; defaults to the folder's name in upper case
+};
+
+struct HostOptions {
+    std::vector<DriveMapping> drives;
+    std::string machineFile;  // --machine=FILE
+    bool headless = false;    // --headless
+    bool help = false;        // --help
+    int build = 432;          // --build=4.31|4.32, as 431 or 432
+    std::optional<std::int64_t> maxTicks;
+    std::string scriptFile;    // --script=FILE
+    std::string captureFrames; // --capture-frames=DIR
+    std::string frameHashes;   // --frame-hashes=FILE
+    std::string captureAudio;  // --capture-audio=FILE.wav
+    std::string soundFont;     // --soundfont=FILE
+    bool fullscreen = false;   // --fullscreen
+};
+
+struct ParsedCommandLine {
+    HostOptions options;
+    std::vector<std::string> gameArgs;  // argv[0] first, then the game's own arguments
+    std::string error;                  // non-empty when an option was not understood
+};
+
+ParsedCommandLine parseHostOptions(int argc, char **argv);
+std::string hostOptionsHelp(const std::string &program);
+
+// The options of the running program.
+const HostOptions &hostOptions();
+void setHostOptions(const HostOptions &o);
+
+}  // namespace vpc

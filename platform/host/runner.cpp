@@ -1,0 +1,80 @@
+#include "platform/host/runner.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/headless/headless_host.h"
+#include "platform/machine/exit.h"
+#include "platform/machine/machine.h"
+
+namespace vpc {
+namespace {
+HostFactory g_desktop;
+std::vector<MachineSetup> &setups() {
+    static std::vector<MachineSetup> s;
+    return s;
+}
+}  // namespace
+
+void setDesktopHostFactory(HostFactory f) { g_desktop = std::move(f); }
+void addMachineSetup(MachineSetup s) { setups().push_back(std::move(s)); }
+
+int runOnMachine(Machine &m, const std::vector<std::string> &args, const ProgramEntry &entry) {
+    std::vector<std::string> copy = args;
+    std::vector<char *> argv;
+    for (auto &a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Machine *previous = currentMachine();
+    setCurrentMachine(&m);
+    int code = 0;
+    try {
+        code = entry(static_cast<int>(copy.size()), argv.data());
+    } catch (const ProgramExit &e) {
+        code = e.code;
+    }
+    setCurrentMachine(previous);
+    return code;
+}
+
+int runProgram(int argc, char **argv, const std::string &programName, const ProgramEntry &entry) {
+    ParsedCommandLine cl = parseHostOptions(argc, argv);
+    if (!cl.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", programName.c_str(), cl.error.c_str());
+        return 2;
+    }
+    if (cl.options.help) {
+        std::fputs(hostOptionsHelp(programName).c_str(), stdout);
+        return 0;
+    }
+    setHostOptions(cl.options);
+
+    std::unique_ptr<Host> host;
+    if (!cl.options.headless && g_desktop) host = g_desktop(cl.options);
+    if (!host) host = std::make_unique<HeadlessHost>(true);
+
+    MachineProfile profile;
+    if (!cl.options.machineFile.empty()) {
+        std::string err;
+        if (!loadMachineProfile(cl.options.machineFile, profile, err)) {
+            std::fprintf(stderr, "%s: %s\n", programName.c_str(), err.c_str());
+            return 2;
+        }
+    }
+    Machine m(*host, profile);
+    if (cl.options.maxTicks) m.setTimeLimit(ticksToNanos(*cl.options.maxTicks));
+    setCurrentMachine(&m);
+    for (auto &s : setups()) {
+        std::string err;
+        if (!s(m, cl.options, err)) {
+            std::fprintf(stderr, "%s: %s\n", programName.c_str(), err.c_str());
+            setCurrentMachine(nullptr);
+            return 2;
+        }
+    }
+    int code = runOnMachine(m, cl.gameArgs, entry);
+    setCurrentMachine(nullptr);
+    return code;
+}
+
+}  // namespace vpc

@@ -1,0 +1,34 @@
+// Running one of the game's programs on the virtual PC.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/host/host.h"
+#include "platform/host/options.h"
+
+namespace vpc {
+
+class Machine;
+
+using ProgramEntry = std::function<int(int argc, char **argv)>;
+using HostFactory = std::function<std::unique_ptr<Host>(const HostOptions &)>;
+
+// Installs the desktop host; without one every run is headless.
+void setDesktopHostFactory(HostFactory f);
+
+// Parses host options, builds the host and the machine, runs `entry` with the
+// game's own arguments and returns its exit status (2 for a host-option error).
+int runProgram(int argc, char **argv, const std::string &programName, const ProgramEntry &entry);
+
+// Runs `entry` on an existing machine, as runProgram does after set-up; used by
+// tests. Returns the exit status.
+int runOnMachine(Machine &m, const std::vector<std::string> &args, const ProgramEntry &entry);
+
+// Hooks that device modules register so the runner can set them up from the
+// host options (script, captures) without the runner knowing them.
+using MachineSetup = std::function<bool(Machine &, const HostOptions &, std::string &error)>;
+void addMachineSetup(MachineSetup s);
+
+}  // namespace vpc

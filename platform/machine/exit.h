@@ -1,0 +1,16 @@
+// Ending the program from anywhere in the game code.
+//
+// The game ends with exit() from deep inside its call chain. On the virtual PC
+// that unwinds back to the program runner, which tears the machine down and
+// returns the code, so a test can run a whole program in-process.
+#pragma once
+
+namespace vpc {
+
+struct ProgramExit {
+    int code;
+};
+
+[[noreturn]] void exitProgram(int code);
+
+}  // namespace vpc

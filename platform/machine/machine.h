@@ -1,0 +1,106 @@
+// The virtual PC: clock, "interrupts", ports, memory and devices.
+//
+// Single-threaded. Interrupt-time work (the timer service, keyboard and mouse
+// input, sound callbacks, the retrace) runs only inside idle() or advance(),
+// that is when the game code hands control to the platform. Every wait loop
+// in the game code calls idle().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos/memory_arena.h"
+#include "platform/host/host.h"
+#include "platform/machine/console.h"
+#include "platform/machine/device.h"
+#include "platform/machine/port_bus.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/scheduler.h"
+
+namespace vpc {
+
+class Machine {
+public:
+    Machine(Host &host, MachineProfile profile = {});
+    ~Machine();
+    Machine(const Machine &) = delete;
+    Machine &operator=(const Machine &) = delete;
+
+    Host &host() { return host_; }
+    const MachineProfile &profile() const { return profile_; }
+    Scheduler &events() { return events_; }
+    PortBus &ports() { return ports_; }
+    MemoryArena &memory() { return memory_; }
+    Console &console() { return console_; }
+
+    Nanos now() const { return events_.now(); }
+    std::int64_t ticks() const { return nanosToTicks(now()); }  // 60 Hz ticks since power-on
+
+    // The one wait primitive. Runs what is due now; when nothing was due,
+    // moves virtual time to the next event (a real-time host sleeps until then)
+    // and runs it. Calling it from inside an interrupt-time callback does nothing.
+    void idle();
+    // Spends `d` of virtual time doing work (a slow drive, a long copy); events
+    // that fall due meanwhile run.
+    void advance(Nanos d);
+    // Runs what is due now without moving time.
+    void runDue();
+    bool inInterrupt() const { return depth_ > 0; }
+
+    // Headless: stop the program (exit status 0) once virtual time reaches this.
+    void setTimeLimit(std::optional<Nanos> limit) { limit_ = limit; }
+    // The host asked the program to end (window closed, script "quit").
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Devices are created on first use and live as long as the machine.
+    template <class T>
+    T &device() {
+        auto it = devices_.find(std::type_index(typeid(T)));
+        if (it != devices_.end()) return static_cast<T &>(*it->second);
+        auto dev = std::make_unique<T>(*this);
+        T &ref = *dev;
+        devices_.emplace(std::type_index(typeid(T)), dev.get());
+        order_.push_back(std::move(dev));
+        return ref;
+    }
+    template <class T>
+    T *findDevice() {
+        auto it = devices_.find(std::type_index(typeid(T)));
+        return it == devices_.end() ? nullptr : static_cast<T *>(it->second);
+    }
+
+private:
+    void checkLimit(Nanos next);
+    void run(Nanos until);
+
+    Host &host_;
+    MachineProfile profile_;
+    Scheduler events_;
+    PortBus ports_;
+    MemoryArena memory_;
+    Console console_;
+    int depth_ = 0;
+    std::optional<Nanos> limit_;
+    bool quitRequested_ = false;
+    std::unordered_map<std::type_index, Device *> devices_;
+    std::vector<std::unique_ptr<Device>> order_;
+};
+
+// The machine the game code runs on. Set by the program runner or a test fixture.
+Machine &pc();
+Machine *currentMachine();
+void setCurrentMachine(Machine *m);
+
+// Conveniences for the game code, as the original's inp/outp and far pointers.
+inline std::uint8_t inp(std::uint16_t port) { return pc().ports().in(port); }
+inline void outp(std::uint16_t port, std::uint8_t v) { pc().ports().out(port, v); }
+inline void outpw(std::uint16_t port, std::uint16_t v) { pc().ports().outw(port, v); }
+inline std::uint8_t *realPtr(std::uint16_t seg, std::uint16_t off) { return pc().memory().at(seg, off); }
+
+}  // namespace vpc

@@ -1,0 +1,35 @@
+// The machine profile: what the virtual PC is made of.
+//
+// Parsed from an INI-style file given with --machine=FILE (see docs/machine-profile.md);
+// every field has the built-in default shown here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vpc {
+
+struct MachineProfile {
+    // Memory
+    unsigned conventionalKB = 640;  // total conventional memory
+    unsigned residentKB = 50;       // taken by DOS, drivers and the program itself
+    bool xmsPresent = true;
+    unsigned xmsTotalKB = 16384;
+    std::uint16_t xmsVersion = 0x0300;
+    std::uint16_t xmsRevision = 0x0350;
+
+    // Display
+    std::uint8_t displayCombination = 0x08;  // VGA with colour display
+    bool mpegCard = false;
+    bool mpegPaletteFix = false;
+};
+
+}  // namespace vpc
+
+namespace vpc {
+
+// Reads a profile file over the defaults in `out`. On failure `error` names
+// the file, the line and what was expected.
+bool loadMachineProfile(const std::string &path, MachineProfile &out, std::string &error);
+
+}  // namespace vpc

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/host/headless/headless_host.h"
+#include "platform/machine/exit.h"
+#include "platform/machine/machine.h"
+
+namespace vpc {
+namespace {
+
+TEST(Scheduler, PeriodicEventsLandExactlyWithoutDrift) {
+    Scheduler s;
+    std::vector<Nanos> at;
+    s.addPeriodic(60, [&] { at.push_back(s.now()); });
+    s.runUntil(kNanosPerSecond * 100);
+    ASSERT_EQ(at.size(), 6000u);
+    EXPECT_EQ(at[0], kNanosPerSecond / 60);
+    EXPECT_EQ(at.back(), kNanosPerSecond * 100);
+}
+
+TEST(Scheduler, EqualTimesRunInInsertionOrderAndCancelWorksFromCallbacks) {
+    Scheduler s;
+    std::vector<int> order;
+    Scheduler::Id b = 0;
+    s.addAt(100, [&] {
+        order.push_back(1);
+        s.cancel(b);
+    });
+    b = s.addAt(100, [&] { order.push_back(2); });
+    s.addAt(100, [&] { order.push_back(3); });
+    s.addAt(50, [&] { order.push_back(0); });
+    s.runUntil(100);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 3}));
+}
+
+TEST(Machine, IdleJumpsToTheNextEventAndHonoursTheTimeLimit) {
+    HeadlessHost host;
+    Machine m(host);
+    setCurrentMachine(&m);
+    int ticks = 0;
+    m.events().addPeriodic(kTickHz, [&] { ++ticks; });
+    m.idle();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(m.now(), ticksToNanos(1));
+    m.setTimeLimit(ticksToNanos(10));
+    bool stopped = false;
+    try {
+        for (;;) m.idle();
+    } catch (const ProgramExit &ex) {
+        stopped = true;
+        EXPECT_EQ(ex.code, 0);
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(ticks, 10);
+    setCurrentMachine(nullptr);
+}
+
+TEST(MemoryArena, AllocatesFreesAndReportsTheLargestBlock) {
+    MemoryArena a(0x1000, 0x1000);
+    auto r1 = a.allocate(0x100);
+    ASSERT_EQ(r1.error, 0);
+    auto r2 = a.allocate(0x100);
+    ASSERT_EQ(r2.error, 0);
+    EXPECT_EQ(a.largestFree(), 0xE00);
+    auto big = a.allocate(0xFFFF);
+    EXPECT_EQ(big.error, 8);
+    EXPECT_EQ(big.largest, 0xE00);
+    EXPECT_EQ(a.release(r1.segment), 0);
+    EXPECT_EQ(a.release(r1.segment), 9);
+    EXPECT_EQ(a.release(r2.segment), 0);
+    EXPECT_EQ(a.largestFree(), 0x1000);
+    EXPECT_EQ(a.blocksInUse(), 0u);
+}
+
+}  // namespace
+}  // namespace vpc
