@@ -61,7 +61,6 @@ void Machine::runDue() {
 void Machine::idle() {
     if (depth_ > 0) return;
     host_.pump(*this);
-    if (quitRequested_) return;
     auto due = events_.nextDue();
     if (due && *due <= now()) {
         run(now());

@@ -1,0 +1,8 @@
+// The sound kit: timer service, digital sound, MIDI and card detection.
+//
+// The programs call it as they called the original kit; the kit itself runs
+// on the virtual PC (mixer, synths, detection against the machine profile).
+#pragma once
+
+#include "platform/soundkit/sos_types.h"
+#include "platform/soundkit/sos_timer.h"

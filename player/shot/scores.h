@@ -1,0 +1,4 @@
+// The score store and score scripts.
+#pragma once
+
+void InitScores();

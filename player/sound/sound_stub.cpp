@@ -1,0 +1,11 @@
+// Stand-in for digital sound until the kit's mixer is built: sound is off.
+#include "player/sound/sound.h"
+
+#include "platform/machine/machine.h"
+
+int SND_Init(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
+             const char *) {
+    vpc::conPrintf("\x10 Digital Audio Disabled.\n");
+    return 1;
+}
+void SND_UnInit() {}

@@ -1,0 +1,4 @@
+// The main event loop; it never returns.
+#pragma once
+
+[[noreturn]] void EventLoop();
