@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/setup.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 
@@ -64,6 +65,11 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
     Machine m(*host, profile);
     if (cl.options.maxTicks) m.setTimeLimit(ticksToNanos(*cl.options.maxTicks));
     setCurrentMachine(&m);
+    if (std::string err; !setUpMachine(m, cl.options, err)) {
+        std::fprintf(stderr, "%s: %s\n", programName.c_str(), err.c_str());
+        setCurrentMachine(nullptr);
+        return 2;
+    }
     for (auto &s : setups()) {
         std::string err;
         if (!s(m, cl.options, err)) {
