@@ -57,6 +57,11 @@ class MouseDriver : public Device {
     void press(std::uint16_t buttons);  // kMouseLeft | kMouseRight | kMouseMiddle: one event
     void release(std::uint16_t buttons);
 
+    // The range the pointer is kept in (functions 07h/08h).
+    std::int16_t minX() const { return minX_; }
+    std::int16_t maxX() const { return maxX_; }
+    std::int16_t minY() const { return minY_; }
+    std::int16_t maxY() const { return maxY_; }
     std::int16_t x() const { return x_; }
     std::int16_t y() const { return y_; }
     std::uint16_t buttons() const { return buttons_; }
