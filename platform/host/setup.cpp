@@ -1,11 +1,15 @@
 #include "platform/host/setup.h"
 
+#include "platform/host/headless/frame_capture.h"
 #include "platform/machine/machine.h"
+#include "platform/vga/vga.h"
 
 namespace vpc {
 
-bool setUpMachine(Machine &, const HostOptions &, std::string &) {
+bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     // Each module adds its set-up call here, in the order devices must come up.
+    m.device<Vga>();
+    if (!setUpFrameCapture(m, options, error)) return false;
     return true;
 }
 
