@@ -1,5 +1,6 @@
 #include "platform/host/setup.h"
 
+#include "platform/dos/dos.h"
 #include "platform/host/headless/frame_capture.h"
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
@@ -8,6 +9,7 @@ namespace vpc {
 
 bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     // Each module adds its set-up call here, in the order devices must come up.
+    if (!setUpDrives(m, options, error)) return false;
     m.device<Vga>();
     if (!setUpFrameCapture(m, options, error)) return false;
     return true;
