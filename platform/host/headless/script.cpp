@@ -6,16 +6,13 @@
 #include <map>
 #include <sstream>
 
+#include "platform/host/headless/frame_capture.h"
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
 #include "platform/input/scan_keys.h"
 #include "platform/machine/machine.h"
 
-#if __has_include("platform/host/png.h")
-#include "platform/host/png.h"
-#define QVX_SCRIPT_SCREENSHOTS 1
-#endif
 
 namespace vpc {
 namespace {
@@ -190,9 +187,7 @@ std::map<std::string, ScriptActionParser> builtInActions() {
             return std::nullopt;
         }
         return [file = args[0]](Machine &, std::int64_t tick) {
-#ifdef QVX_SCRIPT_SCREENSHOTS
             if (saveScreenshot(file)) return;
-#endif
             std::fprintf(stderr, "qvx: tick %lld: could not save screenshot %s\n",
                          static_cast<long long>(tick), file.c_str());
         };
