@@ -13,7 +13,6 @@
 #include "platform/input/scan_keys.h"
 #include "platform/machine/machine.h"
 
-
 namespace vpc {
 namespace {
 
@@ -316,13 +315,6 @@ bool setUpInputScript(Machine &m, const HostOptions &options, std::string &error
     if (!loadInputScript(options.scriptFile, steps, error)) return false;
     scheduleInputScript(m, std::move(steps));
     return true;
-}
-
-void pressKeys(std::string_view combination) {
-    if (auto keys = scanKeysByName(combination)) press(*keys);
-}
-void releaseKeys(std::string_view combination) {
-    if (auto keys = scanKeysByName(combination)) release(*keys);
 }
 
 }  // namespace vpc
