@@ -31,7 +31,6 @@ std::int16_t DataDrive;
 std::int16_t DisableXMSSize;
 std::int16_t FullDigitalAudio;
 std::int16_t SBCompatible;
-std::int16_t Joypad;
 std::int16_t exitloop;
 std::int16_t DOSErrorRetrys;
 Config config;
