@@ -15,3 +15,4 @@ int FindPalFix() { return 0; }
 void EnabStickyPal() {}
 void DisabStickyPal() {}
 void VGATextMode() {}
+void UpdateRM() {}  // stand-in for the stream engine
