@@ -84,3 +84,6 @@ void bclose(FileInfo *fi);
 std::int32_t bseek(FileInfo *fi, std::int32_t offset, int origin);
 // Bytes read or -1.
 int bread(FileInfo *fi, void *buffer, std::uint16_t count);
+
+// Maps a game file name to the file on the data drive (static buffer, overwritten by each call).
+char *LocaliseFN(const char *name);
