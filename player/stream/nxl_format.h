@@ -14,7 +14,7 @@ namespace nxl {
 inline constexpr std::size_t kHeaderBytes = 64;  // every frame header, the screen header too
 inline constexpr std::size_t kInputEntries = 8;  // entries of an input table
 inline constexpr std::size_t kInputEntryBytes = 5;
-inline constexpr std::uint32_t kMaxSliceSize = 65536;  // audio and effect frames must be smaller
+inline constexpr std::uint32_t kMaxSliceSize = 65536;     // audio and effect frames must be smaller
 inline constexpr std::uint16_t kStreamAudioRate = 16000;  // the only rate the stream sound plays at
 
 // Frame types.
@@ -40,32 +40,33 @@ inline constexpr std::size_t kAudioBytes = 18, kFXTotal = 26, kAudioFlags = 28;
 // Input frame.
 inline constexpr std::size_t kInputEvents = 16;
 // Bar frame.
-inline constexpr std::size_t kBarSlot = 16, kBarScore = 18, kBarX = 20, kBarY = 22,
-                             kBarThick = 24, kBarUnit = 26, kBarColour = 28, kBarVertical = 30;
+inline constexpr std::size_t kBarSlot = 16, kBarScore = 18, kBarX = 20, kBarY = 22, kBarThick = 24,
+                             kBarUnit = 26, kBarColour = 28, kBarVertical = 30;
 
 // InpEvent fields, relative to the entry.
-inline constexpr std::size_t kInpType = 0, kInpCode = 1, kInpTest = 2, kInpScore = 3,
-                             kInpValue = 4;
+inline constexpr std::size_t kInpType = 0, kInpCode = 1, kInpTest = 2, kInpScore = 3, kInpValue = 4;
 
 // Flag bits.
-inline constexpr std::uint8_t kFlagPC = 0x01;         // screen header: a PC file
-inline constexpr std::uint8_t kFlagNoKeys = 0x01;     // other frames: no key check after it
-inline constexpr std::uint8_t kModeStretch = 0x01;    // GMode
+inline constexpr std::uint8_t kFlagPC = 0x01;       // screen header: a PC file
+inline constexpr std::uint8_t kFlagNoKeys = 0x01;   // other frames: no key check after it
+inline constexpr std::uint8_t kModeStretch = 0x01;  // GMode
 inline constexpr std::uint8_t kModeDouble = 0x02;
 inline constexpr std::uint8_t kModeSpace = 0x04;
-inline constexpr std::uint8_t kShowKeepPal = 0x01;    // GShow
+inline constexpr std::uint8_t kShowKeepPal = 0x01;  // GShow
 inline constexpr std::uint8_t kShowFlip = 0x04;
 inline constexpr std::uint8_t kShowBar0 = 0x08;
 inline constexpr std::uint8_t kShowBar1 = 0x10;
-inline constexpr std::uint16_t kAudioMore = 0x1000;   // AudioFlags, audio frames
-inline constexpr std::uint16_t kEffectStart = 0x0002; // AudioFlags, effect frames
+inline constexpr std::uint16_t kAudioMore = 0x1000;    // AudioFlags, audio frames
+inline constexpr std::uint16_t kEffectStart = 0x0002;  // AudioFlags, effect frames
 
 inline constexpr char kVersion1[4] = {'N', 'X', 'L', '1'};
 inline constexpr char kVersion2[4] = {'N', 'X', 'L', '2'};
 
 using Bytes = std::span<const std::uint8_t>;
 
-inline std::uint8_t get8(Bytes b, std::size_t at) { return at < b.size() ? b[at] : 0; }
+inline std::uint8_t get8(Bytes b, std::size_t at) {
+    return at < b.size() ? b[at] : 0;
+}
 inline std::uint16_t get16(Bytes b, std::size_t at) {
     return static_cast<std::uint16_t>(get8(b, at) << 8 | get8(b, at + 1));
 }

@@ -14,7 +14,9 @@ using nxl::get32;
 // only from damaged files and could never fit the ring.
 static constexpr std::uint32_t kMaxLineBytes = 640;
 
-std::uint16_t XLBufUsed() { return static_cast<std::uint16_t>(XLWritePos - XLReadPos); }
+std::uint16_t XLBufUsed() {
+    return static_cast<std::uint16_t>(XLWritePos - XLReadPos);
+}
 
 void XLDoTimer() {
     XLTimer = XLTimer + 1;
@@ -42,7 +44,9 @@ void XLGo() {
     XLFrameLeft = 0;
 }
 
-void XLStop() { XLAudStarted = 0; }
+void XLStop() {
+    XLAudStarted = 0;
+}
 
 // A frame is never shorter than its header: a smaller Size (a damaged file)
 // moves on by the header, so the walk always makes progress.
@@ -98,7 +102,8 @@ static XLStep graphicsFrame(nxl::Bytes f, std::uint32_t size) {
     if (fxLength != 0) {
         std::uint16_t fxStart = get16(f, nxl::kFXStart);
         XLFXPlayPos = fxStart;
-        if (static_cast<std::uint32_t>(XLFXLoaded) >= static_cast<std::uint32_t>(fxStart) + fxLength)
+        if (static_cast<std::uint32_t>(XLFXLoaded) >=
+            static_cast<std::uint32_t>(fxStart) + fxLength)
             XLFXPlayLen = static_cast<std::int16_t>(fxLength);
     }
     XLShowFlags = f[nxl::kGShow];
@@ -222,7 +227,8 @@ static XLStep examineHeader() {
             skipFrame(size);
             break;
     }
-    if (r == XL_WORKED) XLInputCheck(type, flags, static_cast<std::uint8_t>(get16(f, nxl::kStream) & 0x0F));
+    if (r == XL_WORKED)
+        XLInputCheck(type, flags, static_cast<std::uint8_t>(get16(f, nxl::kStream) & 0x0F));
     return r;
 }
 
@@ -242,7 +248,8 @@ XLStep XLStepMachine() {
         case 1: {
             XLStep first = XLIGraph();
             XLStep r = first;
-            for (int i = 0; i < kXLExtraLines && XLState == 1 && r == XL_WORKED; ++i) r = XLIGraph();
+            for (int i = 0; i < kXLExtraLines && XLState == 1 && r == XL_WORKED; ++i)
+                r = XLIGraph();
             return first;
         }
         case 3:
@@ -253,4 +260,6 @@ XLStep XLStepMachine() {
     }
 }
 
-void XLDebug() { XLStepMachine(); }
+void XLDebug() {
+    XLStepMachine();
+}

@@ -138,8 +138,8 @@ void XLDoBar(int slot) {
     int length = (nxl::get16(bar, nxl::kBarUnit) & 0xFF) * (v & 0xFF) + 1;
     int thick = nxl::get16(bar, nxl::kBarThick) + 1;
     bool vertical = nxl::get16(bar, nxl::kBarVertical) != 0;
-    std::uint16_t row = static_cast<std::uint16_t>((nxl::get16(bar, nxl::kBarY) & 0xFF) * XLScrLinLen +
-                                                   XLDrawBuf * XLBufSiz);
+    std::uint16_t row = static_cast<std::uint16_t>(
+        (nxl::get16(bar, nxl::kBarY) & 0xFF) * XLScrLinLen + XLDrawBuf * XLBufSiz);
     fillBar(nxl::get16(bar, nxl::kBarX), row, vertical ? thick : length, vertical ? length : thick,
             static_cast<std::uint8_t>(nxl::get16(bar, nxl::kBarColour)));
 }

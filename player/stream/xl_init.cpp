@@ -25,8 +25,8 @@ void setUpSound(nxl::Bytes h) {
     sdblog("Audio stuff!\n\r");
     XLAudioRate = XLAudioLen = static_cast<std::uint16_t>(get32(h, nxl::kAudioRate));
     if (XLAudioRate == nxl::kStreamAudioRate) {
-        std::memset(XLEffectBuf, 0x80, 2u * XLAudioLen < kXLEffectBufSize ? 2u * XLAudioLen
-                                                                          : kXLEffectBufSize);
+        std::memset(XLEffectBuf, 0x80,
+                    2u * XLAudioLen < kXLEffectBufSize ? 2u * XLAudioLen : kXLEffectBufSize);
         if (!InitNXLAudio(XLAudioRate, XLAudioBuf, XLAudioBuf + XLAudioLen,
                           XLAudioBuf + 2 * XLAudioLen, XLAudioBuf + 3 * XLAudioLen))
             XLAudioLen = 0;
@@ -48,7 +48,8 @@ int CDXLInit(std::uint8_t *ring) {
         XLInputVersion = 1;
     sdblog("Input Version %d\n\r", XLInputVersion);
     if (XLInputVersion != 1) {
-        sdblog("Wrong NXL Version = %4.4s\n\r", reinterpret_cast<const char *>(ring + nxl::kVersion));
+        sdblog("Wrong NXL Version = %4.4s\n\r",
+               reinterpret_cast<const char *>(ring + nxl::kVersion));
         CloseDown("Wrong NXL File Version!");
     }
     if (!(ring[nxl::kFlags] & nxl::kFlagPC)) {
@@ -61,7 +62,8 @@ int CDXLInit(std::uint8_t *ring) {
     XLStopNow = 0;
     XLNFrames = 0;
 
-    for (int i = 0; i < 10; ++i) XLScores[i] = static_cast<std::uint16_t>(GetNXLScore(static_cast<std::int16_t>(i)));
+    for (int i = 0; i < 10; ++i)
+        XLScores[i] = static_cast<std::uint16_t>(GetNXLScore(static_cast<std::int16_t>(i)));
     sdblog("About to zero input frames XLScore Addr %x XLInput %x\n\r",
            static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(XLScores) & 0xFFFF),
            static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(XLInput) & 0xFFFF));
@@ -104,10 +106,11 @@ int CDXLInit(std::uint8_t *ring) {
         XLBufSiz = kPage16;
         view->ViewMode = kViewMode16;
     }
-    XLScrPgOfs = height == screenY ? 0 : static_cast<std::uint16_t>((screenY - height) / 2 * XLScrLinLen);
-    XLScrLinOfs = width == screenX ? 0
-                                   : static_cast<std::uint16_t>((screenX - width) / 2 /
-                                                                (XLStoreType ? 4 : 8));
+    XLScrPgOfs =
+        height == screenY ? 0 : static_cast<std::uint16_t>((screenY - height) / 2 * XLScrLinLen);
+    XLScrLinOfs = width == screenX
+                      ? 0
+                      : static_cast<std::uint16_t>((screenX - width) / 2 / (XLStoreType ? 4 : 8));
     view->Pallette = PalBuf;
     view->CurBuf = 0;
     view->MemBuf = (HWViews[view->ViewMode].flags & kModeFlagMemBuf) ? 1 : 0;

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::uint8_t kCodeAlways = 0;   // offered after every frame
-constexpr std::uint8_t kCodeNoKey = 7;    // offered when no mapped key was pressed
+constexpr std::uint8_t kCodeAlways = 0;  // offered after every frame
+constexpr std::uint8_t kCodeNoKey = 7;   // offered when no mapped key was pressed
 constexpr std::uint8_t kScanEsc = 0x01;
 constexpr std::uint8_t kModCtrl = 0x10;
 constexpr std::uint8_t kStopAbort = 255;

@@ -18,4 +18,6 @@ inline void XLPeek(std::uint16_t at, std::uint8_t *dst, std::uint32_t n) {
     }
 }
 
-inline void XLConsume(std::uint32_t n) { XLReadPos = static_cast<std::uint16_t>(XLReadPos + n); }
+inline void XLConsume(std::uint32_t n) {
+    XLReadPos = static_cast<std::uint16_t>(XLReadPos + n);
+}

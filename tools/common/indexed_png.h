@@ -12,7 +12,7 @@ namespace tools {
 
 struct IndexedImage {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;              // one palette index per pixel, row-major
+    std::vector<std::uint8_t> pixels;                  // one palette index per pixel, row-major
     std::vector<std::array<std::uint8_t, 3>> palette;  // 8-bit red, green, blue
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
@@ -25,6 +25,8 @@ std::string writeIndexedPng(const std::string &path, const IndexedImage &img);
 inline std::uint8_t dac6to8(std::uint8_t v) {
     return static_cast<std::uint8_t>(((v & 0x3F) * 255 + 31) / 63);
 }
-inline std::uint8_t dac8to6(std::uint8_t v) { return static_cast<std::uint8_t>((v * 63 + 127) / 255); }
+inline std::uint8_t dac8to6(std::uint8_t v) {
+    return static_cast<std::uint8_t>((v * 63 + 127) / 255);
+}
 
 }  // namespace tools

@@ -30,9 +30,13 @@ std::string hex(const std::uint8_t *p, std::size_t n) {
     return s;
 }
 
-std::string rawLine(const std::uint8_t *p, std::size_t n) { return "raw" + hex(p, n) + "\n"; }
+std::string rawLine(const std::uint8_t *p, std::size_t n) {
+    return "raw" + hex(p, n) + "\n";
+}
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string num(std::uint64_t v) {
+    return std::to_string(v);
+}
 std::string hexnum(std::uint64_t v) {
     char b[24];
     std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(v));
@@ -52,10 +56,12 @@ bool reencodes(const std::string &screenLine, const std::string &line, const std
 
 std::string screenStatement(const std::uint8_t *h) {
     nxl::Bytes b(h, 64);
-    std::string s = "screen width " + num(get16(b, nxl::kSWidth)) + " height " + num(get16(b, nxl::kSHeight)) +
-                    " depth " + num(get16(b, nxl::kSDepth)) + " audio " + num(get32(b, nxl::kAudioRate));
+    std::string s = "screen width " + num(get16(b, nxl::kSWidth)) + " height " +
+                    num(get16(b, nxl::kSHeight)) + " depth " + num(get16(b, nxl::kSDepth)) +
+                    " audio " + num(get32(b, nxl::kAudioRate));
     std::string v(reinterpret_cast<const char *>(h + nxl::kVersion), 4);
-    bool printable = std::all_of(v.begin(), v.end(), [](char c) { return c > ' ' && c < 127 && c != '#'; });
+    bool printable =
+        std::all_of(v.begin(), v.end(), [](char c) { return c > ' ' && c < 127 && c != '#'; });
     if (v != "NXL2") s += " version " + (printable ? v : std::string("????"));
     if (h[nxl::kFlags] != nxl::kFlagPC) s += " flags " + hexnum(h[nxl::kFlags]);
     if (h[nxl::kType]) s += " type " + num(h[nxl::kType]);
@@ -74,9 +80,12 @@ std::string entryLine(int code, const std::uint8_t *e) {
     std::string s = std::string("on ") + kCodeNames[code] + " ";
     std::uint8_t action = e[0] & 0x0F, binding = e[0] >> 4;
     const char *word = actionName(action);
-    if (action == 0 && e[1] == 0) s += "none";
-    else if (word && action) s += std::string(word) + " " + num(e[1]);
-    else s += "action " + num(action) + " " + num(e[1]);
+    if (action == 0 && e[1] == 0)
+        s += "none";
+    else if (word && action)
+        s += std::string(word) + " " + num(e[1]);
+    else
+        s += "action " + num(action) + " " + num(e[1]);
     std::uint8_t test = e[2];
     if (test >= 1 && test <= 6) {
         const char *op = (test - 1) % 3 == 0 ? "=" : (test - 1) % 3 == 1 ? ">" : "<";
@@ -84,14 +93,18 @@ std::string entryLine(int code, const std::uint8_t *e) {
     } else if (test || e[3] || e[4]) {
         s += " test " + num(test) + " " + num(e[3]) + " " + num(e[4]);
     }
-    s += binding == 0 ? " once" : binding == 1 ? " stays" : binding == 2 ? " frame" : " binding " + num(binding);
+    s += binding == 0   ? " once"
+         : binding == 1 ? " stays"
+         : binding == 2 ? " frame"
+                        : " binding " + num(binding);
     return s + "\n";
 }
 
-std::string pictureStatement(const std::uint8_t *f, std::size_t n, std::uint8_t depth, const std::string &png,
-                             const std::string &pngName) {
+std::string pictureStatement(const std::uint8_t *f, std::size_t n, std::uint8_t depth,
+                             const std::string &png, const std::string &pngName) {
     nxl::Bytes b(f, n);
-    std::uint16_t w = get16(b, nxl::kGWidth), lines = get16(b, nxl::kGLines), colours = get16(b, nxl::kGColours);
+    std::uint16_t w = get16(b, nxl::kGWidth), lines = get16(b, nxl::kGLines),
+                  colours = get16(b, nxl::kGColours);
     std::uint8_t mode = f[nxl::kGMode];
     bool planar = depth <= 4;
     std::uint32_t line = nxl::lineBytes(w, depth);
@@ -112,7 +125,8 @@ std::string pictureStatement(const std::uint8_t *f, std::size_t n, std::uint8_t 
         for (int x = 0; x < w; ++x) {
             std::uint8_t v = 0;
             if (planar) {
-                for (int p = 0; p < depth; ++p) v |= ((px[p * (w / 8) + x / 8] >> (7 - x % 8)) & 1) << p;
+                for (int p = 0; p < depth; ++p)
+                    v |= ((px[p * (w / 8) + x / 8] >> (7 - x % 8)) & 1) << p;
             } else if (mode & nxl::kModeStretch) {
                 v = px[(x % 2) * (w / 2) + x / 2];
             } else {
@@ -140,8 +154,9 @@ std::string sliceStatement(const std::uint8_t *f, std::size_t n) {
     nxl::Bytes b(f, n);
     bool audio = f[nxl::kType] == nxl::kAudio;
     std::string s = audio ? "audio" : "effect-slice";
-    s += " at " + num(get32(b, nxl::kTimeCode)) + " frame " + num(get32(b, nxl::kFrame)) + " aflags " +
-         hexnum(get16(b, nxl::kAudioFlags)) + " bytes " + num(get16(b, nxl::kAudioBytes));
+    s += " at " + num(get32(b, nxl::kTimeCode)) + " frame " + num(get32(b, nxl::kFrame)) +
+         " aflags " + hexnum(get16(b, nxl::kAudioFlags)) + " bytes " +
+         num(get16(b, nxl::kAudioBytes));
     if (get16(b, nxl::kFXTotal)) s += " total " + num(get16(b, nxl::kFXTotal));
     if (f[nxl::kFlags]) s += " flags " + hexnum(f[nxl::kFlags]);
     if (get16(b, nxl::kStream)) s += " stream " + num(get16(b, nxl::kStream));
@@ -150,7 +165,8 @@ std::string sliceStatement(const std::uint8_t *f, std::size_t n) {
 
 std::string inputStatement(const std::uint8_t *f) {
     nxl::Bytes b(f, 64);
-    std::string s = "input slot " + num(get16(b, nxl::kStream)) + " frame " + num(get32(b, nxl::kFrame));
+    std::string s =
+        "input slot " + num(get16(b, nxl::kStream)) + " frame " + num(get32(b, nxl::kFrame));
     if (f[nxl::kFlags]) s += " flags " + hexnum(f[nxl::kFlags]);
     s += "\n";
     for (int i = 0; i < 8; ++i) {
@@ -164,7 +180,8 @@ std::string barStatement(const std::uint8_t *f) {
     nxl::Bytes b(f, 64);
     const char *keys[8] = {"slot", "score", "x", "y", "thick", "unit", "colour", "vertical"};
     std::string s = "bar";
-    for (int i = 0; i < 8; ++i) s += std::string(" ") + keys[i] + " " + num(get16(b, nxl::kBarSlot + 2u * i));
+    for (int i = 0; i < 8; ++i)
+        s += std::string(" ") + keys[i] + " " + num(get16(b, nxl::kBarSlot + 2u * i));
     s += " frame " + num(get32(b, nxl::kFrame));
     if (f[nxl::kFlags]) s += " flags " + hexnum(f[nxl::kFlags]);
     return s + "\n";
@@ -172,7 +189,8 @@ std::string barStatement(const std::uint8_t *f) {
 
 }  // namespace
 
-std::string dumpNxl(const std::vector<std::uint8_t> &file, const std::string &prefix, std::string &text) {
+std::string dumpNxl(const std::vector<std::uint8_t> &file, const std::string &prefix,
+                    std::string &text) {
     text = "# NXL stream\n";
     std::size_t pos = 0;
     if (file.size() < 64) {
@@ -181,7 +199,8 @@ std::string dumpNxl(const std::vector<std::uint8_t> &file, const std::string &pr
     }
     std::string screen = screenStatement(file.data());
     std::uint8_t depth = file[nxl::kSDepth + 1];
-    std::string dir = prefix.empty() ? std::string() : std::filesystem::path(prefix).parent_path().string();
+    std::string dir =
+        prefix.empty() ? std::string() : std::filesystem::path(prefix).parent_path().string();
     {
         Source s;
         Frame out;
@@ -210,7 +229,8 @@ std::string dumpNxl(const std::vector<std::uint8_t> &file, const std::string &pr
             char name[32];
             std::snprintf(name, sizeof name, "-%04d.png", ++pictures);
             std::string png = prefix + name;
-            line = pictureStatement(f, n, depth, png, std::filesystem::path(png).filename().string());
+            line =
+                pictureStatement(f, n, depth, png, std::filesystem::path(png).filename().string());
         } else if (type == nxl::kAudio || type == nxl::kEffect) {
             line = sliceStatement(f, n);
         } else if (type == nxl::kInput) {

@@ -43,7 +43,8 @@ struct Ctx {
         return p.is_absolute() || base.empty() ? f : (std::filesystem::path(base) / p).string();
     }
     // Option k's argument i as a number up to max, or def when the option is absent.
-    bool num(const char *k, std::size_t i, std::uint64_t max, std::uint64_t def, std::uint64_t &out) {
+    bool num(const char *k, std::size_t i, std::uint64_t max, std::uint64_t def,
+             std::uint64_t &out) {
         auto it = st->opts.find(k);
         if (it == st->opts.end()) {
             out = def;
@@ -57,7 +58,8 @@ struct Ctx {
     template <class T>
     bool get(const char *k, T &out, std::size_t i = 0) {
         std::uint64_t v;
-        if (!num(k, i, static_cast<std::uint64_t>(std::numeric_limits<T>::max()), out, v)) return false;
+        if (!num(k, i, static_cast<std::uint64_t>(std::numeric_limits<T>::max()), out, v))
+            return false;
         out = static_cast<T>(v);
         return true;
     }
@@ -101,16 +103,19 @@ std::string readWav(const std::string &path, std::uint32_t rate, std::vector<std
         for (int c = 0; c < info.channels; ++c) s += all[i * info.channels + c];
         mono[i] = s / static_cast<float>(info.channels);
     }
-    std::size_t n = info.samplerate == static_cast<int>(rate)
-                        ? mono.size()
-                        : static_cast<std::size_t>(mono.size() * static_cast<double>(rate) / info.samplerate);
+    std::size_t n =
+        info.samplerate == static_cast<int>(rate)
+            ? mono.size()
+            : static_cast<std::size_t>(mono.size() * static_cast<double>(rate) / info.samplerate);
     out.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        double src = info.samplerate == static_cast<int>(rate) ? static_cast<double>(i)
-                                                               : i * static_cast<double>(info.samplerate) / rate;
+        double src = info.samplerate == static_cast<int>(rate)
+                         ? static_cast<double>(i)
+                         : i * static_cast<double>(info.samplerate) / rate;
         std::size_t a = static_cast<std::size_t>(src);
         double t = src - static_cast<double>(a);
-        double v = mono[std::min(a, mono.size() - 1)] * (1 - t) + mono[std::min(a + 1, mono.size() - 1)] * t;
+        double v = mono[std::min(a, mono.size() - 1)] * (1 - t) +
+                   mono[std::min(a + 1, mono.size() - 1)] * t;
         long q = std::lround(v * 128.0) + 128;
         out[i] = static_cast<std::uint8_t>(std::clamp(q, 0L, 255L));
     }
@@ -140,7 +145,8 @@ std::string encodePicture(const PictureSpec &s, const tools::IndexedImage &img, 
                        : "256-colour pictures need a width that is a multiple of 8";
     if (rw > 0xFFFF || rh > 0xFFFF) return "the picture is too large";
     int limit = planar ? 1 << depth : 256;
-    int colours = s.colours < 0 ? std::min<int>(static_cast<int>(img.palette.size()), limit) : s.colours;
+    int colours =
+        s.colours < 0 ? std::min<int>(static_cast<int>(img.palette.size()), limit) : s.colours;
     if (colours > 256) return "a palette has at most 256 entries";
     for (int y = 0; y < rh; ++y)
         for (int x = 0; x < rw; ++x)
@@ -167,14 +173,16 @@ std::string encodePicture(const PictureSpec &s, const tools::IndexedImage &img, 
     std::size_t at = nxl::kHeaderBytes;
     for (int i = 0; i < colours; ++i)
         for (int c = 0; c < 3; ++c)
-            out[at++] = i < static_cast<int>(img.palette.size()) ? tools::dac8to6(img.palette[i][c]) : 0;
+            out[at++] =
+                i < static_cast<int>(img.palette.size()) ? tools::dac8to6(img.palette[i][c]) : 0;
     for (int y = 0; y < rh; ++y) {
         auto px = [&](int x) { return img.at(s.rx + x, s.ry + y); };
         if (planar) {
             for (int p = 0; p < depth; ++p)
                 for (int b = 0; b < rw / 8; ++b) {
                     std::uint8_t v = 0;
-                    for (int k = 0; k < 8; ++k) v = static_cast<std::uint8_t>(v << 1 | ((px(8 * b + k) >> p) & 1));
+                    for (int k = 0; k < 8; ++k)
+                        v = static_cast<std::uint8_t>(v << 1 | ((px(8 * b + k) >> p) & 1));
                     out[at++] = v;
                 }
         } else if (stretch) {
@@ -188,8 +196,8 @@ std::string encodePicture(const PictureSpec &s, const tools::IndexedImage &img, 
     return {};
 }
 
-std::string encodeSource(const Source &src, const std::string &sourceName, const std::string &baseDir,
-                         Frame &out) {
+std::string encodeSource(const Source &src, const std::string &sourceName,
+                         const std::string &baseDir, Frame &out) {
     Ctx c{sourceName, baseDir, nullptr, {}};
     Frame screen = header(0, nxl::kHeaderBytes);
     screen[nxl::kFlags] = nxl::kFlagPC;
@@ -212,15 +220,17 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
         c.st = &st;
         const std::string &k = st.kind;
         if (k == "screen") {
-            if (haveScreen || !items.empty()) return c.fail("'screen' comes once, before any frame"), c.error;
+            if (haveScreen || !items.empty())
+                return c.fail("'screen' comes once, before any frame"), c.error;
             haveScreen = headerWritten = true;
             std::uint16_t w = 320, h = 200, d = 8, buffers = 0, stream = 0;
             std::uint32_t audio = 0, viewmode = 0, gfxbuf = 0, frame = 0, size = 64, time = 0;
             std::uint8_t flags = nxl::kFlagPC, type = 0;
-            if (!c.get("width", w) || !c.get("height", h) || !c.get("depth", d) || !c.get("audio", audio) ||
-                !c.get("flags", flags) || !c.get("frame", frame) || !c.get("viewmode", viewmode) ||
-                !c.get("gfxbuf", gfxbuf) || !c.get("buffers", buffers) || !c.get("type", type) ||
-                !c.get("stream", stream) || !c.get("size", size) || !c.get("time", time))
+            if (!c.get("width", w) || !c.get("height", h) || !c.get("depth", d) ||
+                !c.get("audio", audio) || !c.get("flags", flags) || !c.get("frame", frame) ||
+                !c.get("viewmode", viewmode) || !c.get("gfxbuf", gfxbuf) ||
+                !c.get("buffers", buffers) || !c.get("type", type) || !c.get("stream", stream) ||
+                !c.get("size", size) || !c.get("time", time))
                 return c.error;
             screen[nxl::kType] = type;
             screen[nxl::kFlags] = flags;
@@ -241,13 +251,15 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
             nxl::put32(screen, nxl::kGfxBuffSize, gfxbuf);
             nxl::put32(screen, nxl::kAudioRate, audio);
             nxl::put16(screen, nxl::kAudioBuffers, buffers);
-            if (st.data.size() > 24) return c.fail("a screen header has 24 bytes after its fields"), c.error;
+            if (st.data.size() > 24)
+                return c.fail("a screen header has 24 bytes after its fields"), c.error;
             std::copy(st.data.begin(), st.data.end(), screen.begin() + 40);
             depth = static_cast<std::uint8_t>(d);
             rate = audio;
         } else if (k == "stream") {
             std::uint64_t v;
-            if (!parseNumber(st.file, 0xFFFF, v)) return c.fail("'stream' needs a stream number"), c.error;
+            if (!parseNumber(st.file, 0xFFFF, v))
+                return c.fail("'stream' needs a stream number"), c.error;
             defaultStream = static_cast<std::uint16_t>(v);
         } else if (k == "picture") {
             PictureSpec s;
@@ -275,7 +287,8 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
                 s.gy = static_cast<int>(v);
             }
             if (!c.bits("mode", {{"stretch", 1}, {"double", 2}, {"space", 4}}, s.mode) ||
-                !c.bits("show", {{"keep-palette", 1}, {"flip", 4}, {"bar0", 8}, {"bar1", 16}}, s.show))
+                !c.bits("show", {{"keep-palette", 1}, {"flip", 4}, {"bar0", 8}, {"bar1", 16}},
+                        s.show))
                 return c.error;
             if (st.has("nokeys")) s.flags |= nxl::kFlagNoKeys;
             if (st.has("palette")) {
@@ -300,8 +313,10 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
         } else if (k == "sound") {
             if (rate == 0) return c.fail("'sound' needs the screen's audio rate"), c.error;
             std::uint32_t from = 0, lead = kDefaultLead, slice = rate / 4;
-            if (!c.get("from", from) || !c.get("lead", lead) || !c.get("slice", slice)) return c.error;
-            if (slice == 0 || slice > 65535 - 64) return c.fail("'slice' is 1..65471 bytes"), c.error;
+            if (!c.get("from", from) || !c.get("lead", lead) || !c.get("slice", slice))
+                return c.error;
+            if (slice == 0 || slice > 65535 - 64)
+                return c.fail("'slice' is 1..65471 bytes"), c.error;
             std::vector<std::uint8_t> pcm;
             std::string e = readWav(c.path(st.file), rate, pcm);
             if (!e.empty()) return c.fail(e), c.error;
@@ -317,15 +332,16 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
                 nxl::put32(it.bytes, nxl::kTimeCode, static_cast<std::uint32_t>(it.time));
                 nxl::put16(it.bytes, nxl::kAudioBytes, static_cast<std::uint16_t>(n));
                 nxl::put16(it.bytes, nxl::kAudioFlags, at + n < pcm.size() ? nxl::kAudioMore : 0);
-                std::copy(pcm.begin() + static_cast<long>(at), pcm.begin() + static_cast<long>(at + n),
-                          it.bytes.begin() + 64);
+                std::copy(pcm.begin() + static_cast<long>(at),
+                          pcm.begin() + static_cast<long>(at + n), it.bytes.begin() + 64);
                 sound.push_back(std::move(it));
             }
         } else if (k == "audio" || k == "effect-slice") {
             bool audio = k == "audio";
             std::uint32_t at = 0, frame = pictures, pad = 0;
             std::uint16_t aflags = 0, total = 0, stream = 0;
-            std::uint16_t bytes = static_cast<std::uint16_t>(std::min<std::size_t>(st.data.size(), 0xFFFF));
+            std::uint16_t bytes =
+                static_cast<std::uint16_t>(std::min<std::size_t>(st.data.size(), 0xFFFF));
             std::uint8_t flags = 0;
             if (!c.get("at", at) || !c.get("aflags", aflags) || !c.get("total", total) ||
                 !c.get("bytes", bytes) || !c.get("frame", frame) || !c.get("flags", flags) ||
@@ -351,11 +367,13 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
             if (rate == 0) return c.fail("'effect' needs the screen's audio rate"), c.error;
             std::uint32_t slice = 4000;
             if (!c.get("slice", slice)) return c.error;
-            if (slice == 0 || slice > 65535 - 64) return c.fail("'slice' is 1..65471 bytes"), c.error;
+            if (slice == 0 || slice > 65535 - 64)
+                return c.fail("'slice' is 1..65471 bytes"), c.error;
             std::vector<std::uint8_t> pcm;
             std::string e = readWav(c.path(st.file), rate, pcm);
             if (!e.empty()) return c.fail(e), c.error;
-            if (pcm.size() > 32002) return c.fail(st.file + ": an effect holds at most 32002 bytes"), c.error;
+            if (pcm.size() > 32002)
+                return c.fail(st.file + ": an effect holds at most 32002 bytes"), c.error;
             for (std::size_t at = 0; at < pcm.size() || at == 0; at += slice) {
                 std::size_t n = std::min<std::size_t>(slice, pcm.size() - at);
                 Item it;
@@ -363,8 +381,8 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
                 nxl::put16(it.bytes, nxl::kAudioBytes, static_cast<std::uint16_t>(n));
                 nxl::put16(it.bytes, nxl::kFXTotal, static_cast<std::uint16_t>(pcm.size()));
                 nxl::put16(it.bytes, nxl::kAudioFlags, at == 0 ? nxl::kEffectStart : 0);
-                std::copy(pcm.begin() + static_cast<long>(at), pcm.begin() + static_cast<long>(at + n),
-                          it.bytes.begin() + 64);
+                std::copy(pcm.begin() + static_cast<long>(at),
+                          pcm.begin() + static_cast<long>(at + n), it.bytes.begin() + 64);
                 it.time = now;
                 items.push_back(std::move(it));
                 if (pcm.empty()) break;
@@ -372,7 +390,8 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
         } else if (k == "input") {
             std::uint8_t slot = 0, flags = 0;
             std::uint32_t frame = pictures;
-            if (!c.get("slot", slot) || !c.get("flags", flags) || !c.get("frame", frame)) return c.error;
+            if (!c.get("slot", slot) || !c.get("flags", flags) || !c.get("frame", frame))
+                return c.error;
             if (slot > 15) return c.fail("'slot' is 0..15"), c.error;
             if (st.has("wait")) flags = flags ? flags : 1;
             Item it;
@@ -393,7 +412,8 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
             items.push_back(std::move(it));
         } else if (k == "bar") {
             std::uint16_t v[8] = {};
-            const char *keys[8] = {"slot", "score", "x", "y", "thick", "unit", "colour", "vertical"};
+            const char *keys[8] = {"slot",  "score", "x",      "y",
+                                   "thick", "unit",  "colour", "vertical"};
             std::uint32_t frame = pictures;
             std::uint8_t flags = 0;
             for (int i = 0; i < 8; ++i)
@@ -429,8 +449,10 @@ std::string encodeSource(const Source &src, const std::string &sourceName, const
     // Merge the stream sound: each slice goes before the first frame due later
     // than it, and always before the end frame. Slices take the frame number of
     // what precedes them.
-    if (headerWritten) out = screen;
-    else out.clear();
+    if (headerWritten)
+        out = screen;
+    else
+        out.clear();
     std::size_t next = 0;
     std::uint32_t frameNum = 0;
     auto emitSound = [&](std::int64_t upTo, bool all) {
@@ -461,7 +483,8 @@ int encodeCommand(const std::string &srcPath, const std::string &outPath) {
     Source src;
     std::string e = parseSource(ss.str(), srcPath, src);
     Frame out;
-    if (e.empty()) e = encodeSource(src, srcPath, std::filesystem::path(srcPath).parent_path().string(), out);
+    if (e.empty())
+        e = encodeSource(src, srcPath, std::filesystem::path(srcPath).parent_path().string(), out);
     if (!e.empty()) {
         std::fprintf(stderr, "qvxtool nxl: %s\n", e.c_str());
         return 1;
@@ -469,7 +492,8 @@ int encodeCommand(const std::string &srcPath, const std::string &outPath) {
     std::string tmp = outPath + ".tmp";
     {
         std::ofstream o(tmp, std::ios::binary);
-        o.write(reinterpret_cast<const char *>(out.data()), static_cast<std::streamsize>(out.size()));
+        o.write(reinterpret_cast<const char *>(out.data()),
+                static_cast<std::streamsize>(out.size()));
         if (!o) {
             std::fprintf(stderr, "qvxtool nxl: cannot write %s\n", outPath.c_str());
             return 1;

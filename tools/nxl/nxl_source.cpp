@@ -16,30 +16,79 @@ const char *const kActionNames[10] = {"none", "switch", "stop", "clear", "inc",
 
 struct Kind {
     const char *name;
-    bool file;  // a positional first argument
+    bool file;                        // a positional first argument
     std::map<std::string, int> keys;  // option -> number of arguments
 };
 
 const std::vector<Kind> &kinds() {
     static const std::vector<Kind> k = {
-        {"screen", false, {{"width", 1}, {"height", 1}, {"depth", 1}, {"audio", 1},
-                           {"version", 1}, {"flags", 1}, {"frame", 1}, {"viewmode", 1},
-                           {"gfxbuf", 1}, {"buffers", 1}, {"type", 1}, {"stream", 1},
-                           {"size", 1}, {"time", 1}}},
-        {"picture", true, {{"at", 1}, {"stream", 1}, {"rect", 4}, {"pos", 2}, {"mode", 1},
-                           {"show", 1}, {"palette", 1}, {"fx", 2}, {"nokeys", 0},
-                           {"flags", 1}, {"frame", 1}, {"pad", 1}}},
+        {"screen",
+         false,
+         {{"width", 1},
+          {"height", 1},
+          {"depth", 1},
+          {"audio", 1},
+          {"version", 1},
+          {"flags", 1},
+          {"frame", 1},
+          {"viewmode", 1},
+          {"gfxbuf", 1},
+          {"buffers", 1},
+          {"type", 1},
+          {"stream", 1},
+          {"size", 1},
+          {"time", 1}}},
+        {"picture",
+         true,
+         {{"at", 1},
+          {"stream", 1},
+          {"rect", 4},
+          {"pos", 2},
+          {"mode", 1},
+          {"show", 1},
+          {"palette", 1},
+          {"fx", 2},
+          {"nokeys", 0},
+          {"flags", 1},
+          {"frame", 1},
+          {"pad", 1}}},
         {"sound", true, {{"from", 1}, {"lead", 1}, {"slice", 1}}},
-        {"audio", false, {{"at", 1}, {"more", 0}, {"aflags", 1}, {"bytes", 1}, {"frame", 1}, {"total", 1},
-                          {"flags", 1}, {"stream", 1}, {"pad", 1}}},
+        {"audio",
+         false,
+         {{"at", 1},
+          {"more", 0},
+          {"aflags", 1},
+          {"bytes", 1},
+          {"frame", 1},
+          {"total", 1},
+          {"flags", 1},
+          {"stream", 1},
+          {"pad", 1}}},
         {"effect", true, {{"slice", 1}, {"frame", 1}}},
-        {"effect-slice", false, {{"start", 0}, {"aflags", 1}, {"total", 1}, {"bytes", 1},
-                                 {"frame", 1}, {"flags", 1}, {"stream", 1}, {"at", 1},
-                                 {"pad", 1}}},
+        {"effect-slice",
+         false,
+         {{"start", 0},
+          {"aflags", 1},
+          {"total", 1},
+          {"bytes", 1},
+          {"frame", 1},
+          {"flags", 1},
+          {"stream", 1},
+          {"at", 1},
+          {"pad", 1}}},
         {"input", false, {{"slot", 1}, {"wait", 0}, {"flags", 1}, {"frame", 1}}},
-        {"bar", false, {{"slot", 1}, {"score", 1}, {"x", 1}, {"y", 1}, {"thick", 1},
-                        {"unit", 1}, {"colour", 1}, {"vertical", 1}, {"frame", 1},
-                        {"flags", 1}}},
+        {"bar",
+         false,
+         {{"slot", 1},
+          {"score", 1},
+          {"x", 1},
+          {"y", 1},
+          {"thick", 1},
+          {"unit", 1},
+          {"colour", 1},
+          {"vertical", 1},
+          {"frame", 1},
+          {"flags", 1}}},
         {"raw", false, {}},
         {"end", false, {{"frame", 1}}},
         {"stream", true, {}},
@@ -55,7 +104,8 @@ std::vector<std::string> split(const std::string &line) {
     return t;
 }
 
-bool parseHex(const std::vector<std::string> &words, std::size_t from, std::vector<std::uint8_t> &out) {
+bool parseHex(const std::vector<std::string> &words, std::size_t from,
+              std::vector<std::uint8_t> &out) {
     for (std::size_t i = from; i < words.size(); ++i) {
         const std::string &w = words[i];
         if (w.size() % 2) return false;
@@ -79,7 +129,8 @@ struct Parser {
         return false;
     }
 
-    bool byte(const std::vector<std::string> &w, std::size_t i, std::uint8_t &out, const char *what) {
+    bool byte(const std::vector<std::string> &w, std::size_t i, std::uint8_t &out,
+              const char *what) {
         std::uint64_t v;
         if (i >= w.size() || !parseNumber(w[i], 255, v))
             return fail(std::string("expected ") + what + " (0..255)");
@@ -98,7 +149,9 @@ struct Parser {
         std::uint64_t v;
         if (e.code < 0) {
             if (!parseNumber(w[i], 7, v))
-                return fail("expected an input code (always, up, down, left, right, select, cancel, nokey or 0..7)");
+                return fail(
+                    "expected an input code (always, up, down, left, right, select, cancel, nokey "
+                    "or 0..7)");
             e.code = static_cast<int>(v);
         }
         ++i;
@@ -111,7 +164,10 @@ struct Parser {
             int a = -1;
             for (int k = 0; k < 10; ++k)
                 if (w[i] == kActionNames[k]) a = k;
-            if (a < 0) return fail("expected an action (none, switch, stop, clear, inc, dec, add5, sub5, add0, sub0, action)");
+            if (a < 0)
+                return fail(
+                    "expected an action (none, switch, stop, clear, inc, dec, add5, sub5, add0, "
+                    "sub0, action)");
             e.action = static_cast<std::uint8_t>(a);
             ++i;
             if (a != 0) {
@@ -123,7 +179,8 @@ struct Parser {
             const std::string &k = w[i];
             if (k == "if") {
                 // if score S OP V  /  if score S OP score V
-                if (w.size() < i + 5 || w[i + 1] != "score") return fail("expected 'if score S OP V'");
+                if (w.size() < i + 5 || w[i + 1] != "score")
+                    return fail("expected 'if score S OP V'");
                 if (!byte(w, i + 2, e.score, "a score index")) return false;
                 const std::string &op = w[i + 3];
                 int base = op == "=" ? 1 : op == ">" ? 2 : op == "<" ? 3 : 0;
@@ -138,7 +195,8 @@ struct Parser {
                     i += 5;
                 }
             } else if (k == "test") {
-                if (!byte(w, i + 1, e.test, "a test number") || !byte(w, i + 2, e.score, "a score index") ||
+                if (!byte(w, i + 1, e.test, "a test number") ||
+                    !byte(w, i + 2, e.score, "a score index") ||
                     !byte(w, i + 3, e.value, "a value"))
                     return false;
                 i += 4;
@@ -181,7 +239,8 @@ struct Parser {
             auto it = kind->keys.find(w[i]);
             if (it == kind->keys.end()) return fail("unexpected '" + w[i] + "' in " + s.kind);
             if (s.opts.count(w[i])) return fail("'" + w[i] + "' given twice");
-            if (i + static_cast<std::size_t>(it->second) >= w.size() + (it->second == 0 ? 1 : 0)) return fail("'" + w[i] + "' needs " + std::to_string(it->second) + " values");
+            if (i + static_cast<std::size_t>(it->second) >= w.size() + (it->second == 0 ? 1 : 0))
+                return fail("'" + w[i] + "' needs " + std::to_string(it->second) + " values");
             std::vector<std::string> args(w.begin() + static_cast<long>(i) + 1,
                                           w.begin() + static_cast<long>(i) + 1 + it->second);
             s.opts[w[i]] = std::move(args);
@@ -206,9 +265,12 @@ bool parseNumber(const std::string &s, std::uint64_t max, std::uint64_t &out) {
     std::uint64_t v = 0;
     for (; at < s.size(); ++at) {
         int c = static_cast<unsigned char>(s[at]);
-        int d = std::isdigit(c) ? c - '0' : (base == 16 && std::isxdigit(c)) ? std::tolower(c) - 'a' + 10 : -1;
+        int d = std::isdigit(c)                    ? c - '0'
+                : (base == 16 && std::isxdigit(c)) ? std::tolower(c) - 'a' + 10
+                                                   : -1;
         if (d < 0) return false;
-        if (v > (max - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return false;
+        if (v > (max - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base))
+            return false;
         v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
     }
     if (v > max) return false;
@@ -234,10 +296,12 @@ std::string parseSource(std::string_view text, const std::string &name, Source &
         }
         if (w[0] == "+") {
             if (out.statements.empty() || !parseHex(w, 1, out.statements.back().data))
-                return name + ":" + std::to_string(p.line) + ": expected hexadecimal bytes continuing a statement";
+                return name + ":" + std::to_string(p.line) +
+                       ": expected hexadecimal bytes continuing a statement";
         } else if (w[0] == "on") {
             if (out.statements.empty() || out.statements.back().kind != "input")
-                return name + ":" + std::to_string(p.line) + ": 'on' belongs after an 'input' statement";
+                return name + ":" + std::to_string(p.line) +
+                       ": 'on' belongs after an 'input' statement";
             InputEntry e;
             if (!p.entry(w, e)) return p.error;
             out.statements.back().entries.push_back(e);

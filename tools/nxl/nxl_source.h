@@ -13,7 +13,7 @@ namespace nxltool {
 
 // One entry of an input table: "on CODE ACTION ARG [if ...] [once|frame|stays]".
 struct InputEntry {
-    int code = 0;           // 0..7
+    int code = 0;  // 0..7
     std::uint8_t action = 0, arg = 0, test = 0, score = 0, value = 0;
     std::uint8_t binding = 0;  // high four bits of the entry's type
     int line = 0;
@@ -22,10 +22,10 @@ struct InputEntry {
 struct Statement {
     std::string kind;  // screen picture sound audio effect effect-slice input bar raw end stream
     int line = 0;
-    std::string file;  // picture, sound, effect
+    std::string file;                                      // picture, sound, effect
     std::map<std::string, std::vector<std::string>> opts;  // option -> its arguments
-    std::vector<InputEntry> entries;                      // input
-    std::vector<std::uint8_t> data;                       // audio, effect-slice, raw, screen extra
+    std::vector<InputEntry> entries;                       // input
+    std::vector<std::uint8_t> data;                        // audio, effect-slice, raw, screen extra
     bool has(const std::string &k) const { return opts.count(k) != 0; }
 };
 

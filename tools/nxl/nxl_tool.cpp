@@ -8,11 +8,13 @@
 #include "tools/nxl/nxl_encode.h"
 
 int NxlToolMain(int argc, char **argv) {
-    if (argc >= 4 && !std::strcmp(argv[1], "encode")) return nxltool::encodeCommand(argv[2], argv[3]);
+    if (argc >= 4 && !std::strcmp(argv[1], "encode"))
+        return nxltool::encodeCommand(argv[2], argv[3]);
     if ((argc == 3 || argc == 4) && !std::strcmp(argv[1], "dump"))
         return nxltool::dumpCommand(argv[2], argc == 4 ? argv[3] : "");
-    std::fprintf(stderr,
-                 "usage: qvxtool nxl encode SRC.txt OUT.NXL\n"
-                 "       qvxtool nxl dump IN.NXL [OUT.txt]   (pictures go beside OUT.txt as PNG)\n");
+    std::fprintf(
+        stderr,
+        "usage: qvxtool nxl encode SRC.txt OUT.NXL\n"
+        "       qvxtool nxl dump IN.NXL [OUT.txt]   (pictures go beside OUT.txt as PNG)\n");
     return 2;
 }
