@@ -22,6 +22,8 @@ int dfree(void *block);
 
 // The player build being run: 431 or 432.
 int PlayerBuild();
+// The services' state at program start (the random source unseeded).
+void ResetServices();
 
 // --- XMS -------------------------------------------------------------------
 struct XMS_Stat {
@@ -84,6 +86,3 @@ void bclose(FileInfo *fi);
 std::int32_t bseek(FileInfo *fi, std::int32_t offset, int origin);
 // Bytes read or -1.
 int bread(FileInfo *fi, void *buffer, std::uint16_t count);
-
-// Maps a game file name to the file on the data drive (static buffer, overwritten by each call).
-char *LocaliseFN(const char *name);
