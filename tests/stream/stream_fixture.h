@@ -21,6 +21,7 @@
 #include "platform/vga/vga_bios.h"
 #include "player/events/events.h"
 #include "player/graphics/view.h"
+#include "player/startup/startup.h"
 #include "player/stream/stream.h"
 #include "player/stream/xl_state.h"
 #include "tools/common/indexed_png.h"
@@ -80,6 +81,8 @@ class StreamTest : public ::testing::Test {
         machine = std::make_unique<vpc::Machine>(host);
         vpc::setCurrentMachine(machine.get());
         vpc::dos().mount('D', {root}, "TORVA1");
+        DataDrive = 'D';
+        DataPath[0] = 0;
         Joypad = 0;
         ASSERT_EQ(InitEvents(), 1);
         ASSERT_EQ(TIM_Init(), 0);
@@ -138,7 +141,7 @@ class StreamTest : public ::testing::Test {
     int play(const std::string &name = "T.NXL") {
         int r;
         try {
-            r = CDXL(("D:\\" + name).c_str());
+            r = CDXL(name.c_str());
         } catch (const vpc::ProgramExit &e) {
             r = -100 - e.code;
         }
