@@ -1,5 +1,8 @@
 #include "player/graphics/display.h"
 
+// Until the shot records are on the main line this file builds empty.
+#if __has_include("player/shot/shot.h")
+
 #include <cstring>
 
 #include "player/events/events.h"
@@ -26,7 +29,8 @@ int PalBytes(ViewPtr v) {
 int FramePeriod(int rate, const AnimFrame *frame) {
     if (rate != 0) return kNominalTicksPerSecond / rate;
     std::uint32_t rel = frame ? frame->Hdr.Iff.reltime : 0;
-    return static_cast<int>(static_cast<std::uint32_t>(kNominalTicksPerSecond * rel) / kAnhdTicksPerSecond);
+    return static_cast<int>(static_cast<std::uint32_t>(kNominalTicksPerSecond * rel) /
+                            kAnhdTicksPerSecond);
 }
 
 int GetFrame(const char *theFrame) {
@@ -137,7 +141,8 @@ int StartAnimation(ViewPtr AView) {
     AView->startFrame = first->NextFr;
     AView->numAnLoops = 0;
     AView->currFrNum = 1;
-    sdblog("Shot = %d DPAN = %d\n\r", CurrentShot ? CurrentShot->Gr.gr_AnimFrames : 0, AView->NumAnim);
+    sdblog("Shot = %d DPAN = %d\n\r", CurrentShot ? CurrentShot->Gr.gr_AnimFrames : 0,
+           AView->NumAnim);
     int period = FramePeriod(CurrentShot ? CurrentShot->Gr.gr_Rate : 0, AView->currFrame);
     if (period <= 1) period += 7;
     SetTimer(kAnimTimer, static_cast<std::uint16_t>(period), 0);
@@ -156,7 +161,9 @@ int StartAnimation(ViewPtr AView) {
 
 int Animate(ViewPtr AView) {
     int newbuf = AView->CurBuf == 0 ? 1 : 0;
-    if (!CurrentShot || CurrentShot->Gr.gr_BackDropType != 1 || !AView->AnFrames || !AView->currFrame) return 0;
+    if (!CurrentShot || CurrentShot->Gr.gr_BackDropType != 1 || !AView->AnFrames ||
+        !AView->currFrame)
+        return 0;
     int period = FramePeriod(CurrentShot->Gr.gr_Rate, AView->currFrame);
     // A period of 0 would disarm the timer and freeze the animation on this
     // frame; it is raised as StartAnimation raises it.
@@ -196,3 +203,5 @@ int DoText(ViewPtr AView) {
     CurrentShot->Text = nullptr;
     return 0;
 }
+
+#endif

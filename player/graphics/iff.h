@@ -46,11 +46,11 @@ inline constexpr ifftag IFF_ANIM = IffTag("ANIM");
 inline constexpr ifftag IFF_ANHD = IffTag("ANHD");
 inline constexpr ifftag IFF_DLTA = IffTag("DLTA");
 
-inline constexpr std::uint32_t kCamgHam = 0x800;     // CAMG bit: hold-and-modify
-inline constexpr int kHamSpec = 0x4000;              // mode capability: shows HAM pictures
-inline constexpr std::uint32_t kBodyBlock = 32768;   // bytes per read of a picture body
+inline constexpr std::uint32_t kCamgHam = 0x800;       // CAMG bit: hold-and-modify
+inline constexpr int kHamSpec = 0x4000;                // mode capability: shows HAM pictures
+inline constexpr std::uint32_t kBodyBlock = 32768;     // bytes per read of a picture body
 inline constexpr std::uint32_t kTransferSize = 65536;  // the shared transfer buffer
-inline constexpr int kDeltaOffsets = 16;             // 32-bit offsets leading a DLTA
+inline constexpr int kDeltaOffsets = 16;               // 32-bit offsets leading a DLTA
 
 struct IFFChunkHdr {
     ifftag ChunkType;

@@ -4,28 +4,31 @@
 #include <cstring>
 
 #include "player/graphics/iff.h"
+#include "player/graphics/pending_decls.h"
 #include "player/graphics/planar.h"
 #include "player/graphics/view.h"
 #include "player/graphics/xms_io.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
-#include "player/stream/stream.h"
 
 namespace {
 
 constexpr int kDosNoMemory = 8;  // errno value DOS gives when memory runs out
 constexpr std::int64_t kMaxSeek = 0x7FFFFFFE;
 
-std::uint16_t Be16(const std::uint8_t *b) { return static_cast<std::uint16_t>(b[0] << 8 | b[1]); }
+std::uint16_t Be16(const std::uint8_t *b) {
+    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+}
 std::uint32_t Be32(const std::uint8_t *b) {
     return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
            static_cast<std::uint32_t>(b[2]) << 8 | b[3];
 }
 ifftag RawTag(const std::uint8_t *b) {
-    return static_cast<ifftag>(b[0]) | static_cast<ifftag>(b[1]) << 8 | static_cast<ifftag>(b[2]) << 16 |
-           static_cast<ifftag>(b[3]) << 24;
+    return static_cast<ifftag>(b[0]) | static_cast<ifftag>(b[1]) << 8 |
+           static_cast<ifftag>(b[2]) << 16 | static_cast<ifftag>(b[3]) << 24;
 }
-std::int64_t Even(std::int64_t n) { return n + (n & 1); }
+std::int64_t Even(std::int64_t n) {
+    return n + (n & 1);
+}
 
 // Reads exactly n bytes (n <= 65535); false on a short read or an error.
 bool ReadExact(FileInfo *fi, void *buf, std::uint32_t n) {
@@ -33,7 +36,9 @@ bool ReadExact(FileInfo *fi, void *buf, std::uint32_t n) {
 }
 
 // Skips from the current position; lengths are signed, for a record read past a short chunk.
-int Skip(FileInfo *fi, std::int64_t length) { return SkipIFF(fi, length); }
+int Skip(FileInfo *fi, std::int64_t length) {
+    return SkipIFF(fi, length);
+}
 
 }  // namespace
 
@@ -144,7 +149,9 @@ int ReadIFFDPAN(FileInfo *fi, DPANChunk *dpan, std::uint32_t len) {
 
 int ReadIFFCMAP(FileInfo *fi, std::uint8_t **pal, std::uint32_t len) {
     std::int64_t n = Even(len);
-    std::uint8_t *buf = n > 0 && n <= 65520 ? static_cast<std::uint8_t *>(dmalloc(static_cast<std::uint16_t>(n))) : nullptr;
+    std::uint8_t *buf = n > 0 && n <= 65520
+                            ? static_cast<std::uint8_t *>(dmalloc(static_cast<std::uint16_t>(n)))
+                            : nullptr;
     if (!buf) {
         Skip(fi, n);
         return 1;
@@ -242,7 +249,8 @@ int ReadIFFILBM(FileInfo *fi, ViewRec *view, AnimFrame *frame, int AnimOnly, std
                 palBytes = clen / 3 * 3;
             }
         } else if (type == IFF_DPAN && AnimOnly == 0) {
-            if (ReadIFFDPAN(fi, &view->DPAN, clen) == 0) view->NumAnim = static_cast<std::int16_t>(view->DPAN.nframes);
+            if (ReadIFFDPAN(fi, &view->DPAN, clen) == 0)
+                view->NumAnim = static_cast<std::int16_t>(view->DPAN.nframes);
         } else if (type == IFF_BODY && AnimOnly == 0) {
             if (!hasBMHD) return -1;
             if (!hasCAMG && bmhd.nPlanes == 6) modes = kHamSpec;
@@ -269,7 +277,8 @@ int ReadIFFILBM(FileInfo *fi, ViewRec *view, AnimFrame *frame, int AnimOnly, std
                     view->AnFrames = frame;
                 else
                     AddToAnimList(view->AnFrames, frame);
-                if (view->DPAN.nframes == 0) view->NumAnim = static_cast<std::int16_t>(view->NumAnim + 1);
+                if (view->DPAN.nframes == 0)
+                    view->NumAnim = static_cast<std::int16_t>(view->NumAnim + 1);
             }
         } else if (type == IFF_DLTA && frame) {
             if (ReadIFFDLTA(fi, view, frame, clen) != 0) {
@@ -364,7 +373,8 @@ ViewRec *ReadIFF(FileInfo *fi) {
             if (view->XMSHandle == 0) {
                 std::int64_t kb = (rest + 1023) / 1024;
                 std::uint16_t handle = 0;
-                if (kb > 0xFFFF || XMS_Alloc(static_cast<std::uint16_t>(kb < 1 ? 1 : kb), &handle) != 1) {
+                if (kb > 0xFFFF ||
+                    XMS_Alloc(static_cast<std::uint16_t>(kb < 1 ? 1 : kb), &handle) != 1) {
                     DisposeView(view);
                     CloseDown("Out of XMS Memory.");
                 }
@@ -427,7 +437,8 @@ std::uint32_t ReadIFF8SVX(FileInfo *fi, std::uint16_t *rate) {
             if (RawTag(ft) == IFF_8SVX) {
                 Voice8Header header{};
                 std::int64_t rest = static_cast<std::int64_t>(clen) - 4;
-                err = Read8SVX(fi, static_cast<std::int32_t>(rest > 0x7FFFFFFF ? 0x7FFFFFFF : rest), &header);
+                err = Read8SVX(fi, static_cast<std::int32_t>(rest > 0x7FFFFFFF ? 0x7FFFFFFF : rest),
+                               &header);
                 if (header.sCompression != 0) return 0;
                 length = header.oneShotHiSamples + header.repeatHiSamples;
                 *rate = header.samplesPerSec;

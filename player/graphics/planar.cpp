@@ -10,7 +10,8 @@ std::uint8_t *bufpos = nullptr;
 std::uint8_t *bufend = nullptr;
 
 int InitVRead(ViewPtr view) {
-    if (!view->XMSBuffer || view->DataLen < 0 || static_cast<std::uint32_t>(view->DataLen) > kTransferSize)
+    if (!view->XMSBuffer || view->DataLen < 0 ||
+        static_cast<std::uint32_t>(view->DataLen) > kTransferSize)
         return -1;
     if (view->XMSHandle != 0) {
         if (XmsToConv(view->XMSHandle, static_cast<std::uint32_t>(view->DataPos), view->XMSBuffer,
@@ -116,7 +117,9 @@ void ShiftPal(std::uint8_t *pal, int num) {
     }
 }
 
-std::uint8_t ReverseBits(std::uint8_t b) { return kReverse.v[b]; }
+std::uint8_t ReverseBits(std::uint8_t b) {
+    return kReverse.v[b];
+}
 
 void ConvAnim(std::uint8_t *data, const std::uint8_t *end, int ncols) {
     std::uint8_t *p = data;
@@ -164,7 +167,9 @@ std::uint8_t *MakeRGBPal() {
     return pal;
 }
 
-int AmTo332(int Pix) { return ((Pix >> 4) & 0xE0) + ((Pix >> 3) & 0x1C) + ((Pix >> 2) & 0x03); }
+int AmTo332(int Pix) {
+    return ((Pix >> 4) & 0xE0) + ((Pix >> 3) & 0x1C) + ((Pix >> 2) & 0x03);
+}
 
 int PalToAm(const std::uint8_t *Pal, int num) {
     return ((Pal[3 * num] >> 2) << 8) + ((Pal[3 * num + 1] >> 2) << 4) + (Pal[3 * num + 2] >> 2);

@@ -19,8 +19,12 @@ constexpr int kPlaneBuf16 = 120;
 constexpr int kChunkyPixels = 320;
 constexpr int kCols320 = 40, kCols640 = 80;
 
-void SeqOut(int idx, int v) { vpc::outpw(kSeq, static_cast<std::uint16_t>(idx | v << 8)); }
-void GfxOut(int idx, int v) { vpc::outpw(kGfx, static_cast<std::uint16_t>(idx | v << 8)); }
+void SeqOut(int idx, int v) {
+    vpc::outpw(kSeq, static_cast<std::uint16_t>(idx | v << 8));
+}
+void GfxOut(int idx, int v) {
+    vpc::outpw(kGfx, static_cast<std::uint16_t>(idx | v << 8));
+}
 std::uint8_t GfxIn(int idx) {
     vpc::outp(kGfx, static_cast<std::uint8_t>(idx));
     return vpc::inp(kGfx + 1);
@@ -30,7 +34,8 @@ std::uint8_t GfxIn(int idx) {
 struct SkipTable {
     std::array<std::uint16_t, 128> v{};
     constexpr SkipTable() {
-        for (int k = 0; k < 128; ++k) v[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(k * kRowBytes);
+        for (int k = 0; k < 128; ++k)
+            v[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(k * kRowBytes);
     }
 };
 constexpr SkipTable kSkip;
@@ -56,14 +61,15 @@ int ReadPicture(ViewPtr v, int buf, unsigned pageSize, Layout layout, int tcol) 
     int planes = v->NumPlanes;
     int bufLimit = layout == Layout::Planar ? kPlaneBuf16 : kPlaneBuf256;
     if (rowBytes > bufLimit || planes < 0 || planes > 8) return -1;
-    if (layout == Layout::Planar && planes > 7) return -1;
+    if (layout == Layout::Planar && planes > 4) return -1;
     int skip = v->YOffset / v->OrigX;
     int width = (v->OrigX - v->XOffset) / 4;
     if (width > kRowBytes) width = kRowBytes;
     if (width < 0) width = 0;
     int xbyte = v->XOffset;
     if (xbyte < 0 || xbyte + kCols320 > kPlaneBuf256) xbyte = 0;
-    unsigned addr = static_cast<unsigned>(buf) * pageSize + kRowBytes * static_cast<unsigned>(v->YScrOfs);
+    unsigned addr =
+        static_cast<unsigned>(buf) * pageSize + kRowBytes * static_cast<unsigned>(v->YScrOfs);
     if (layout == Layout::Planar) addr += static_cast<unsigned>(v->XScrOfs / 4);
 
     std::uint8_t *rgb = nullptr;
@@ -88,7 +94,9 @@ int ReadPicture(ViewPtr v, int buf, unsigned pageSize, Layout layout, int tcol) 
     for (int row = 0; row < v->OrigY && drawn < v->ScreenY; ++row) {
         if (layout == Layout::Planar) {
             for (int p = 0; p < planes; ++p) rd.plane(planes16[p]);
-            if (v->MaskMode == 1) rd.plane(planes16[planes]);
+            // The mask row goes to a buffer of its own: in the buffer after the
+            // last plane it would show as a colour bit of pictures under 4 planes.
+            if (v->MaskMode == 1) rd.plane(planes16[7]);
         } else {
             std::memset(line, 0, kChunkyPixels);
             for (int p = 0; p < planes; ++p) {
@@ -122,7 +130,8 @@ int ReadPicture(ViewPtr v, int buf, unsigned pageSize, Layout layout, int tcol) 
 
 // Runs one column's ops. Each row change goes through `put`; returns the op pointer after it.
 template <class Put>
-const std::uint8_t *RunColumn(const std::uint8_t *p, const std::uint8_t *end, unsigned addr, Put put) {
+const std::uint8_t *RunColumn(const std::uint8_t *p, const std::uint8_t *end, unsigned addr,
+                              Put put) {
     if (p >= end) return end;
     int ops = *p++;
     for (int k = 0; k < ops && p < end; ++k) {
@@ -184,10 +193,18 @@ int readv11(ViewPtr theView, std::uint8_t **, int buf, int tcol) {
     return ReadPicture(theView, buf, kPage640x400, Layout::Planar, tcol);
 }
 
-int animv13(ViewPtr theView, AnimPtr theFrame, int buf) { return AnimPicture(theView, theFrame, buf, kPage320x200, true); }
-int animv13i(ViewPtr theView, AnimPtr theFrame, int buf) { return AnimPicture(theView, theFrame, buf, kPage320x400, true); }
-int animve(ViewPtr theView, AnimPtr theFrame, int buf) { return AnimPicture(theView, theFrame, buf, kPage640x200, false); }
-int animv11(ViewPtr theView, AnimPtr theFrame, int buf) { return AnimPicture(theView, theFrame, buf, kPage640x400, false); }
+int animv13(ViewPtr theView, AnimPtr theFrame, int buf) {
+    return AnimPicture(theView, theFrame, buf, kPage320x200, true);
+}
+int animv13i(ViewPtr theView, AnimPtr theFrame, int buf) {
+    return AnimPicture(theView, theFrame, buf, kPage320x400, true);
+}
+int animve(ViewPtr theView, AnimPtr theFrame, int buf) {
+    return AnimPicture(theView, theFrame, buf, kPage640x200, false);
+}
+int animv11(ViewPtr theView, AnimPtr theFrame, int buf) {
+    return AnimPicture(theView, theFrame, buf, kPage640x400, false);
+}
 
 void VGALin13(const std::uint8_t *src, unsigned dst, int count, int, int) {
     // One map-mask change per plane; each plane's bytes go out as one block.
@@ -197,7 +214,8 @@ void VGALin13(const std::uint8_t *src, unsigned dst, int count, int, int) {
     for (int k = 0; k < 4; ++k) {
         SeqOut(kMapMask, 1 << k);
         for (int i = 0; i < count; ++i) run[i] = src[4 * i + k];
-        vga.writeMemBlock(dst & 0xFFFF, std::span<const std::uint8_t>(run, static_cast<std::size_t>(count)));
+        vga.writeMemBlock(dst & 0xFFFF,
+                          std::span<const std::uint8_t>(run, static_cast<std::size_t>(count)));
     }
 }
 
@@ -207,17 +225,19 @@ void VGAOvl13(const std::uint8_t *src, unsigned dst, int count, int, int, int tc
     for (int k = 0; k < 4; ++k) {
         SeqOut(kMapMask, 1 << k);
         for (int i = 0; i < count; ++i)
-            if (src[4 * i + k] != t) vga.writeMem((dst + static_cast<unsigned>(i)) & 0xFFFF, src[4 * i + k]);
+            if (src[4 * i + k] != t)
+                vga.writeMem((dst + static_cast<unsigned>(i)) & 0xFFFF, src[4 * i + k]);
     }
 }
 
-void VGACopy13(const std::uint8_t *p0, const std::uint8_t *p1, const std::uint8_t *p2, const std::uint8_t *p3,
-               unsigned dst, int count) {
+void VGACopy13(const std::uint8_t *p0, const std::uint8_t *p1, const std::uint8_t *p2,
+               const std::uint8_t *p3, unsigned dst, int count) {
     auto &vga = vpc::vga();
     const std::uint8_t *src[4] = {p0, p1, p2, p3};
     for (int k = 0; k < 4; ++k) {
         SeqOut(kMapMask, 1 << k);
-        vga.writeMemBlock(dst & 0xFFFF, std::span<const std::uint8_t>(src[k], static_cast<std::size_t>(count)));
+        vga.writeMemBlock(dst & 0xFFFF,
+                          std::span<const std::uint8_t>(src[k], static_cast<std::size_t>(count)));
     }
 }
 
@@ -246,6 +266,7 @@ void VGAAnm11(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, i
     SeqOut(kMapMask, 1 << plane);
     auto put = [&vga](unsigned a, std::uint8_t v) { vga.writeMem(a & 0xFFFF, v); };
     const std::uint8_t *p = ops;
-    for (int c = 0; c < kCols640 && p < end; ++c) p = RunColumn(p, end, page + static_cast<unsigned>(c), put);
+    for (int c = 0; c < kCols640 && p < end; ++c)
+        p = RunColumn(p, end, page + static_cast<unsigned>(c), put);
     SeqOut(kMapMask, 0x0F);
 }

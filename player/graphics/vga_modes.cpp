@@ -30,11 +30,17 @@ constexpr int kGfxModeReg = 0x05, kBitMask = 0x08;
 constexpr int kMaxScan = 0x09, kVertDisplayEnd = 0x12, kUnderline = 0x14, kModeControl = 0x17;
 constexpr int kScreenW256 = 320;
 constexpr std::uint16_t kFontVector = 0x43 * 4;  // 0000:010C
-constexpr std::uint16_t kBdaCharHeight = 0x85;  // 0040:0085
+constexpr std::uint16_t kBdaCharHeight = 0x85;   // 0040:0085
 
-void SeqOut(int idx, int v) { vpc::outpw(kSeq, static_cast<std::uint16_t>(idx | v << 8)); }
-void GfxOut(int idx, int v) { vpc::outpw(kGfx, static_cast<std::uint16_t>(idx | v << 8)); }
-void CrtcOut(int idx, int v) { vpc::outpw(kCrtc, static_cast<std::uint16_t>(idx | v << 8)); }
+void SeqOut(int idx, int v) {
+    vpc::outpw(kSeq, static_cast<std::uint16_t>(idx | v << 8));
+}
+void GfxOut(int idx, int v) {
+    vpc::outpw(kGfx, static_cast<std::uint16_t>(idx | v << 8));
+}
+void CrtcOut(int idx, int v) {
+    vpc::outpw(kCrtc, static_cast<std::uint16_t>(idx | v << 8));
+}
 std::uint8_t GfxIn(int idx) {
     vpc::outp(kGfx, static_cast<std::uint8_t>(idx));
     return vpc::inp(kGfx + 1);
@@ -43,8 +49,12 @@ std::uint8_t CrtcIn(int idx) {
     vpc::outp(kCrtc, static_cast<std::uint8_t>(idx));
     return vpc::inp(kCrtc + 1);
 }
-std::uint8_t Rd(unsigned a) { return vpc::vga().readMem(a & 0xFFFF); }
-void Wr(unsigned a, std::uint8_t v) { vpc::vga().writeMem(a & 0xFFFF, v); }
+std::uint8_t Rd(unsigned a) {
+    return vpc::vga().readMem(a & 0xFFFF);
+}
+void Wr(unsigned a, std::uint8_t v) {
+    vpc::vga().writeMem(a & 0xFFFF, v);
+}
 
 // Step 1 of every mode set: set BIOS mode m, or only show page 0 when it is already set.
 // Returns true when a mode was set.
@@ -81,9 +91,15 @@ void LatchCopy(unsigned src, unsigned srcStep, unsigned dst, unsigned dstStep, i
     GfxOut(kGfxModeReg, mode);
 }
 
-int Rows200(int y) { return y <= 184 ? kPtrRows : 200 - y; }
-int Rows400(int y) { return y <= 192 ? kPtrRows : 400 - 2 * y; }
-unsigned Page(int buf, unsigned size) { return static_cast<unsigned>(buf) * size; }
+int Rows200(int y) {
+    return y <= 184 ? kPtrRows : 200 - y;
+}
+int Rows400(int y) {
+    return y <= 192 ? kPtrRows : 400 - 2 * y;
+}
+unsigned Page(int buf, unsigned size) {
+    return static_cast<unsigned>(buf) * size;
+}
 
 }  // namespace
 
@@ -169,7 +185,8 @@ void VGACrsr13(unsigned rowaddr, int x, int rows, const std::uint8_t *image) {
             std::uint8_t v = image[16 * r + i];
             if (!v || x + i >= kScreenW256) continue;
             SeqOut(kMapMask, 1 << ((x + i) & 3));
-            Wr(rowaddr + static_cast<unsigned>(kRowBytes * r + (x + i) / 4), static_cast<std::uint8_t>(v - 1));
+            Wr(rowaddr + static_cast<unsigned>(kRowBytes * r + (x + i) / 4),
+               static_cast<std::uint8_t>(v - 1));
         }
     }
     SeqOut(kMapMask, 0x0F);
@@ -205,7 +222,8 @@ void VGAPChar13(unsigned rowaddr, int x, int col, int ch) {
         for (int i = 0; i < 8; ++i) {
             if (!(bits & (0x80 >> i))) continue;
             SeqOut(kMapMask, 1 << ((x + i) & 3));
-            Wr(rowaddr + static_cast<unsigned>(kRowBytes * r + (x + i) / 4), static_cast<std::uint8_t>(col));
+            Wr(rowaddr + static_cast<unsigned>(kRowBytes * r + (x + i) / 4),
+               static_cast<std::uint8_t>(col));
         }
     }
     SeqOut(kMapMask, 0x0F);
@@ -233,7 +251,8 @@ void VGARect13(int x, unsigned rowaddr, int w, int h, int col) {
         for (int r = 0; r < h; ++r)
             for (int i = 0; i < w; ++i)
                 if (((x + i) & 3) == p)
-                    Wr(rowaddr + static_cast<unsigned>(kRowBytes * r + (x + i) / 4), static_cast<std::uint8_t>(col));
+                    Wr(rowaddr + static_cast<unsigned>(kRowBytes * r + (x + i) / 4),
+                       static_cast<std::uint8_t>(col));
     }
     SeqOut(kMapMask, 0x0F);
 }
@@ -243,11 +262,17 @@ void EnabStickyPal() {
     Int10SetAttrRegs(AttrPalTable);
 }
 
-void DisabStickyPal() { Int10DefaultPaletteLoading(true); }
+void DisabStickyPal() {
+    Int10DefaultPaletteLoading(true);
+}
 
-void VGATextMode() { Int10SetMode(0x03); }
+void VGATextMode() {
+    Int10SetMode(0x03);
+}
 
-void VGASetOverscan(int colour) { Int10SetOverscan(static_cast<std::uint8_t>(colour)); }
+void VGASetOverscan(int colour) {
+    Int10SetOverscan(static_cast<std::uint8_t>(colour));
+}
 
 void VGAZapPal() {
     for (int i = 0; i < 256; ++i) Int10SetDac(i, 0, 0, 0);
@@ -261,59 +286,160 @@ void GetChSet() {
     std::uint16_t seg = static_cast<std::uint16_t>(v[2] | v[3] << 8);
     ChSetPos = (seg || off) ? vpc::realPtr(seg, off) : nullptr;
     // A glyph table that would run past the first megabyte is not used.
-    if (ChSetPos && static_cast<std::uint32_t>(seg) * 16 + off + 256u * static_cast<std::uint32_t>(ChHeight) > 0x100000)
+    if (ChSetPos &&
+        static_cast<std::uint32_t>(seg) * 16 + off + 256u * static_cast<std::uint32_t>(ChHeight) >
+            0x100000)
         ChSetPos = nullptr;
 }
 
-int FindRMDriver() { return Int2FReelMagic(0x9800, 0x0000); }
-int FindPalFix() { return Int2FReelMagic(0x9800, 0x001E); }
-void UpdateRM() { Int2FReelMagic(0x9804, 0x0000); }
+int FindRMDriver() {
+    return Int2FReelMagic(0x9800, 0x0000);
+}
+int FindPalFix() {
+    return Int2FReelMagic(0x9800, 0x001E);
+}
+void UpdateRM() {
+    Int2FReelMagic(0x9804, 0x0000);
+}
 
 // --- Slot routines ---
 
-int initv13(int clr) { SetVGA13(clr); return 0; }
-int initv13i(int clr) { SetVGA13I(clr); return 0; }
-int initve(int clr) { SetVGA0E(clr); return 0; }
-int initv11(int clr) { SetVGA11(clr); return 0; }
-int initv0d(int clr) { SetVGA0D(clr); return 0; }
-int copyv13() { return 0; }
-int copyv13i() { return 0; }
-
-int blitv13(int from, int to) { VGABlit13(Page(from, kPage320x200), Page(to, kPage320x200), kPage320x200); return 0; }
-int blitv13i(int from, int to) { VGABlit13(Page(from, kPage320x400), Page(to, kPage320x400), kPage320x400); return 0; }
-int blitve(int from, int to) { VGABlit13(Page(from, kPage640x200), Page(to, kPage640x200), kPage640x200); return 0; }
-int blitv11(int from, int to) { VGABlit13(Page(from, kPage640x400), Page(to, kPage640x400), kPage640x400); return 0; }
-int blitv0d(int from, int to) { VGABlit13(Page(from, kPage320x200x16), Page(to, kPage320x200x16), kPage320x200x16); return 0; }
-
-int dispv13(int buf) { VGADisp13(Page(buf, kPage320x200)); return 0; }
-int dispv13i(int buf) { VGADisp13(Page(buf, kPage320x400)); return 0; }
-int dispve(int buf) { VGADisp13(Page(buf, kPage640x200)); return 0; }
-int dispv11(int buf) { VGADisp13(Page(buf, kPage640x400)); return 0; }
-int dispv0d(int buf) { VGADisp13(Page(buf, kPage320x200x16)); return 0; }
-
-int ldpalv13(ViewPtr view, PalPtr pal) { VGASPal13(pal, view->PalSize); return 0; }
-
-int waitsync(int flag) {
-    if (flag) VGAWaitSync();
-    else VGAWaitNotSync();
+int initv13(int clr) {
+    SetVGA13(clr);
+    return 0;
+}
+int initv13i(int clr) {
+    SetVGA13I(clr);
+    return 0;
+}
+int initve(int clr) {
+    SetVGA0E(clr);
+    return 0;
+}
+int initv11(int clr) {
+    SetVGA11(clr);
+    return 0;
+}
+int initv0d(int clr) {
+    SetVGA0D(clr);
+    return 0;
+}
+int copyv13() {
+    return 0;
+}
+int copyv13i() {
     return 0;
 }
 
-int usavev13(int x, int y, int buf) { VGAUSav13(Page(buf, kPage320x200) + 80u * y + x / 4, kPtrSaveArea, Rows200(y)); return 0; }
-int urestv13(int x, int y, int buf) { VGAURest13(Page(buf, kPage320x200) + 80u * y + x / 4, kPtrSaveArea, Rows200(y)); return 0; }
-int usavev13i(int x, int y, int buf) { VGAUSav13(Page(buf, kPage320x400) + 160u * y + x / 4, kPtrSaveArea, Rows400(y)); return 0; }
-int urestv13i(int x, int y, int buf) { VGAURest13(Page(buf, kPage320x400) + 160u * y + x / 4, kPtrSaveArea, Rows400(y)); return 0; }
-int usaveve(int x, int y, int buf) { VGAUSav13(Page(buf, kPage640x200) + 80u * y + x / 4, kPtrSaveArea, Rows200(y)); return 0; }
-int urestve(int x, int y, int buf) { VGAURest13(Page(buf, kPage640x200) + 80u * y + x / 4, kPtrSaveArea, Rows200(y)); return 0; }
-int usavev11(int x, int y, int buf) { VGAUSav13(Page(buf, kPage640x400) + 160u * y + x / 4, kPtrSaveArea, Rows400(y)); return 0; }
-int urestv11(int x, int y, int buf) { VGAURest13(Page(buf, kPage640x400) + 160u * y + x / 4, kPtrSaveArea, Rows400(y)); return 0; }
+int blitv13(int from, int to) {
+    VGABlit13(Page(from, kPage320x200), Page(to, kPage320x200), kPage320x200);
+    return 0;
+}
+int blitv13i(int from, int to) {
+    VGABlit13(Page(from, kPage320x400), Page(to, kPage320x400), kPage320x400);
+    return 0;
+}
+int blitve(int from, int to) {
+    VGABlit13(Page(from, kPage640x200), Page(to, kPage640x200), kPage640x200);
+    return 0;
+}
+int blitv11(int from, int to) {
+    VGABlit13(Page(from, kPage640x400), Page(to, kPage640x400), kPage640x400);
+    return 0;
+}
+int blitv0d(int from, int to) {
+    VGABlit13(Page(from, kPage320x200x16), Page(to, kPage320x200x16), kPage320x200x16);
+    return 0;
+}
 
-int crsrv13(int x, int y, int buf) { VGACrsr13(Page(buf, kPage320x200) + 80u * y, x, Rows200(y), Crsr13); return 0; }
-int crsrv13i(int x, int y, int buf) { VGACrsr13(Page(buf, kPage320x400) + 160u * y, x, Rows400(y), Crsr13); return 0; }
-int crsrve(int x, int y, int buf) { VGACrsr0E(Page(buf, kPage640x200) + 80u * y, x, Rows200(y), CrsrE); return 0; }
-int crsrv11(int x, int y, int buf) { VGACrsr0E(Page(buf, kPage640x400) + 160u * y, x, Rows400(y), CrsrE); return 0; }
+int dispv13(int buf) {
+    VGADisp13(Page(buf, kPage320x200));
+    return 0;
+}
+int dispv13i(int buf) {
+    VGADisp13(Page(buf, kPage320x400));
+    return 0;
+}
+int dispve(int buf) {
+    VGADisp13(Page(buf, kPage640x200));
+    return 0;
+}
+int dispv11(int buf) {
+    VGADisp13(Page(buf, kPage640x400));
+    return 0;
+}
+int dispv0d(int buf) {
+    VGADisp13(Page(buf, kPage320x200x16));
+    return 0;
+}
 
-int scrsrv13(PointerImage image) { Crsr13 = image; return 0; }
+int ldpalv13(ViewPtr view, PalPtr pal) {
+    VGASPal13(pal, view->PalSize);
+    return 0;
+}
+
+int waitsync(int flag) {
+    if (flag)
+        VGAWaitSync();
+    else
+        VGAWaitNotSync();
+    return 0;
+}
+
+int usavev13(int x, int y, int buf) {
+    VGAUSav13(Page(buf, kPage320x200) + 80u * y + x / 4, kPtrSaveArea, Rows200(y));
+    return 0;
+}
+int urestv13(int x, int y, int buf) {
+    VGAURest13(Page(buf, kPage320x200) + 80u * y + x / 4, kPtrSaveArea, Rows200(y));
+    return 0;
+}
+int usavev13i(int x, int y, int buf) {
+    VGAUSav13(Page(buf, kPage320x400) + 160u * y + x / 4, kPtrSaveArea, Rows400(y));
+    return 0;
+}
+int urestv13i(int x, int y, int buf) {
+    VGAURest13(Page(buf, kPage320x400) + 160u * y + x / 4, kPtrSaveArea, Rows400(y));
+    return 0;
+}
+int usaveve(int x, int y, int buf) {
+    VGAUSav13(Page(buf, kPage640x200) + 80u * y + x / 4, kPtrSaveArea, Rows200(y));
+    return 0;
+}
+int urestve(int x, int y, int buf) {
+    VGAURest13(Page(buf, kPage640x200) + 80u * y + x / 4, kPtrSaveArea, Rows200(y));
+    return 0;
+}
+int usavev11(int x, int y, int buf) {
+    VGAUSav13(Page(buf, kPage640x400) + 160u * y + x / 4, kPtrSaveArea, Rows400(y));
+    return 0;
+}
+int urestv11(int x, int y, int buf) {
+    VGAURest13(Page(buf, kPage640x400) + 160u * y + x / 4, kPtrSaveArea, Rows400(y));
+    return 0;
+}
+
+int crsrv13(int x, int y, int buf) {
+    VGACrsr13(Page(buf, kPage320x200) + 80u * y, x, Rows200(y), Crsr13);
+    return 0;
+}
+int crsrv13i(int x, int y, int buf) {
+    VGACrsr13(Page(buf, kPage320x400) + 160u * y, x, Rows400(y), Crsr13);
+    return 0;
+}
+int crsrve(int x, int y, int buf) {
+    VGACrsr0E(Page(buf, kPage640x200) + 80u * y, x, Rows200(y), CrsrE);
+    return 0;
+}
+int crsrv11(int x, int y, int buf) {
+    VGACrsr0E(Page(buf, kPage640x400) + 160u * y, x, Rows400(y), CrsrE);
+    return 0;
+}
+
+int scrsrv13(PointerImage image) {
+    Crsr13 = image;
+    return 0;
+}
 
 int scrsrve(PointerImage image) {
     std::uint8_t img[256];
@@ -341,14 +467,33 @@ int scrsrve(PointerImage image) {
             CrsrE[48 * p + 3 * r + 1] = static_cast<std::uint8_t>(w);
             CrsrE[48 * p + 3 * r + 2] = 0;
         }
-    for (int k = 0; k < 3; ++k) ShiftCrsr(CrsrE + kCrsrECopy * k, CrsrE + kCrsrECopy * (k + 1), 3, 80);
+    for (int k = 0; k < 3; ++k)
+        ShiftCrsr(CrsrE + kCrsrECopy * k, CrsrE + kCrsrECopy * (k + 1), 3, 80);
     return 0;
 }
 
-int charv13(int posX, int posY, int col, int buf, int ch) { VGAPChar13(Page(buf, kPage320x200) + 80u * posY, posX, col, ch); return 0; }
-int charv13i(int posX, int posY, int col, int buf, int ch) { VGAPChar13(Page(buf, kPage320x400) + 80u * posY, posX, col, ch); return 0; }
-int charve(int posX, int posY, int col, int buf, int ch) { VGAPChar11(Page(buf, kPage640x200) + 80u * posY, posX, col, ch); return 0; }
-int charv11(int posX, int posY, int col, int buf, int ch) { VGAPChar11(Page(buf, kPage640x400) + 80u * posY, posX, col, ch); return 0; }
+int charv13(int posX, int posY, int col, int buf, int ch) {
+    VGAPChar13(Page(buf, kPage320x200) + 80u * posY, posX, col, ch);
+    return 0;
+}
+int charv13i(int posX, int posY, int col, int buf, int ch) {
+    VGAPChar13(Page(buf, kPage320x400) + 80u * posY, posX, col, ch);
+    return 0;
+}
+int charve(int posX, int posY, int col, int buf, int ch) {
+    VGAPChar11(Page(buf, kPage640x200) + 80u * posY, posX, col, ch);
+    return 0;
+}
+int charv11(int posX, int posY, int col, int buf, int ch) {
+    VGAPChar11(Page(buf, kPage640x400) + 80u * posY, posX, col, ch);
+    return 0;
+}
 
-int frectv13(int rX, int rY, int rW, int rH, int rCol, int buf) { VGARect13(rX, Page(buf, kPage320x200) + 80u * rY, rW, rH, rCol); return 0; }
-int frectv13i(int rX, int rY, int rW, int rH, int rCol, int buf) { VGARect13(rX, Page(buf, kPage320x400) + 160u * rY, rW, 2 * rH, rCol); return 0; }
+int frectv13(int rX, int rY, int rW, int rH, int rCol, int buf) {
+    VGARect13(rX, Page(buf, kPage320x200) + 80u * rY, rW, rH, rCol);
+    return 0;
+}
+int frectv13i(int rX, int rY, int rW, int rH, int rCol, int buf) {
+    VGARect13(rX, Page(buf, kPage320x400) + 160u * rY, rW, 2 * rH, rCol);
+    return 0;
+}

@@ -13,11 +13,11 @@ inline constexpr std::uint16_t kPage320x400 = 0x8000;
 inline constexpr std::uint16_t kPage640x200 = 0x4000;
 inline constexpr std::uint16_t kPage640x400 = 0x8000;
 inline constexpr std::uint16_t kPage320x200x16 = 0x2000;
-inline constexpr int kRowBytes = 80;              // bytes per row in every layout but 0x0D
+inline constexpr int kRowBytes = 80;                   // bytes per row in every layout but 0x0D
 inline constexpr std::uint16_t kPtrSaveArea = 0xFA00;  // screen bytes under the pointer
-inline constexpr int kPtrSaveBytes = 5;           // address bytes saved per pointer row
+inline constexpr int kPtrSaveBytes = 5;                // address bytes saved per pointer row
 inline constexpr int kPtrRows = 16;
-inline constexpr int kCrsrECopy = 240;            // bytes of one shifted copy of CrsrE
+inline constexpr int kCrsrECopy = 240;  // bytes of one shifted copy of CrsrE
 inline constexpr int kCrsrEBytes = 4 * kCrsrECopy;
 inline constexpr std::uint16_t kRMDriverId = 0x524D;
 
@@ -111,8 +111,8 @@ int animve(ViewPtr theView, AnimPtr theFrame, int buf);
 int animv11(ViewPtr theView, AnimPtr theFrame, int buf);
 void VGALin13(const std::uint8_t *src, unsigned dst, int count, int skip, int rows);
 void VGAOvl13(const std::uint8_t *src, unsigned dst, int count, int skip, int rows, int tcol);
-void VGACopy13(const std::uint8_t *p0, const std::uint8_t *p1, const std::uint8_t *p2, const std::uint8_t *p3,
-               unsigned dst, int count);
+void VGACopy13(const std::uint8_t *p0, const std::uint8_t *p1, const std::uint8_t *p2,
+               const std::uint8_t *p3, unsigned dst, int count);
 // Apply one plane's op lists (bounded by end) to a page.
 void VGAAnm13(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int plane);
 void VGAAnm11(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int plane);

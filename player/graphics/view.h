@@ -11,7 +11,7 @@ struct ViewRec;
 struct AnimFrame;
 using ViewPtr = ViewRec *;
 using AnimPtr = AnimFrame *;
-using PalPtr = std::uint8_t *;     // 3 bytes an entry (red, green, blue), 0..63
+using PalPtr = std::uint8_t *;  // 3 bytes an entry (red, green, blue), 0..63
 using PlanePtr = char *;
 using PointerImage = const std::uint8_t *;  // 16 x 16 bytes: 0 clear, v > 0 colour v - 1
 
@@ -22,7 +22,7 @@ struct AnimFrame {
     union {
         AnimationHeader Iff;
     } Hdr;
-    std::uint8_t *AnimData;   // the delta once fetched: the view's transfer buffer
+    std::uint8_t *AnimData;    // the delta once fetched: the view's transfer buffer
     std::uint32_t DltaOffset;  // within the view's XMS block
     std::uint32_t DltaSize;
 };

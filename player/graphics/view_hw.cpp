@@ -6,7 +6,9 @@
 
 namespace {
 
-const ViewActions &Acts(ViewPtr v) { return HWViews[v->ViewMode & (kMaxHWViews - 1)].action; }
+const ViewActions &Acts(ViewPtr v) {
+    return HWViews[v->ViewMode & (kMaxHWViews - 1)].action;
+}
 
 // The pointer guard pieces, each a no-op when the mode lacks the routine.
 void Rest(ViewPtr v) {
@@ -20,7 +22,9 @@ void SaveDraw(ViewPtr v) {
 void Sync(ViewPtr v) {
     if (Acts(v).waitsync) Acts(v).waitsync(1);
 }
-bool Guarded(ViewPtr v, int buf) { return buf == v->CurBuf && v->PtrInView; }
+bool Guarded(ViewPtr v, int buf) {
+    return buf == v->CurBuf && v->PtrInView;
+}
 
 }  // namespace
 

@@ -32,7 +32,8 @@ namespace {
 constexpr std::int16_t kStoreType = 3;
 constexpr int kStartPalBytes = 48;  // 16 black entries
 
-void SetMode(int i, int x, int y, int bits, int flags, int numbuf, std::uint16_t sizbuf, const ViewActions &a) {
+void SetMode(int i, int x, int y, int bits, int flags, int numbuf, std::uint16_t sizbuf,
+             const ViewActions &a) {
     ViewMode &m = HWViews[i];
     m.physX = static_cast<std::int16_t>(x);
     m.physY = static_cast<std::int16_t>(y);
@@ -47,14 +48,17 @@ void SetMode(int i, int x, int y, int bits, int flags, int numbuf, std::uint16_t
 
 void InitViews() {
     std::memset(HWViews, 0, sizeof HWViews);
-    const ViewActions v13{initv13,  copyv13,  blitv13,  dispv13,  ldpalv13, readv13,  animv13,
-                          waitsync, usavev13, urestv13, crsrv13,  scrsrv13, charv13,  frectv13, {}};
-    const ViewActions v13i{initv13i,  copyv13i,  blitv13i, dispv13i, ldpalv13,  readv13i,  animv13i,
-                           waitsync,  usavev13i, urestv13i, crsrv13i, scrsrv13, charv13i, frectv13i, {}};
-    const ViewActions ve{initve,  copyv13i, blitve, dispve, ldpalv13, readve, animve,
-                         waitsync, usaveve, urestve, crsrve, scrsrve, charve, nullptr, {}};
-    const ViewActions v11{initv11,  copyv13i, blitv11,  dispv11, ldpalv13, readv11, animv11,
-                          waitsync, usavev11, urestv11, crsrv11, scrsrve,  charv11, nullptr, {}};
+    const ViewActions v13{initv13, copyv13,  blitv13,  dispv13,  ldpalv13,
+                          readv13, animv13,  waitsync, usavev13, urestv13,
+                          crsrv13, scrsrv13, charv13,  frectv13, {}};
+    const ViewActions v13i{initv13i, copyv13i, blitv13i, dispv13i,  ldpalv13,
+                           readv13i, animv13i, waitsync, usavev13i, urestv13i,
+                           crsrv13i, scrsrv13, charv13i, frectv13i, {}};
+    const ViewActions ve{initve,  copyv13i, blitve, dispve,  ldpalv13, readve,  animve, waitsync,
+                         usaveve, urestve,  crsrve, scrsrve, charve,   nullptr, {}};
+    const ViewActions v11{initv11, copyv13i, blitv11,  dispv11,  ldpalv13,
+                          readv11, animv11,  waitsync, usavev11, urestv11,
+                          crsrv11, scrsrve,  charv11,  nullptr,  {}};
     ViewActions v13h = v13;
     v13h.read = readv13h;
     ViewActions v13hi = v13i;
@@ -119,7 +123,9 @@ AnimPtr AllocAnimFrame() {
     return f;
 }
 
-void DisposeAnimFrame(AnimPtr frame) { dfree(frame); }
+void DisposeAnimFrame(AnimPtr frame) {
+    dfree(frame);
+}
 
 void AddToAnimList(AnimPtr theList, AnimPtr NewFrame) {
     AnimPtr last = theList;

@@ -1,21 +1,9 @@
 #include "player/graphics/xms_io.h"
 
-#include "platform/machine/machine.h"
 #include "player/startup/services.h"
 
-namespace {
-// A conventional-memory address as the move record carries it: offset, then segment.
-memory_address RealAddress(const std::uint8_t *p) {
-    auto &mem = vpc::pc().memory();
-    std::uint32_t linear = static_cast<std::uint32_t>(p - mem.base());
-    memory_address a{};
-    a.c_a.coffset = static_cast<std::uint16_t>(linear & 0x0F);
-    a.c_a.csegment = static_cast<std::uint16_t>(linear >> 4);
-    return a;
-}
-}  // namespace
-
-int ConvToXms(const std::uint8_t *src, std::uint16_t handle, std::uint32_t offset, std::uint32_t len) {
+int ConvToXms(const std::uint8_t *src, std::uint16_t handle, std::uint32_t offset,
+              std::uint32_t len) {
     XMS_Transfer t{};
     t.transfer_size = len;
     t.source_handle = 0;

@@ -21,7 +21,8 @@ Bytes AnhdData(int fps, int frame) {
 }
 }  // namespace
 
-bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Bytes &out, std::string &err) {
+bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Bytes &out,
+               std::string &err) {
     if (frames.size() < 2) {
         err = "an animation needs at least two frames";
         return false;
@@ -46,7 +47,8 @@ bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Byte
         while ((std::size_t{1} << ++planes) < pal.size()) {
         }
     if (planes > 8 || pal.size() > (std::size_t{1} << planes)) {
-        err = std::to_string(pal.size()) + " colours do not fit in " + std::to_string(planes) + " planes";
+        err = std::to_string(pal.size()) + " colours do not fit in " + std::to_string(planes) +
+              " planes";
         return false;
     }
     if (frames[0].width % 16 != 0) {
@@ -73,7 +75,8 @@ bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Byte
         const Indexed &from = k == 1 ? pics[0] : pics[static_cast<std::size_t>((k - 2) % n)];
         Bytes delta = Method5Delta(from, to, pics[0].planes);
         if (delta.size() >= 65534) {
-            err = "frame " + std::to_string(k % n) + " changes too much for one delta (" + std::to_string(delta.size()) + " bytes)";
+            err = "frame " + std::to_string(k % n) + " changes too much for one delta (" +
+                  std::to_string(delta.size()) + " bytes)";
             return false;
         }
         Bytes chunks;

@@ -16,6 +16,7 @@ struct AnimOptions {
 // The frames play P0, P1, ..., P(n-1) and loop: double-buffered deltas where
 // delta k is taken from the picture two frames back, and two final deltas lead
 // back to P0 and P1 so that the loop resumes at the second delta.
-bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Bytes &out, std::string &err);
+bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Bytes &out,
+               std::string &err);
 
 }  // namespace tools

@@ -19,7 +19,8 @@ bool WriteFile(const std::string &path, const Bytes &data) {
     std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.write(reinterpret_cast<const char *>(data.data()),
+                  static_cast<std::streamsize>(data.size()));
         if (!out) return false;
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
@@ -50,8 +51,10 @@ bool PictureOption(int argc, char **argv, int &i, IlbmOptions &o, int *fps, std:
         }
     } else if (a == "--compress") {
         if (!value(v)) return false;
-        if (v == "byterun1") o.compress = true;
-        else if (v == "none") o.compress = false;
+        if (v == "byterun1")
+            o.compress = true;
+        else if (v == "none")
+            o.compress = false;
         else {
             err = "--compress takes byterun1 or none";
             return false;
@@ -64,7 +67,8 @@ bool PictureOption(int argc, char **argv, int &i, IlbmOptions &o, int *fps, std:
         o.camg = false;
     } else if (a == "--page") {
         if (!value(v)) return false;
-        if (std::sscanf(v.c_str(), "%dx%d", &o.pageWidth, &o.pageHeight) != 2 || o.pageWidth <= 0 || o.pageHeight <= 0) {
+        if (std::sscanf(v.c_str(), "%dx%d", &o.pageWidth, &o.pageHeight) != 2 || o.pageWidth <= 0 ||
+            o.pageHeight <= 0) {
             err = "--page takes WIDTHxHEIGHT";
             return false;
         }
@@ -86,7 +90,8 @@ const char kIlbmUsage[] =
     "usage: qvxtool ilbm encode IN.png OUT.iff [--planes N] [--compress byterun1|none] [--mask]\n"
     "                                          [--ham] [--page WxH] [--no-camg]\n";
 const char kAnimUsage[] =
-    "usage: qvxtool anim encode FRAME.png... OUT.anim [--fps N] [--planes N] [--compress byterun1|none]\n"
+    "usage: qvxtool anim encode FRAME.png... OUT.anim [--fps N] [--planes N] [--compress "
+    "byterun1|none]\n"
     "                                                 [--mask]\n";
 
 }  // namespace
@@ -137,7 +142,8 @@ int AnimCommand(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-' && argv[i][1] == '-') {
             if (!PictureOption(argc, argv, i, o.ilbm, &o.fps, err) || o.ilbm.ham) {
-                std::fprintf(stderr, "qvxtool anim: %s\n%s", err.empty() ? "HAM animations are not supported" : err.c_str(),
+                std::fprintf(stderr, "qvxtool anim: %s\n%s",
+                             err.empty() ? "HAM animations are not supported" : err.c_str(),
                              kAnimUsage);
                 return 2;
             }

@@ -27,10 +27,11 @@ void DumpChunkData(const std::string &type, const std::uint8_t *d, std::size_t n
     if (type == "BMHD" && n >= kBmhdSize) {
         BitMapHeader h;
         ParseBMHD(d, &h);
-        std::printf("%sraster %ux%u at %d,%d, %u planes, masking %u, compression %u, transparent %u, "
-                    "aspect %u:%u, page %dx%d\n",
-                    pad.c_str(), h.w, h.h, h.x, h.y, h.nPlanes, h.masking, h.compression, h.transparentColor,
-                    h.xAspect, h.yAspect, h.pageWidth, h.pageHeight);
+        std::printf(
+            "%sraster %ux%u at %d,%d, %u planes, masking %u, compression %u, transparent %u, "
+            "aspect %u:%u, page %dx%d\n",
+            pad.c_str(), h.w, h.h, h.x, h.y, h.nPlanes, h.masking, h.compression,
+            h.transparentColor, h.xAspect, h.yAspect, h.pageWidth, h.pageHeight);
     } else if (type == "CAMG" && n >= 4) {
         std::uint32_t v = Be32(d);
         std::printf("%smodes 0x%08X%s\n", pad.c_str(), v, (v & kCamgHam) ? " (HAM)" : "");
@@ -46,14 +47,19 @@ void DumpChunkData(const std::string &type, const std::uint8_t *d, std::size_t n
     } else if (type == "ANHD" && n >= kAnhdSize) {
         AnimationHeader h;
         ParseANHD(d, &h);
-        std::printf("%soperation %u, mask %u, %ux%u at %d,%d, abstime %u, reltime %u, interleave %u, bits 0x%X\n",
-                    pad.c_str(), h.operation, h.mask, h.w, h.h, h.x, h.y, h.abstime, h.reltime, h.interleave, h.bits);
+        std::printf(
+            "%soperation %u, mask %u, %ux%u at %d,%d, abstime %u, reltime %u, interleave %u, bits "
+            "0x%X\n",
+            pad.c_str(), h.operation, h.mask, h.w, h.h, h.x, h.y, h.abstime, h.reltime,
+            h.interleave, h.bits);
     } else if (type == "VHDR" && n >= kVhdrSize) {
         Voice8Header v;
         ParseVHDR(d, &v);
-        std::printf("%sone-shot %u, repeat %u, per cycle %u, %u Hz, octaves %u, compression %u, volume 0x%X\n",
-                    pad.c_str(), v.oneShotHiSamples, v.repeatHiSamples, v.samplesPerHiCycle, v.samplesPerSec,
-                    v.otOctave, v.sCompression, static_cast<unsigned>(v.volume));
+        std::printf(
+            "%sone-shot %u, repeat %u, per cycle %u, %u Hz, octaves %u, compression %u, volume "
+            "0x%X\n",
+            pad.c_str(), v.oneShotHiSamples, v.repeatHiSamples, v.samplesPerHiCycle,
+            v.samplesPerSec, v.otOctave, v.sCompression, static_cast<unsigned>(v.volume));
     } else if (type == "DLTA" && n >= 64) {
         std::printf("%splane offsets:", pad.c_str());
         for (int p = 0; p < 8; ++p) std::printf(" %u", Be32(d + 4 * p));
@@ -72,11 +78,12 @@ void DumpChunks(const std::uint8_t *p, const std::uint8_t *end, std::size_t base
         std::size_t n = cut ? avail : len;
         bool group = type == "FORM" || type == "LIST" || type == "CAT " || type == "PROP";
         if (group && n >= 4) {
-            std::printf("%s%08zX %s %u %s%s\n", pad.c_str(), base, type.c_str(), len, TagText(p + 8).c_str(),
-                        cut ? " (cut short)" : "");
+            std::printf("%s%08zX %s %u %s%s\n", pad.c_str(), base, type.c_str(), len,
+                        TagText(p + 8).c_str(), cut ? " (cut short)" : "");
             DumpChunks(p + 12, p + 8 + n, base + 12, depth + 1);
         } else {
-            std::printf("%s%08zX %s %u%s\n", pad.c_str(), base, type.c_str(), len, cut ? " (cut short)" : "");
+            std::printf("%s%08zX %s %u%s\n", pad.c_str(), base, type.c_str(), len,
+                        cut ? " (cut short)" : "");
             DumpChunkData(type, p + 8, n, depth);
         }
         std::size_t step = 8 + n + (n & 1);
@@ -84,7 +91,8 @@ void DumpChunks(const std::uint8_t *p, const std::uint8_t *end, std::size_t base
         p += step;
         base += step;
     }
-    if (p < end && end - p < 8) std::printf("%s%08zX %td stray bytes\n", pad.c_str(), base, end - p);
+    if (p < end && end - p < 8)
+        std::printf("%s%08zX %td stray bytes\n", pad.c_str(), base, end - p);
 }
 
 }  // namespace
@@ -99,7 +107,8 @@ int IffCommand(int argc, char **argv) {
         std::fprintf(stderr, "qvxtool iff: cannot open %s\n", argv[1]);
         return 1;
     }
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
     DumpChunks(data.data(), data.data() + data.size(), 0, 0);
     return 0;
 }

@@ -64,7 +64,9 @@ int PlanesFor(std::size_t colours) {
     return p;
 }
 
-std::uint32_t Comp4(std::uint32_t rgb, int shift) { return (rgb >> shift & 0xFF) >> 4; }
+std::uint32_t Comp4(std::uint32_t rgb, int shift) {
+    return (rgb >> shift & 0xFF) >> 4;
+}
 
 // HAM6: 16 base colours (the most frequent 12-bit colours), then per pixel the
 // code whose result is nearest the wanted colour, starting each row from entry 0.
@@ -113,7 +115,8 @@ void EncodeHam(const RgbImage &img, Indexed &out) {
                 int d = dist(c, want);
                 if (d < bestD) bestD = d, bestCode = ctl[k] | static_cast<int>(v), bestC = c;
             }
-            out.pix[static_cast<std::size_t>(y) * img.width + x] = static_cast<std::uint8_t>(bestCode);
+            out.pix[static_cast<std::size_t>(y) * img.width + x] =
+                static_cast<std::uint8_t>(bestCode);
             prev = bestC;
         }
     }
@@ -145,7 +148,8 @@ bool Quantise(const RgbImage &img, const IlbmOptions &opt, Indexed &out, std::st
                 it = index.emplace(c, static_cast<int>(out.palette.size())).first;
                 out.palette.push_back(c);
             }
-            out.pix[static_cast<std::size_t>(y) * img.width + x] = static_cast<std::uint8_t>(it->second);
+            out.pix[static_cast<std::size_t>(y) * img.width + x] =
+                static_cast<std::uint8_t>(it->second);
             if (out.palette.size() > 256) {
                 err = "more than 256 colours";
                 return false;
@@ -158,14 +162,15 @@ bool Quantise(const RgbImage &img, const IlbmOptions &opt, Indexed &out, std::st
         return false;
     }
     if (need > out.planes) {
-        err = std::to_string(out.palette.size()) + " colours do not fit in " + std::to_string(out.planes) + " planes";
+        err = std::to_string(out.palette.size()) + " colours do not fit in " +
+              std::to_string(out.planes) + " planes";
         return false;
     }
     return true;
 }
 
-bool MapToPalette(const RgbImage &img, const std::vector<std::uint32_t> &palette, int planes, Indexed &out,
-                  std::string &err) {
+bool MapToPalette(const RgbImage &img, const std::vector<std::uint32_t> &palette, int planes,
+                  Indexed &out, std::string &err) {
     out.width = img.width;
     out.height = img.height;
     out.planes = planes;
@@ -181,7 +186,8 @@ bool MapToPalette(const RgbImage &img, const std::vector<std::uint32_t> &palette
                 err = "a colour of a later frame is not in the first frame's palette";
                 return false;
             }
-            out.pix[static_cast<std::size_t>(y) * img.width + x] = static_cast<std::uint8_t>(it->second);
+            out.pix[static_cast<std::size_t>(y) * img.width + x] =
+                static_cast<std::uint8_t>(it->second);
         }
     return true;
 }
@@ -192,7 +198,9 @@ void PlaneRows(const Indexed &pic, int y, int planes, Bytes &out) {
     const std::uint8_t *row = &pic.pix[static_cast<std::size_t>(y) * pic.width];
     for (int x = 0; x < pic.width; ++x)
         for (int p = 0; p < planes; ++p)
-            if (row[x] >> p & 1) out[static_cast<std::size_t>(p) * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            if (row[x] >> p & 1)
+                out[static_cast<std::size_t>(p) * rowBytes + x / 8] |=
+                    static_cast<std::uint8_t>(0x80 >> (x & 7));
 }
 
 Bytes BmhdChunkData(const Indexed &pic, const IlbmOptions &opt) {
@@ -216,7 +224,8 @@ Bytes BmhdChunkData(const Indexed &pic, const IlbmOptions &opt) {
 Bytes CmapChunkData(const std::vector<std::uint32_t> &palette, int entries) {
     Bytes b;
     for (int i = 0; i < entries; ++i) {
-        std::uint32_t c = i < static_cast<int>(palette.size()) ? palette[static_cast<std::size_t>(i)] : 0;
+        std::uint32_t c =
+            i < static_cast<int>(palette.size()) ? palette[static_cast<std::size_t>(i)] : 0;
         b.push_back(static_cast<std::uint8_t>(c >> 16));
         b.push_back(static_cast<std::uint8_t>(c >> 8));
         b.push_back(static_cast<std::uint8_t>(c));
@@ -239,7 +248,8 @@ Bytes BodyChunkData(const Indexed &pic, const IlbmOptions &opt) {
                 maskRow.assign(static_cast<std::size_t>(rowBytes), 0);
                 for (int x = 0; x < pic.width; ++x)
                     if (pic.pix[static_cast<std::size_t>(y) * pic.width + x])
-                        maskRow[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                        maskRow[static_cast<std::size_t>(x / 8)] |=
+                            static_cast<std::uint8_t>(0x80 >> (x & 7));
                 src = maskRow.data();
             }
             if (opt.compress) {
@@ -269,17 +279,22 @@ Bytes IlbmChunks(const Indexed &pic, const IlbmOptions &opt, const Bytes &extraB
     return chunks;
 }
 
-Bytes EncodeIlbm(const Indexed &pic, const IlbmOptions &opt) { return Form("ILBM", IlbmChunks(pic, opt)); }
+Bytes EncodeIlbm(const Indexed &pic, const IlbmOptions &opt) {
+    return Form("ILBM", IlbmChunks(pic, opt));
+}
 
 namespace {
 
 // Op list of one column (rows of bytes old -> new).
-void ColumnOps(const std::vector<std::uint8_t> &oldc, const std::vector<std::uint8_t> &newc, Bytes &out) {
+void ColumnOps(const std::vector<std::uint8_t> &oldc, const std::vector<std::uint8_t> &newc,
+               Bytes &out) {
     int rows = static_cast<int>(newc.size());
     Bytes ops;
     int count = 0;
     int y = 0;
-    auto changed = [&](int r) { return oldc[static_cast<std::size_t>(r)] != newc[static_cast<std::size_t>(r)]; };
+    auto changed = [&](int r) {
+        return oldc[static_cast<std::size_t>(r)] != newc[static_cast<std::size_t>(r)];
+    };
     while (y < rows) {
         int s = y;
         while (y < rows && !changed(y)) ++y;
@@ -308,7 +323,9 @@ void ColumnOps(const std::vector<std::uint8_t> &oldc, const std::vector<std::uin
         int r = y;
         while (r < e) {
             int run = 1;
-            while (r + run < e && run < 255 && newc[static_cast<std::size_t>(r + run)] == newc[static_cast<std::size_t>(r)]) ++run;
+            while (r + run < e && run < 255 &&
+                   newc[static_cast<std::size_t>(r + run)] == newc[static_cast<std::size_t>(r)])
+                ++run;
             if (run >= 4) {
                 ops.push_back(0);
                 ops.push_back(static_cast<std::uint8_t>(run));
@@ -320,7 +337,9 @@ void ColumnOps(const std::vector<std::uint8_t> &oldc, const std::vector<std::uin
             int start = r, n = 0;
             while (r < e && n < 127) {
                 int rr = 1;
-                while (r + rr < e && rr < 4 && newc[static_cast<std::size_t>(r + rr)] == newc[static_cast<std::size_t>(r)]) ++rr;
+                while (r + rr < e && rr < 4 &&
+                       newc[static_cast<std::size_t>(r + rr)] == newc[static_cast<std::size_t>(r)])
+                    ++rr;
                 if (rr >= 4) break;
                 ++r;
                 ++n;
@@ -352,26 +371,32 @@ Bytes Method5Delta(const Indexed &from, const Indexed &to, int planes) {
     int cols = to.width / 8;
     int rows = to.height;
     Bytes data(64, 0);
-    std::vector<Bytes> oldRows(static_cast<std::size_t>(rows)), newRows(static_cast<std::size_t>(rows));
+    std::vector<Bytes> oldRows(static_cast<std::size_t>(rows)),
+        newRows(static_cast<std::size_t>(rows));
     for (int y = 0; y < rows; ++y) {
         PlaneRows(from, y, planes, oldRows[static_cast<std::size_t>(y)]);
         PlaneRows(to, y, planes, newRows[static_cast<std::size_t>(y)]);
     }
-    std::vector<std::uint8_t> oc(static_cast<std::size_t>(rows)), nc(static_cast<std::size_t>(rows));
+    std::vector<std::uint8_t> oc(static_cast<std::size_t>(rows)),
+        nc(static_cast<std::size_t>(rows));
     for (int p = 0; p < planes && p < 8; ++p) {
         Bytes lists;
         bool any = false;
         for (int c = 0; c < cols; ++c) {
             for (int y = 0; y < rows; ++y) {
-                oc[static_cast<std::size_t>(y)] = oldRows[static_cast<std::size_t>(y)][static_cast<std::size_t>(p * cols + c)];
-                nc[static_cast<std::size_t>(y)] = newRows[static_cast<std::size_t>(y)][static_cast<std::size_t>(p * cols + c)];
+                oc[static_cast<std::size_t>(y)] =
+                    oldRows[static_cast<std::size_t>(y)][static_cast<std::size_t>(p * cols + c)];
+                nc[static_cast<std::size_t>(y)] =
+                    newRows[static_cast<std::size_t>(y)][static_cast<std::size_t>(p * cols + c)];
                 if (oc[static_cast<std::size_t>(y)] != nc[static_cast<std::size_t>(y)]) any = true;
             }
             ColumnOps(oc, nc, lists);
         }
         if (!any) continue;
         std::uint32_t ofs = static_cast<std::uint32_t>(data.size());
-        for (int k = 0; k < 4; ++k) data[static_cast<std::size_t>(4 * p + k)] = static_cast<std::uint8_t>(ofs >> (24 - 8 * k));
+        for (int k = 0; k < 4; ++k)
+            data[static_cast<std::size_t>(4 * p + k)] =
+                static_cast<std::uint8_t>(ofs >> (24 - 8 * k));
         data.insert(data.end(), lists.begin(), lists.end());
     }
     return data;

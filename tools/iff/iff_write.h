@@ -20,13 +20,13 @@ Bytes Form(const char *formType, const Bytes &chunks);
 Bytes ByteRun1(const std::uint8_t *src, std::size_t n);
 
 struct IlbmOptions {
-    int planes = 0;          // 0: the fewest that hold the colours (or 6 for HAM)
-    bool compress = true;    // ByteRun1, else none
-    bool mask = false;       // a mask plane after each row's bitplanes
-    bool ham = false;        // hold-and-modify from true colour (6 planes)
-    int pageWidth = 0;       // 0: the picture's size
+    int planes = 0;        // 0: the fewest that hold the colours (or 6 for HAM)
+    bool compress = true;  // ByteRun1, else none
+    bool mask = false;     // a mask plane after each row's bitplanes
+    bool ham = false;      // hold-and-modify from true colour (6 planes)
+    int pageWidth = 0;     // 0: the picture's size
     int pageHeight = 0;
-    bool camg = true;        // write a CAMG chunk
+    bool camg = true;  // write a CAMG chunk
 };
 
 // A picture as colour indices (or HAM codes) with its palette (0xRRGGBB).
@@ -41,8 +41,8 @@ struct Indexed {
 // Exact palette of the picture's colours in order of first appearance, or a HAM6 encoding.
 bool Quantise(const RgbImage &img, const IlbmOptions &opt, Indexed &out, std::string &err);
 // Maps a picture onto an existing palette; false when a colour is missing.
-bool MapToPalette(const RgbImage &img, const std::vector<std::uint32_t> &palette, int planes, Indexed &out,
-                  std::string &err);
+bool MapToPalette(const RgbImage &img, const std::vector<std::uint32_t> &palette, int planes,
+                  Indexed &out, std::string &err);
 // Bitplane rows of one picture row: planes rows of width/8 bytes, MSB leftmost.
 void PlaneRows(const Indexed &pic, int y, int planes, Bytes &out);
 Bytes BmhdChunkData(const Indexed &pic, const IlbmOptions &opt);

@@ -48,7 +48,8 @@ bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
     }
     out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
     rows.resize(static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y) rows[static_cast<std::size_t>(y)] = &out.rgb[static_cast<std::size_t>(y) * out.width * 3];
+    for (int y = 0; y < out.height; ++y)
+        rows[static_cast<std::size_t>(y)] = &out.rgb[static_cast<std::size_t>(y) * out.width * 3];
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -75,8 +76,9 @@ bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err)
         return false;
     }
     png_init_io(png, f.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
+                 static_cast<png_uint_32>(img.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < img.height; ++y)
         png_write_row(png, img.rgb.data() + static_cast<std::size_t>(y) * img.width * 3);
