@@ -10,7 +10,6 @@
 #include "player/graphics/video_bios.h"
 
 std::int16_t RMPalFix = 0;
-int id = 0;
 const std::uint8_t *Crsr13 = nullptr;
 std::uint8_t CrsrE[kCrsrEBytes];
 const std::uint8_t *ChSetPos = nullptr;

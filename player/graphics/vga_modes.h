@@ -22,7 +22,6 @@ inline constexpr int kCrsrEBytes = 4 * kCrsrECopy;
 inline constexpr std::uint16_t kRMDriverId = 0x524D;
 
 extern std::int16_t RMPalFix;
-extern int id;  // what the ReelMagic presence call answered
 extern const std::uint8_t *Crsr13;
 extern std::uint8_t CrsrE[kCrsrEBytes];
 extern const std::uint8_t *ChSetPos;
