@@ -3,21 +3,21 @@
 #include <cstring>
 
 #include "tools/iff/iff_commands.h"
+#include "tools/nxl/nxl_tool.h"
 
 namespace {
 
 struct Command {
     const char *name;
-    int (*run)(int argc, char **argv);  // arguments after the command name
-    const char *summary;
+    int (*run)(int argc, char **argv);  // argv[0] is the command's name
 };
 
 const Command kCommands[] = {
-    {"ilbm", tools::IlbmCommand, "ilbm encode IN.png OUT.iff: an IFF picture from a PNG"},
-    {"anim", tools::AnimCommand, "anim encode FRAME.png... OUT.anim: a method-5 animation"},
-    {"iff", tools::IffCommand, "iff dump FILE: the chunk tree with decoded headers"},
-    {"render", tools::RenderCommand,
-     "render FILE.iff OUT.png [--frame N]: draw as the player does"},
+    {"nxl", NxlToolMain},
+    {"ilbm", [](int argc, char **argv) { return tools::IlbmCommand(argc - 1, argv + 1); }},
+    {"anim", [](int argc, char **argv) { return tools::AnimCommand(argc - 1, argv + 1); }},
+    {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); }},
+    {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); }},
 };
 
 }  // namespace
@@ -25,11 +25,11 @@ const Command kCommands[] = {
 int main(int argc, char **argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help")) {
         std::puts("usage: qvxtool COMMAND [ARGS...]");
-        for (const Command &c : kCommands) std::printf("  %s\n", c.summary);
+        for (const Command &c : kCommands) std::printf("  %s\n", c.name);
         return argc < 2 ? 2 : 0;
     }
     for (const Command &c : kCommands)
-        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 2, argv + 2);
+        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 1, argv + 1);
     std::fprintf(stderr, "qvxtool: unknown command '%s'\n", argv[1]);
     return 2;
 }
