@@ -2,18 +2,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/nxl/nxl_tool.h"
 #include "tools/sound/svx_command.h"
 
 namespace {
 
 struct Command {
     const char *name;
-    int (*run)(int argc, char **argv);  // arguments after the command name
-    const char *summary;
+    int (*run)(int argc, char **argv);  // argv[0] is the command's name
 };
 
 const Command kCommands[] = {
-    {"8svx", tools::SvxCommand, "8svx encode IN.wav OUT.8svx | 8svx dump FILE: IFF 8SVX samples"},
+    {"nxl", NxlToolMain},
+    {"8svx", tools::SvxCommand},
 };
 
 }  // namespace
@@ -21,11 +22,11 @@ const Command kCommands[] = {
 int main(int argc, char **argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help")) {
         std::puts("usage: qvxtool COMMAND [ARGS...]");
-        for (const Command &c : kCommands) std::printf("  %s\n", c.summary);
+        for (const Command &c : kCommands) std::printf("  %s\n", c.name);
         return argc < 2 ? 2 : 0;
     }
     for (const Command &c : kCommands)
-        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 2, argv + 2);
+        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 1, argv + 1);
     std::fprintf(stderr, "qvxtool: unknown command '%s'\n", argv[1]);
     return 2;
 }

@@ -59,7 +59,7 @@ TEST(SvxTool, EncodeConvertsRateAndKeepsThePitch) {
         SCOPED_TRACE(c.inRate);
         std::string wav = tempPath("in.wav"), out = tempPath("out.8svx");
         writeWav(wav, c.inRate, 1.0, 250);
-        std::vector<std::string> args = {"encode", wav, out};
+        std::vector<std::string> args = {"8svx", "encode", wav, out};
         args.insert(args.end(), c.options.begin(), c.options.end());
         std::vector<char *> argv;
         for (auto &a : args) argv.push_back(a.data());

@@ -229,6 +229,9 @@ std::string DumpSvx(const SvxParsed &p) {
 }
 
 int SvxCommand(int argc, char **argv) {
+    // Past the command's own name.
+    --argc;
+    ++argv;
     if (argc >= 1 && !std::strcmp(argv[0], "encode")) return encode(argc, argv);
     if (argc >= 1 && !std::strcmp(argv[0], "dump")) return dump(argc, argv);
     std::fputs(kUsage, argc >= 1 && !std::strcmp(argv[0], "--help") ? stdout : stderr);

@@ -8,7 +8,7 @@
 
 namespace tools {
 
-// argv[0] is the action ("encode" or "dump"); returns the exit status.
+// argv[0] is the command's name, argv[1] the action ("encode" or "dump"); returns the exit status.
 int SvxCommand(int argc, char **argv);
 
 struct SvxEncodeOptions {
