@@ -4,6 +4,7 @@
 
 #include "tools/iff/iff_commands.h"
 #include "tools/nxl/nxl_tool.h"
+#include "tools/sound/svx_command.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const Command kCommands[] = {
     {"anim", [](int argc, char **argv) { return tools::AnimCommand(argc - 1, argv + 1); }},
     {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); }},
     {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); }},
+    {"8svx", tools::SvxCommand},
 };
 
 }  // namespace
