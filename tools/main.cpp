@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/nxl/nxl_tool.h"
+#include "tools/sound/svx_command.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"nxl", NxlToolMain},
+    {"8svx", tools::SvxCommand},
 };
 
 }  // namespace
