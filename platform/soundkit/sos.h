@@ -4,5 +4,6 @@
 // on the virtual PC (mixer, synths, detection against the machine profile).
 #pragma once
 
-#include "platform/soundkit/sos_types.h"
+#include "platform/soundkit/sos_midi.h"
 #include "platform/soundkit/sos_timer.h"
+#include "platform/soundkit/sos_types.h"
