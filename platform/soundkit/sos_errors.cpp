@@ -26,6 +26,14 @@ const char *sosGetErrorString(WORD error) {
             return "The data is not valid for this operation.";
         case _ERR_NOT_SUPPORTED:
             return "The operation is not supported by this device.";
+        case _ERR_SYSTEM_NOT_INITIALIZED:
+            return "The digital sound system is not started.";
+        case _ERR_DRIVER_ALREADY_LOADED:
+            return "A digital driver is already loaded.";
+        case _ERR_HARDWARE_SETTINGS:
+            return "The card does not answer at that port, IRQ and DMA channel.";
+        case _ERR_NO_CARD_FOUND:
+            return "No supported sound card was found.";
         default:
             if (const char *midi = sosMIDIErrorString(error)) return midi;
             return "Unknown sound kit error.";

@@ -17,6 +17,14 @@ enum : WORD {
     _ERR_NOT_SUPPORTED = 11,
 };
 
+// Digital sound and detection.
+enum : WORD {
+    _ERR_SYSTEM_NOT_INITIALIZED = 20,
+    _ERR_DRIVER_ALREADY_LOADED = 21,
+    _ERR_HARDWARE_SETTINGS = 22,
+    _ERR_NO_CARD_FOUND = 23,
+};
+
 // MIDI songs and instrument banks.
 enum : WORD {
     _ERR_MIDI_NO_HEADER = 0x41,

@@ -8,32 +8,40 @@
 #include "platform/soundkit/midi/gm_synth.h"
 #include "platform/soundkit/midi/midi_kit.h"
 #include "platform/soundkit/midi/smf.h"
+#include "platform/soundkit/mixer.h"
 #include "platform/soundkit/sos_errors.h"
 
 namespace vpc {
 namespace {
 
-// Until the kit's mixer takes the synths, nothing is heard on the machine.
-class SilentOutput : public MidiOutput {
+// The synths are heard through the machine's mixer.
+class MixerOutput : public MidiOutput {
   public:
-    void add(AudioSource &) override {}
-    void remove(AudioSource &) override {}
-    void catchUp() override {}
+    explicit MixerOutput(Mixer &mixer) : mixer_(mixer) {}
+    void add(AudioSource &s) override { mixer_.addSource(&s); }
+    void remove(AudioSource &s) override { mixer_.removeSource(&s); }
+    void catchUp() override { mixer_.catchUp(); }
+
+  private:
+    Mixer &mixer_;
 };
 
 }  // namespace
 
-MidiKit::MidiKit(Machine &m) : m_(m) {}
+// The mixer is made first, so that it outlives the kit (devices go newest first).
+MidiKit::MidiKit(Machine &m)
+    : m_(m), mixerOutput_(std::make_unique<MixerOutput>(m.device<Mixer>())) {}
 
-// The machine is going away with its mixer: songs stop, synths are dropped
-// without telling an output that may already be gone.
+// The machine is going away: songs stop and the synths leave the mixer. An
+// output a test set may already be gone and is not told.
 MidiKit::~MidiKit() {
     for (auto &s : songs) s.sequencer.reset();
+    for (auto &d : drivers)
+        if (d.open && !output_) mixerOutput_->remove(*d.synth);
 }
 
 MidiOutput &MidiKit::output() {
-    static SilentOutput silent;
-    return output_ ? *output_ : silent;
+    return output_ ? *output_ : *mixerOutput_;
 }
 
 MidiKit::Driver *MidiKit::driverFor(const Song &song, int track) {

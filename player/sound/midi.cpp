@@ -1,10 +1,9 @@
 #include "player/sound/midi.h"
 
-#include <cstdio>
-
 #include "platform/machine/machine.h"
 #include "platform/soundkit/sos.h"
 #include "platform/soundkit/sos_errors.h"
+#include "player/startup/localise.h"
 #include "player/startup/services.h"
 
 static std::uint16_t MIDIEnabled = 0;
@@ -19,38 +18,28 @@ static _SOS_MIDI_INIT_DRIVER SOSMidiInitDriver;
 static _SOS_MIDI_INIT_SONG SOSMidiInitSong;
 static _SOS_MIDI_TRACK_DEVICE SOSTrackMap;
 
-// File access for the songs and banks, in one place until the player's
-// buffered files and name localisation are at hand.
-static std::FILE *MidiOpen(const char *name) {
-    return std::fopen(name, "rb");
-}
-static const char *SongFileName(const char *name) {
-    return name;
-}
-
 // Reads a whole file into a block of its own; null when it cannot be opened,
 // there is no memory for it or it cannot be read whole.
 static std::uint8_t *LoadFile(const char *name, std::uint16_t *size) {
     *size = 0;
-    std::FILE *f = MidiOpen(name);
-    if (!f) return nullptr;
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-    std::rewind(f);
+    FileInfo *fi = bopen(name);
+    if (!fi) return nullptr;
     // Songs and banks are under 64 KB: the length is taken as 16 bits.
+    std::int32_t length = bseek(fi, 0, 2);
+    bseek(fi, 0, 0);
     auto len = static_cast<std::uint16_t>(length < 0 ? 0 : length & 0xFFFF);
     auto *block = static_cast<std::uint8_t *>(dmalloc(len));
     if (!block) {
-        std::fclose(f);
+        bclose(fi);
         return nullptr;
     }
-    if (std::fread(block, 1, len, f) != len) {
+    if (bread(fi, block, len) != len) {
         dfree(block);
-        std::fclose(f);
+        bclose(fi);
         return nullptr;
     }
     *size = len;
-    std::fclose(f);
+    bclose(fi);
     return block;
 }
 
@@ -105,7 +94,7 @@ void MIDI_LoadSong(const char *name, std::int16_t loops) {
     MIDI_StopSong();
     MIDI_UnLoadSong();
     std::uint16_t size = 0;
-    lpSong = LoadFile(SongFileName(name), &size);
+    lpSong = LoadFile(LocaliseFN(name), &size);
     if (!lpSong) {
         SongReady = 0;
         sdblog("Failed to load song\n");

@@ -4,6 +4,7 @@
 #include "platform/soundkit/midi/fm_synth.h"
 #include "platform/soundkit/midi/gm_synth.h"
 #include "platform/soundkit/sos_errors.h"
+#include "soundkit/kit_fixture.h"
 
 namespace {
 
@@ -236,6 +237,36 @@ TEST(FmSynthVoices, EighteenVoicesThenTheOldestGivesWay) {
     EXPECT_EQ(fm.activeVoices(), vpc::FmSynth::kVoices - 1);
     fm.allNotesOff();
     EXPECT_EQ(fm.activeVoices(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KitThroughMixer, FmSongIsHeardOnTheHostAtItsTimes) {
+    kittest::KitMachine k;
+    ASSERT_EQ(sosMIDIInitSystem(nullptr, 0), 0);
+    _SOS_MIDI_HARDWARE hw{0x388, 0, 0};
+    _SOS_MIDI_INIT_DRIVER init{};
+    WORD h = 0;
+    ASSERT_EQ(sosMIDIInitDriver(_MIDI_FM, &hw, &init, &h), 0);
+    auto mel = midi_test::bankFromText(kTestBank);
+    auto dr = midi_test::bankFromText(kTestDrums);
+    sosMIDISetInsData(h, reinterpret_cast<LPSTR>(midi_test::inMachine(k.machine, mel)),
+                      static_cast<WORD>(mel.size()));
+    sosMIDISetInsData(h, reinterpret_cast<LPSTR>(midi_test::inMachine(k.machine, dr)),
+                      static_cast<WORD>(dr.size()));
+    auto smf = midi_test::song(kTune);
+    _SOS_MIDI_INIT_SONG s{midi_test::inMachine(k.machine, smf), nullptr, 0};
+    _SOS_MIDI_TRACK_DEVICE map{};
+    WORD song = 0;
+    ASSERT_EQ(sosMIDIInitSong(&s, &map, &song), 0);
+    ASSERT_EQ(sosMIDIStartSong(song), 0);
+    k.runTo(3 * vpc::kNanosPerSecond);
+    auto found = midi_test::onsets(k.host.frames, 300);
+    ASSERT_EQ(found.size(), std::size(kOnsets));
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], kOnsets[i], kTick) << i;
+    sosMIDIUnInitSystem();  // the synth leaves the mixer before it goes
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "midi_fixture.h"
+#include "platform/dos/dos.h"
 #include "platform/host/options.h"
 #include "platform/soundkit/midi/gm_synth.h"
 #include "player/sound/midi.h"
@@ -21,6 +22,8 @@ class PlayerMidi : public midi_test::MachineTest {
         fs::create_directories(dir);
         old = fs::current_path();
         fs::current_path(dir);
+        vpc::dos().mount('C', {dir}, "HARDDISK");
+        vpc::dos().setCurrentDrive('C');
         vpc::HostOptions o;
         o.build = 431;
         vpc::setHostOptions(o);

@@ -64,6 +64,7 @@ class MidiKit : public Device {
   private:
     Machine &m_;
     MidiOutput *output_ = nullptr;
+    std::unique_ptr<MidiOutput> mixerOutput_;
 };
 
 }  // namespace vpc
