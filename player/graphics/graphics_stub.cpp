@@ -15,3 +15,22 @@ int FindPalFix() { return 0; }
 void EnabStickyPal() {}
 void DisabStickyPal() {}
 void VGATextMode() {}
+void UpdateRM() {}  // stand-in for the stream engine
+
+// Stand-ins for the stream engine: views without drawing.
+#include <cstring>
+
+#include "player/startup/services.h"
+
+ViewMode HWViews[kMaxHWViews] = {{3, 4}, {3, 2}, {3, 4}, {3, 2}, {3, 4}, {3, 2}, {3, 8}, {0, 0}};
+ViewPtr AllocView() {
+    auto *v = static_cast<ViewPtr>(dmalloc(sizeof(ViewRec)));
+    if (v) std::memset(v, 0, sizeof *v);
+    return v;
+}
+void DisposeView(ViewPtr view) {
+    if (view) dfree(view);
+}
+int ViewHWBlit(ViewPtr, int, int) { return 0; }
+int ViewHWDisplay(ViewPtr, int) { return 0; }
+int ViewHWLoadPal(ViewPtr, PalPtr) { return 0; }

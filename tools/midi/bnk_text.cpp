@@ -172,46 +172,46 @@ bool readFile(const char *path, std::vector<std::uint8_t> &out) {
 }  // namespace
 
 int bnkCommand(int argc, char **argv) {
-    std::string sub = argc > 2 ? argv[2] : "";
-    if (sub == "make" && argc == 5) {
+    std::string sub = argc > 1 ? argv[1] : "";
+    if (sub == "make" && argc == 4) {
         std::vector<std::uint8_t> src;
-        if (!readFile(argv[3], src)) {
-            std::fprintf(stderr, "qvxtool bnk: cannot read %s\n", argv[3]);
+        if (!readFile(argv[2], src)) {
+            std::fprintf(stderr, "qvxtool bnk: cannot read %s\n", argv[2]);
             return 1;
         }
         vpc::BnkBank bank;
         std::string err;
         if (!parseBnkText({reinterpret_cast<const char *>(src.data()), src.size()}, bank, err)) {
-            std::fprintf(stderr, "qvxtool bnk: %s: %s\n", argv[3], err.c_str());
+            std::fprintf(stderr, "qvxtool bnk: %s: %s\n", argv[2], err.c_str());
             return 1;
         }
         auto bytes = vpc::writeBnk(bank);
-        std::string tmp = std::string(argv[4]) + ".tmp";
+        std::string tmp = std::string(argv[3]) + ".tmp";
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char *>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
             if (!out) {
-                std::fprintf(stderr, "qvxtool bnk: cannot write %s\n", argv[4]);
+                std::fprintf(stderr, "qvxtool bnk: cannot write %s\n", argv[3]);
                 return 1;
             }
         }
-        if (std::rename(tmp.c_str(), argv[4]) != 0) {
-            std::fprintf(stderr, "qvxtool bnk: cannot write %s\n", argv[4]);
+        if (std::rename(tmp.c_str(), argv[3]) != 0) {
+            std::fprintf(stderr, "qvxtool bnk: cannot write %s\n", argv[3]);
             return 1;
         }
         return 0;
     }
-    if (sub == "dump" && argc == 4) {
+    if (sub == "dump" && argc == 3) {
         std::vector<std::uint8_t> data;
-        if (!readFile(argv[3], data)) {
-            std::fprintf(stderr, "qvxtool bnk: cannot read %s\n", argv[3]);
+        if (!readFile(argv[2], data)) {
+            std::fprintf(stderr, "qvxtool bnk: cannot read %s\n", argv[2]);
             return 1;
         }
         vpc::BnkBank bank;
         std::string err;
         if (!vpc::parseBnk(data, bank, err)) {
-            std::fprintf(stderr, "qvxtool bnk: %s: %s\n", argv[3], err.c_str());
+            std::fprintf(stderr, "qvxtool bnk: %s: %s\n", argv[2], err.c_str());
             return 1;
         }
         std::fputs(bnkToText(bank).c_str(), stdout);

@@ -23,6 +23,7 @@ bool parseBnkText(std::string_view text, vpc::BnkBank &bank, std::string &error)
 std::string bnkToText(const vpc::BnkBank &bank);
 
 // qvxtool bnk make SOURCE OUT.bnk | qvxtool bnk dump IN.bnk
+// argv[0] is the command's name.
 int bnkCommand(int argc, char **argv);
 
 }  // namespace qvxtool

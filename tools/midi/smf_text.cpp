@@ -147,41 +147,41 @@ bool readAll(const char *path, std::vector<std::uint8_t> &out) {
 }  // namespace
 
 int midiCommand(int argc, char **argv) {
-    std::string sub = argc > 2 ? argv[2] : "";
+    std::string sub = argc > 1 ? argv[1] : "";
     std::vector<std::uint8_t> in;
-    if ((sub == "make" && argc == 5) || (sub == "dump" && argc == 4)) {
-        if (!readAll(argv[3], in)) {
-            std::fprintf(stderr, "qvxtool midi: cannot read %s\n", argv[3]);
+    if ((sub == "make" && argc == 4) || (sub == "dump" && argc == 3)) {
+        if (!readAll(argv[2], in)) {
+            std::fprintf(stderr, "qvxtool midi: cannot read %s\n", argv[2]);
             return 1;
         }
     }
-    if (sub == "make" && argc == 5) {
+    if (sub == "make" && argc == 4) {
         std::vector<std::uint8_t> smf;
         std::string err;
         if (!makeSmf({reinterpret_cast<const char *>(in.data()), in.size()}, smf, err)) {
-            std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[3], err.c_str());
+            std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[2], err.c_str());
             return 1;
         }
-        std::string tmp = std::string(argv[4]) + ".tmp";
+        std::string tmp = std::string(argv[3]) + ".tmp";
         {
             std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
             f.write(reinterpret_cast<const char *>(smf.data()),
                     static_cast<std::streamsize>(smf.size()));
             if (!f) {
-                std::fprintf(stderr, "qvxtool midi: cannot write %s\n", argv[4]);
+                std::fprintf(stderr, "qvxtool midi: cannot write %s\n", argv[3]);
                 return 1;
             }
         }
-        if (std::rename(tmp.c_str(), argv[4]) != 0) {
-            std::fprintf(stderr, "qvxtool midi: cannot write %s\n", argv[4]);
+        if (std::rename(tmp.c_str(), argv[3]) != 0) {
+            std::fprintf(stderr, "qvxtool midi: cannot write %s\n", argv[3]);
             return 1;
         }
         return 0;
     }
-    if (sub == "dump" && argc == 4) {
+    if (sub == "dump" && argc == 3) {
         vpc::MidiSong song;
         if (auto e = vpc::parseSmf(in, song); e != vpc::SmfError::None) {
-            std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[3], vpc::smfErrorText(e));
+            std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[2], vpc::smfErrorText(e));
             return 1;
         }
         std::printf("format %d, %d tracks, %zu messages, %.3f s\n", song.format, song.tracks,

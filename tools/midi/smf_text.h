@@ -24,6 +24,7 @@ namespace qvxtool {
 bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string &error);
 
 // qvxtool midi make SOURCE OUT.mid | qvxtool midi dump IN.mid
+// argv[0] is the command's name.
 int midiCommand(int argc, char **argv);
 
 }  // namespace qvxtool
