@@ -54,7 +54,7 @@ static int InstallBank(const char *name, std::uint8_t **block) {
     std::uint16_t size = 0;
     *block = LoadFile(name, &size);
     if (!*block) {
-        vpc::conPrintf("\x10 MIDI Error: Could not load instruments.");
+        vpc::conPrintf("\x10 MIDI Error: Could not load instruments.\n");
         MIDI_UnInit();
         return 1;
     }
@@ -70,7 +70,7 @@ int MIDI_Init(std::int16_t enable, const char *name, std::int16_t id, std::int16
               std::int16_t irq) {
     MIDIEnabled = static_cast<std::uint16_t>(enable);
     if (!MIDIEnabled) {
-        vpc::conPrintf("\x10 Midi Disabled.");
+        vpc::conPrintf("\x10 Midi Disabled.\n");
         return 1;
     }
     sosMIDIInitSystem(nullptr, 0);

@@ -60,7 +60,7 @@ constexpr const char *kLong = "division 96\nprogram 0 0 19\nnote 0 0 60 110 1900
 
 TEST_F(PlayerMidi, DisabledPrintsSoAndEveryOperationDoesNothing) {
     EXPECT_EQ(MIDI_Init(0, "FM", static_cast<std::int16_t>(0xA002), 0x388, 0), 1);
-    EXPECT_EQ(console(), "\x10 Midi Disabled.");
+    EXPECT_EQ(console(), "\x10 Midi Disabled.\n");
     write("song.mid", midi_test::song(kLong));
     MIDI_LoadSong("song.mid", 0);
     MIDI_StartSong();
@@ -101,7 +101,7 @@ TEST_F(PlayerMidi, FmDeviceInstallsBothBanksAndReportsItsConfiguration) {
 TEST_F(PlayerMidi, MissingDrumBankFailsAfterTheMelodicBankWasInstalled) {
     write("melodic.bnk", midi_test::defaultBank("melodic"));
     EXPECT_EQ(MIDI_Init(1, "FM", static_cast<std::int16_t>(0xA002), 0x388, 0), 0);
-    EXPECT_EQ(console(), "\x10 MIDI Error: Could not load instruments.");
+    EXPECT_EQ(console(), "\x10 MIDI Error: Could not load instruments.\n");
     EXPECT_EQ(m.device<vpc::MidiKit>().banksInstalled, 1);
     EXPECT_FALSE(m.device<vpc::MidiKit>().on);
     EXPECT_EQ(m.memory().blocksInUse(), baseline);
