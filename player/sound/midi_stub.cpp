@@ -1,10 +1,11 @@
 // Stand-in for MIDI music until the kit's synths are built: music is off.
-#include "player/sound/midi.h"
-
 #include "platform/machine/machine.h"
+#include "player/sound/midi.h"
 
 int MIDI_Init(std::int16_t, const char *, std::int16_t, std::int16_t, std::int16_t) {
     vpc::conPrintf("\x10 Midi Disabled.\n");
     return 1;
 }
-int MIDI_UnInit() { return 0; }
+int MIDI_UnInit() {
+    return 0;
+}

@@ -158,12 +158,15 @@ bool EncodeSvx(const std::string &in, const SvxEncodeOptions &o, SvxSample &out,
         d.data_out = conv.data();
         d.output_frames = static_cast<long>(conv.size());
         d.src_ratio = ratio;
-        int rc = src_simple(&d, SRC_SINC_BEST_QUALITY, 1);
+        int rc = src_simple(&d, SRC_SINC_MEDIUM_QUALITY, 1);
         if (rc) {
             error = std::string("rate conversion failed: ") + src_strerror(rc);
             return false;
         }
+        // Exactly as many samples as the duration asks (the converter may give one less).
         conv.resize(static_cast<std::size_t>(d.output_frames_gen));
+        conv.resize(static_cast<std::size_t>(std::lround(static_cast<double>(mono.size()) * ratio)),
+                    0.0f);
         mono.swap(conv);
     }
     out = {};
