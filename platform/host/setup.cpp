@@ -7,6 +7,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
 #include "platform/machine/machine.h"
+#include "platform/soundkit/mixer.h"
 #include "platform/vga/vga.h"
 
 namespace vpc {
@@ -19,6 +20,9 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     m.device<MouseDriver>();
     m.device<GamePort>();
     if (!setUpFrameCapture(m, options, error)) return false;
+    if (!options.captureAudio.empty() &&
+        !m.device<Mixer>().startCapture(options.captureAudio, error))
+        return false;
     // The input script comes last: actions it names may be registered above.
     if (!setUpInputScript(m, options, error)) return false;
     return true;

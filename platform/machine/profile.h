@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vpc {
 
@@ -26,6 +27,13 @@ struct MachineProfile {
     std::uint8_t displayCombination = 0x08;  // VGA with colour display
     bool mpegCard = false;
     bool mpegPaletteFix = false;
+
+    // Digital sound card: the kit's device ID of the installed card (0 = none)
+    // and the settings it is jumpered to. Detection finds exactly this card.
+    std::uint16_t soundCardId = 0xE015;  // Sound Blaster 16
+    std::uint16_t soundCardPort = 0x220;
+    std::uint16_t soundCardIrq = 5;
+    std::uint16_t soundCardDma = 1;
 };
 
 }  // namespace vpc
@@ -35,5 +43,8 @@ namespace vpc {
 // Reads a profile file over the defaults in `out`. On failure `error` names
 // the file, the line and what was expected.
 bool loadMachineProfile(const std::string &path, MachineProfile &out, std::string &error);
+// The same over the text of a profile; `name` is used in messages.
+bool parseMachineProfile(std::string_view text, const std::string &name, MachineProfile &out,
+                         std::string &error);
 
 }  // namespace vpc
