@@ -89,6 +89,7 @@ class StreamTest : public ::testing::Test {
         ASSERT_EQ(XL_Init(), 1);
     }
     void TearDown() override {
+        CurrentView = nullptr;  // it lived in this machine's memory
         XL_UnInit();
         TIM_UnInit();
         KillEvents();
