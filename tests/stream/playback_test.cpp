@@ -58,8 +58,10 @@ TEST_P(LineModes, DrawTheSourceScaledAsTheModeSays) {
     const ModeCase &c = GetParam();
     Image img = pattern(c.width, c.lines, 256, 3);
     savePng("p.png", img);
-    build("screen width 160 height 100 depth 8\n"
-          "picture p.png at 0 mode " + std::to_string(c.mode) + "\nend\n");
+    build(
+        "screen width 160 height 100 depth 8\n"
+        "picture p.png at 0 mode " +
+        std::to_string(c.mode) + "\nend\n");
     mode256();
     EXPECT_EQ(play(), 0);
     EXPECT_TRUE(screen() == render(img, 80, 50, c.sx, c.sy, c.step)) << c.name;
@@ -87,11 +89,12 @@ TEST_F(Playback, RectanglesBuildOnePictureShownByTheLastAndKeepPaletteFlips) {
     savePng("o.png", other);
     // Top half, then bottom half with the palette and the flip; then the next
     // picture keeps the palette of the first (show 0x05).
-    build("screen width 320 height 200 depth 8\n"
-          "picture f.png at 0 rect 0 0 320 100 show 0 palette none\n"
-          "picture f.png at 0 rect 0 100 320 100 show flip\n"
-          "picture o.png at 30 show keep-palette,flip\n"
-          "end\n");
+    build(
+        "screen width 320 height 200 depth 8\n"
+        "picture f.png at 0 rect 0 0 320 100 show 0 palette none\n"
+        "picture f.png at 0 rect 0 100 320 100 show flip\n"
+        "picture o.png at 30 show keep-palette,flip\n"
+        "end\n");
     mode256();
     EXPECT_EQ(play(), 0);
     EXPECT_TRUE(frameAt(20)->pixels == render(full, 0, 0));
@@ -110,14 +113,15 @@ TEST_F(Playback, RectanglesBuildOnePictureShownByTheLastAndKeepPaletteFlips) {
 TEST_F(Playback, ScoreBarOfScoreThreeAndUnitTenIsThirtyOnePixelsLong) {
     Image img = pattern(320, 200, 256, 5);
     savePng("p.png", img);
-    build("screen width 320 height 200 depth 8\n"
-          "input slot 0\n"
-          "on always switch 1 once\n"
-          "input slot 1\n"
-          "on always inc 3 stays\n"  // one more after this, the bar and the picture
-          "bar slot 1 score 3 x 20 y 150 thick 1 unit 10 colour 200 vertical 0\n"
-          "picture p.png at 0 show flip,bar1\n"
-          "end\n");
+    build(
+        "screen width 320 height 200 depth 8\n"
+        "input slot 0\n"
+        "on always switch 1 once\n"
+        "input slot 1\n"
+        "on always inc 3 stays\n"  // one more after this, the bar and the picture
+        "bar slot 1 score 3 x 20 y 150 thick 1 unit 10 colour 200 vertical 0\n"
+        "picture p.png at 0 show flip,bar1\n"
+        "end\n");
     mode256();
     EXPECT_EQ(play(), 0);
     ASSERT_EQ(XLScores[3], 3);  // no input check follows the end frame
@@ -132,10 +136,11 @@ TEST_F(Playback, SixteenColourPicturesFullAndStretched) {
     Image half = pattern(160, 100, 16, 7);
     savePng("p.png", img);
     savePng("h.png", half);
-    build("screen width 320 height 200 depth 4\n"
-          "picture p.png at 0\n"
-          "picture h.png at 20 pos 0 0 mode stretch,double\n"
-          "end\n");
+    build(
+        "screen width 320 height 200 depth 4\n"
+        "picture p.png at 0\n"
+        "picture h.png at 20 pos 0 0 mode stretch,double\n"
+        "end\n");
     mode16();
     EXPECT_EQ(play(), 0);
     EXPECT_TRUE(frameAt(15)->pixels == render(img, 0, 0));

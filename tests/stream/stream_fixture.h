@@ -146,6 +146,7 @@ class StreamTest : public ::testing::Test {
         } catch (const vpc::ProgramExit &e) {
             r = -100 - e.code;
         }
+        machine->setTimeLimit(std::nullopt);
         machine->advance(vpc::ticksToNanos(3));  // the last flip reaches the screen
         return r;
     }
