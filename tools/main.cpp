@@ -2,7 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/iff/iff_commands.h"
+#include "tools/midi/bnk_text.h"
+#include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_tool.h"
+#include "tools/sound/svx_command.h"
 
 namespace {
 
@@ -13,6 +17,13 @@ struct Command {
 
 const Command kCommands[] = {
     {"nxl", NxlToolMain},
+    {"ilbm", [](int argc, char **argv) { return tools::IlbmCommand(argc - 1, argv + 1); }},
+    {"anim", [](int argc, char **argv) { return tools::AnimCommand(argc - 1, argv + 1); }},
+    {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); }},
+    {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); }},
+    {"8svx", tools::SvxCommand},
+    {"bnk", qvxtool::bnkCommand},
+    {"midi", qvxtool::midiCommand},
 };
 
 }  // namespace
