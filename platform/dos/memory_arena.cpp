@@ -5,8 +5,10 @@
 namespace vpc {
 
 MemoryArena::MemoryArena(std::uint16_t firstSegment, std::uint32_t paragraphs)
-    : memory_(kMegabyte + 0x10000, 0) {  // + the HMA wrap, so far pointers near the top stay in bounds
-    paragraphs = std::min<std::uint32_t>(paragraphs, 0xA000u - std::min<std::uint32_t>(firstSegment, 0xA000u));
+    : memory_(kMegabyte + 0x10000,
+              0) {  // + the HMA wrap, so far pointers near the top stay in bounds
+    paragraphs = std::min<std::uint32_t>(paragraphs,
+                                         0xA000u - std::min<std::uint32_t>(firstSegment, 0xA000u));
     if (paragraphs) blocks_[firstSegment] = {paragraphs, false};
 }
 
@@ -78,7 +80,8 @@ MemoryArena::Result MemoryArena::resize(std::uint16_t segment, std::uint16_t par
     std::uint32_t avail = b.paragraphs;
     if (next != blocks_.end() && !next->second.used && next->first == segment + b.paragraphs)
         avail += next->second.paragraphs;
-    if (avail < paragraphs) return {8, 0, static_cast<std::uint16_t>(std::min<std::uint32_t>(avail, 0xFFFF))};
+    if (avail < paragraphs)
+        return {8, 0, static_cast<std::uint16_t>(std::min<std::uint32_t>(avail, 0xFFFF))};
     std::uint32_t rest = avail - paragraphs;
     if (avail != b.paragraphs) blocks_.erase(next);
     b.paragraphs = paragraphs;
@@ -101,8 +104,8 @@ std::uint32_t MemoryArena::totalFree() const {
 }
 
 std::size_t MemoryArena::blocksInUse() const {
-    return static_cast<std::size_t>(
-        std::count_if(blocks_.begin(), blocks_.end(), [](const auto &kv) { return kv.second.used; }));
+    return static_cast<std::size_t>(std::count_if(blocks_.begin(), blocks_.end(),
+                                                  [](const auto &kv) { return kv.second.used; }));
 }
 
 }  // namespace vpc

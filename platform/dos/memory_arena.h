@@ -15,7 +15,7 @@ inline constexpr std::uint32_t kMegabyte = 0x100000;
 inline constexpr std::uint16_t kParagraph = 16;
 
 class MemoryArena {
-public:
+  public:
     // The arena runs from `firstSegment` for `paragraphs` paragraphs.
     MemoryArena(std::uint16_t firstSegment, std::uint32_t paragraphs);
 
@@ -49,7 +49,7 @@ public:
     // Fault injection: allocation number `k` (counting from 1 from now) fails.
     void failAllocationNumber(int k) { failAt_ = k; }
 
-private:
+  private:
     struct Block {
         std::uint32_t paragraphs;
         bool used;

@@ -22,7 +22,7 @@ struct FrameView {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // True when virtual time must follow the wall clock.

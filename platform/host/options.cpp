@@ -120,6 +120,13 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
         } else if (name == "capture-audio") {
             if (!need()) break;
             o.captureAudio = value;
+        } else if (name == "scale") {
+            if (!need()) break;
+            if (value != "smooth" && value != "integer") {
+                out.error = "--scale expects smooth or integer, got '" + value + "'";
+                break;
+            }
+            o.scale = value;
         } else if (name == "soundfont") {
             if (!need()) break;
             o.soundFont = value;
@@ -133,7 +140,8 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
 }
 
 std::string hostOptionsHelp(const std::string &program) {
-    return "Usage: " + program + " [HOST OPTIONS] [PROGRAM ARGUMENTS]\n"
+    return "Usage: " + program +
+           " [HOST OPTIONS] [PROGRAM ARGUMENTS]\n"
            "Host options (they come first and are not passed to the program):\n"
            "  --drive=L:FOLDER[,FOLDER...][@LABEL]  map drive L: to a host folder (a disc set\n"
            "                                when several folders are given); the volume label\n"
@@ -147,12 +155,17 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --frame-hashes=FILE           write the tick and a hash of each new picture\n"
            "  --capture-audio=FILE.wav      write the mixed sound as a WAV file\n"
            "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
-           "  --fullscreen                  start in fullscreen (desktop host)\n"
+           "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter toggles)\n"
+           "  --scale=smooth|integer        picture scaling in the window (default smooth)\n"
            "  --help                        this text\n"
            "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
 }
 
-const HostOptions &hostOptions() { return g_options; }
-void setHostOptions(const HostOptions &o) { g_options = o; }
+const HostOptions &hostOptions() {
+    return g_options;
+}
+void setHostOptions(const HostOptions &o) {
+    g_options = o;
+}
 
 }  // namespace vpc

@@ -10,8 +10,9 @@
 namespace vpc {
 
 struct DriveMapping {
-    char letter = 0;                   // 'A'..'Z'
-    std::vector<std::string> folders;  // a disc set: the first is mounted, the others follow on disc changes
+    char letter = 0;  // 'A'..'Z'
+    std::vector<std::string>
+        folders;  // a disc set: the first is mounted, the others follow on disc changes
     std::optional<std::string> label;  // volume label; defaults to the folder's name in upper case
 };
 
@@ -22,12 +23,13 @@ struct HostOptions {
     bool help = false;        // --help
     int build = 432;          // --build=4.31|4.32, as 431 or 432
     std::optional<std::int64_t> maxTicks;
-    std::string scriptFile;    // --script=FILE
-    std::string captureFrames; // --capture-frames=DIR
-    std::string frameHashes;   // --frame-hashes=FILE
-    std::string captureAudio;  // --capture-audio=FILE.wav
-    std::string soundFont;     // --soundfont=FILE
-    bool fullscreen = false;   // --fullscreen
+    std::string scriptFile;        // --script=FILE
+    std::string captureFrames;     // --capture-frames=DIR
+    std::string frameHashes;       // --frame-hashes=FILE
+    std::string captureAudio;      // --capture-audio=FILE.wav
+    std::string soundFont;         // --soundfont=FILE
+    bool fullscreen = false;       // --fullscreen
+    std::string scale = "smooth";  // --scale=smooth|integer
 };
 
 struct ParsedCommandLine {

@@ -18,8 +18,12 @@ std::vector<MachineSetup> &setups() {
 }
 }  // namespace
 
-void setDesktopHostFactory(HostFactory f) { g_desktop = std::move(f); }
-void addMachineSetup(MachineSetup s) { setups().push_back(std::move(s)); }
+void setDesktopHostFactory(HostFactory f) {
+    g_desktop = std::move(f);
+}
+void addMachineSetup(MachineSetup s) {
+    setups().push_back(std::move(s));
+}
 
 int runOnMachine(Machine &m, const std::vector<std::string> &args, const ProgramEntry &entry) {
     std::vector<std::string> copy = args;

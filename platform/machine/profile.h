@@ -18,6 +18,10 @@ struct MachineProfile {
     std::uint16_t xmsVersion = 0x0300;
     std::uint16_t xmsRevision = 0x0350;
 
+    // DOS
+    std::uint8_t dosMajor = 6;
+    std::uint8_t dosMinor = 22;
+
     // Display
     std::uint8_t displayCombination = 0x08;  // VGA with colour display
     bool mpegCard = false;

@@ -22,3 +22,65 @@ int dfree(void *block);
 
 // The player build being run: 431 or 432.
 int PlayerBuild();
+
+// --- XMS -------------------------------------------------------------------
+struct XMS_Stat {
+    std::uint16_t version;   // two decimal digits per byte, major in the high byte
+    std::uint16_t revision;  // driver revision
+    std::uint16_t HMA_exists;
+};
+
+struct XMS_Available {
+    std::uint16_t largest_block;      // KB
+    std::uint16_t total_free_memory;  // KB
+    std::uint16_t error_status;       // the driver's error byte
+};
+
+struct conventional_address {
+    std::uint16_t coffset;
+    std::uint16_t csegment;
+};
+
+// An offset into an extended-memory block, or segment:offset for handle 0.
+union memory_address {
+    std::uint32_t long_offset;
+    conventional_address c_a;
+};
+
+struct XMS_Transfer {
+    std::uint32_t transfer_size;  // bytes, even
+    std::uint16_t source_handle;  // 0: conventional memory
+    memory_address source_offset;
+    std::uint16_t destination_handle;
+    memory_address destination_offset;
+};
+
+int XMS_Exists();  // 1 when an XMS driver is present
+void XMS_Status(XMS_Stat *stat);
+void XMS_Avail(XMS_Available *avail);
+// The three below return exactly 1 on success, else the driver's error code.
+int XMS_Alloc(std::uint16_t kb, std::uint16_t *handle);
+int XMS_Free(std::uint16_t handle);
+int XMS_Move(XMS_Transfer *transfer);
+// The real-mode address (handle 0 offset) of memory from dmalloc/dlmalloc.
+memory_address RealAddress(const void *p);
+
+// --- Files -----------------------------------------------------------------
+// One open data file. Only fd is used; the other fields stay 0.
+struct FileInfo {
+    std::uint8_t *Buffer;
+    std::int32_t Length;
+    std::int32_t CDStart;
+    std::int16_t fd;  // the DOS file handle
+    std::int32_t pos;
+    std::int32_t begin;
+    std::int32_t end;
+};
+
+// Opens a file read-only, untranslated; null when it cannot be opened.
+FileInfo *bopen(const char *name);
+void bclose(FileInfo *fi);
+// origin 0 start, 1 current, 2 end; the new position or -1.
+std::int32_t bseek(FileInfo *fi, std::int32_t offset, int origin);
+// Bytes read or -1.
+int bread(FileInfo *fi, void *buffer, std::uint16_t count);

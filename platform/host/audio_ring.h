@@ -1,0 +1,36 @@
+// A single-producer, single-consumer ring of stereo 16-bit frames between the
+// main thread (the mixer) and the host's audio callback thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vpc {
+
+class AudioRing {
+  public:
+    explicit AudioRing(std::size_t capacityFrames);
+
+    // Producer. Frames that do not fit are dropped (the newest), so a stalled
+    // consumer never blocks the game. Returns the frames taken.
+    std::size_t push(std::span<const std::int16_t> interleaved);
+    // Consumer. Fills `out` (interleaved stereo); what the ring lacks becomes
+    // silence. When more than `maxLatency` frames wait, the oldest are skipped
+    // first, so the delay of sound behind the game stays bounded. Returns the
+    // frames that came from the ring.
+    std::size_t pop(std::span<std::int16_t> out, std::size_t maxLatency = SIZE_MAX);
+
+    std::size_t buffered() const;  // frames waiting
+    std::size_t capacity() const { return capacity_; }
+
+  private:
+    std::vector<std::int16_t> data_;
+    std::size_t capacity_;
+    std::atomic<std::size_t> head_{0};  // next frame to read (consumer)
+    std::atomic<std::size_t> tail_{0};  // next frame to write (producer)
+};
+
+}  // namespace vpc

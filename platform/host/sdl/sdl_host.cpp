@@ -1,0 +1,323 @@
+#include "platform/host/sdl/sdl_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/host_input.h"
+#include "platform/host/sdl/scancodes.h"
+#include "platform/machine/machine.h"
+
+namespace vpc {
+namespace {
+
+// Sound may lag the game by at most this much before the oldest is skipped.
+constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 35 / 1000;
+// Falling further behind the wall clock than this resets the clock instead of
+// racing to catch up.
+constexpr Nanos kMaxLag = 250 * kNanosPerMilli;
+
+std::filesystem::path configDir() {
+    if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        return std::filesystem::path(x) / "qvx";
+    if (const char *h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".config" / "qvx";
+    return {};
+}
+
+void loadWindowSize(int &w, int &h) {
+    auto dir = configDir();
+    if (dir.empty()) return;
+    std::ifstream in(dir / "window.conf");
+    int a = 0, b = 0;
+    if (in >> a >> b && a >= 320 && b >= 200 && a <= 16384 && b <= 16384) {
+        w = a;
+        h = b;
+    }
+}
+
+void saveWindowSize(int w, int h) {
+    auto dir = configDir();
+    if (dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    auto tmp = dir / "window.conf.tmp";
+    {
+        std::ofstream out(tmp);
+        out << w << ' ' << h << '\n';
+        if (!out) return;
+    }
+    std::filesystem::rename(tmp, dir / "window.conf", ec);
+}
+
+}  // namespace
+
+std::unique_ptr<Host> SdlHost::create(const HostOptions &options) {
+    std::unique_ptr<SdlHost> h(new SdlHost(options));
+    if (!h->open()) return nullptr;
+    return h;
+}
+
+SdlHost::SdlHost(const HostOptions &options) : options_(options) {
+    scale_ = options.scale == "integer" ? ScaleMode::Integer : ScaleMode::Smooth;
+    fullscreen_ = options.fullscreen;
+}
+
+bool SdlHost::open() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "qvx: no display (%s); running headless\n", SDL_GetError());
+        return false;
+    }
+    perfFreq_ = SDL_GetPerformanceFrequency();
+    int w = 960, h = 720;
+    loadWindowSize(w, h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("QVX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) {
+        std::fprintf(stderr, "qvx: cannot open a window (%s); running headless\n", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, scale_ == ScaleMode::Smooth ? "linear" : "nearest");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        std::fprintf(stderr, "qvx: cannot draw in the window (%s); running headless\n",
+                     SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 512;
+        want.callback = &SdlHost::audioCallback;
+        want.userdata = this;
+        audioDev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audioDev_)
+            SDL_PauseAudioDevice(audioDev_, 0);
+        else
+            std::fprintf(stderr, "qvx: no sound output (%s)\n", SDL_GetError());
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0)
+        std::fprintf(stderr, "qvx: no gamepad support (%s)\n", SDL_GetError());
+    redraw();
+    return true;
+}
+
+SdlHost::~SdlHost() {
+    if (audioDev_) SDL_CloseAudioDevice(audioDev_);
+    if (pad_) SDL_GameControllerClose(pad_);
+    if (window_ && !fullscreen_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        saveWindowSize(w, h);
+    }
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+Nanos SdlHost::wallNow() const {
+    Uint64 c = SDL_GetPerformanceCounter();
+    return static_cast<Nanos>(c / perfFreq_) * kNanosPerSecond +
+           static_cast<Nanos>((c % perfFreq_) * kNanosPerSecond / perfFreq_);
+}
+
+void SdlHost::waitUntil(Machine &m, Nanos next) {
+    Nanos wall = wallNow();
+    if (!clockStarted_) {
+        clockStarted_ = true;
+        virtOrigin_ = m.now();
+        wallOrigin_ = wall;
+    }
+    Nanos target = wallOrigin_ + (next - virtOrigin_);
+    if (wall - target > kMaxLag) {  // the game fell behind: carry on from here
+        virtOrigin_ = next;
+        wallOrigin_ = wall;
+        return;
+    }
+    while (target > wall) {
+        int ms = static_cast<int>((target - wall) / kNanosPerMilli);
+        if (ms >= 1) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, ms)) handle(m, e);
+        } else {
+            SDL_Delay(0);
+        }
+        wall = wallNow();
+    }
+}
+
+void SdlHost::pump(Machine &m) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(m, e);
+}
+
+void SdlHost::handle(Machine &m, const SDL_Event &e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            // Closing the window ends the game as Ctrl+Esc does, through its own exit path.
+            hostKey(m, PcKey{0x1D, false}, true);
+            hostKey(m, PcKey{0x01, false}, true);
+            hostKey(m, PcKey{0x01, false}, false);
+            hostKey(m, PcKey{0x1D, false}, false);
+            m.requestQuit();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            if (e.key.repeat) break;  // the virtual keyboard makes its own typematic repeats
+            SDL_Scancode sc = e.key.keysym.scancode;
+            if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) &&
+                (e.key.keysym.mod & KMOD_ALT)) {
+                toggleFullscreen();
+                break;
+            }
+            if (sc == SDL_SCANCODE_F12) {
+                if (down) saveScreenshot();
+                break;
+            }
+            if (auto k = pcKeyFor(sc)) hostKey(m, *k, down);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) hostReleaseAllKeys(m);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                redraw();
+            break;
+        case SDL_MOUSEMOTION: {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            Rect dest = fitPicture(ww, wh, frameW_, frameH_, scale_);
+            if (dest.w > 0 && dest.h > 0) {
+                double fx =
+                    std::clamp((e.motion.x - dest.x) / static_cast<double>(dest.w), 0.0, 1.0);
+                double fy =
+                    std::clamp((e.motion.y - dest.y) / static_cast<double>(dest.h), 0.0, 1.0);
+                hostMouseMove(m, fx, fy);
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                    : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                    : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                           : -1;
+            if (b >= 0) hostMouseButton(m, b, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!pad_) {
+                pad_ = SDL_GameControllerOpen(e.cdevice.which);
+                if (pad_) hostStickConnected(m, true);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (pad_ &&
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+                SDL_GameControllerClose(pad_);
+                pad_ = nullptr;
+                hostStickConnected(m, false);
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (pad_) {
+                auto axis = [&](SDL_GameControllerAxis a) {
+                    return SDL_GameControllerGetAxis(pad_, a) * 100 / 32767;
+                };
+                auto button = [&](SDL_GameControllerButton b) {
+                    return SDL_GameControllerGetButton(pad_, b) != 0;
+                };
+                int x = axis(SDL_CONTROLLER_AXIS_LEFTX), y = axis(SDL_CONTROLLER_AXIS_LEFTY);
+                if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) x = -100;
+                if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) x = 100;
+                if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) y = -100;
+                if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) y = 100;
+                hostStick(m, std::clamp(x, -100, 100), std::clamp(y, -100, 100));
+                hostStickButtons(m, button(SDL_CONTROLLER_BUTTON_A),
+                                 button(SDL_CONTROLLER_BUTTON_B));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlHost::presentFrame(Machine &, const FrameView &frame) {
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() < static_cast<std::size_t>(frame.width) * frame.height)
+        return;
+    frameW_ = frame.width;
+    frameH_ = frame.height;
+    lastFrame_.assign(frame.pixels.begin(), frame.pixels.begin() + frame.width * frame.height);
+    redraw();
+}
+
+void SdlHost::redraw() {
+    if (!renderer_) return;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (!lastFrame_.empty()) {
+        if (!texture_ || texW_ != frameW_ || texH_ != frameH_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, frameW_, frameH_);
+            texW_ = frameW_;
+            texH_ = frameH_;
+        }
+        if (texture_) {
+            SDL_UpdateTexture(texture_, nullptr, lastFrame_.data(), frameW_ * 4);
+            int ow = 0, oh = 0;
+            SDL_GetRendererOutputSize(renderer_, &ow, &oh);  // pixels, on high-DPI screens too
+            Rect r = fitPicture(ow, oh, frameW_, frameH_, scale_);
+            SDL_Rect dst{r.x, r.y, r.w, r.h};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlHost::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    redraw();
+}
+
+void SdlHost::saveScreenshot() {
+    // Saved by the capture module once the picture writer is available.
+}
+
+void SdlHost::consoleText(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void SdlHost::audio(Machine &, std::span<const std::int16_t> frames) {
+    if (audioDev_) ring_.push(frames);
+}
+
+void SdlHost::audioCallback(void *self, Uint8 *stream, int len) {
+    auto *host = static_cast<SdlHost *>(self);
+    std::span<std::int16_t> out(reinterpret_cast<std::int16_t *>(stream),
+                                static_cast<std::size_t>(len) / sizeof(std::int16_t));
+    host->ring_.pop(out, kMaxAudioLatencyFrames);
+}
+
+}  // namespace vpc

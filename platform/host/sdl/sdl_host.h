@@ -1,0 +1,67 @@
+// The desktop host: an SDL2 window with sound, keyboard, mouse and gamepad.
+//
+// Virtual time follows the wall clock: when the game has nothing to do the
+// host sleeps until the next virtual event, so an idle shot costs almost no
+// CPU. Frames are shown at the retrace where they changed; sound goes through
+// a short ring to SDL's audio callback.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/audio_ring.h"
+#include "platform/host/display_fit.h"
+#include "platform/host/host.h"
+#include "platform/host/options.h"
+
+namespace vpc {
+
+class SdlHost : public Host {
+  public:
+    // Returns null when no display can be opened (the caller falls back to headless).
+    static std::unique_ptr<Host> create(const HostOptions &options);
+    ~SdlHost() override;
+
+    bool realTime() const override { return true; }
+    void waitUntil(Machine &m, Nanos next) override;
+    void pump(Machine &m) override;
+    void presentFrame(Machine &m, const FrameView &frame) override;
+    void consoleText(std::string_view text) override;
+    void audio(Machine &m, std::span<const std::int16_t> frames) override;
+
+    static constexpr int kAudioRate = 44100;
+
+  private:
+    explicit SdlHost(const HostOptions &options);
+    bool open();
+    void handle(Machine &m, const SDL_Event &e);
+    void redraw();
+    void toggleFullscreen();
+    void saveScreenshot();
+    Nanos wallNow() const;
+    static void audioCallback(void *self, Uint8 *stream, int len);
+
+    HostOptions options_;
+    SDL_Window *window_ = nullptr;
+    SDL_Renderer *renderer_ = nullptr;
+    SDL_Texture *texture_ = nullptr;
+    SDL_AudioDeviceID audioDev_ = 0;
+    SDL_GameController *pad_ = nullptr;
+    int texW_ = 0, texH_ = 0;
+    std::vector<std::uint32_t> lastFrame_;
+    int frameW_ = 320, frameH_ = 200;
+    ScaleMode scale_ = ScaleMode::Smooth;
+    bool fullscreen_ = false;
+    AudioRing ring_{16384};
+    // Virtual time <-> wall clock.
+    Nanos virtOrigin_ = 0;
+    Nanos wallOrigin_ = 0;
+    bool clockStarted_ = false;
+    Uint64 perfFreq_ = 1;
+};
+
+}  // namespace vpc

@@ -1,0 +1,148 @@
+#include <fcntl.h>
+
+#include "dos_fixture.h"
+#include "platform/dos/dos_crt.h"
+#include "platform/host/runner.h"
+#include "platform/machine/exit.h"
+
+namespace vpc::testing {
+namespace {
+
+using Faults = DosFixture;
+
+TEST_F(Faults, ReadFaultsAreRetriedAsTheHandlerSays) {
+    put("d/data.bin", "payload");
+    int calls = 0;
+    std::uint16_t seenErr = 0xFFFF, seenAx = 0;
+    dos().setCriticalHandler(
+        [&](std::uint16_t err, std::uint16_t ax, std::uint16_t, std::uint16_t) {
+            ++calls;
+            seenErr = err;
+            seenAx = ax;
+            return CriticalAction::Retry;
+        });
+    std::uint16_t h = 0;
+    ASSERT_EQ(dos().open("D:DATA.BIN", kOpenRead, h), 0);
+    dos().injectReadFaults('D', 3);
+    char buf[16];
+    std::size_t n = 0;
+    ASSERT_EQ(dos().read(h, buf, sizeof buf, n), 0);
+    EXPECT_EQ(std::string(buf, n), "payload");
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(seenErr, criterr::kReadFault);
+    EXPECT_EQ(seenAx & 0x80FF, 3);  // a disk error on drive 3 (D:)
+
+    // "Fail" hands the error back to the caller.
+    dos().setCriticalHandler([](auto...) { return CriticalAction::Fail; });
+    dos().injectReadFaults('D', 1);
+    std::uint32_t pos = 0;
+    dos().seek(h, 0, 0, pos);
+    EXPECT_EQ(dos().read(h, buf, sizeof buf, n), doserr::kReadFault);
+    EXPECT_EQ(dos().read(h, buf, sizeof buf, n), 0);
+    EXPECT_EQ(n, 7u);
+}
+
+TEST_F(Faults, AMissingFolderOrAnEmptiedDriveIsNotReady) {
+    std::vector<std::uint16_t> codes;
+    dos().setCriticalHandler([&](std::uint16_t err, std::uint16_t, std::uint16_t, std::uint16_t) {
+        codes.push_back(err);
+        return codes.size() < 3 ? CriticalAction::Retry : CriticalAction::Fail;
+    });
+    dos().mount('E', {root_ / "no-such-folder"}, "GONE");
+    FindRecord r;
+    EXPECT_EQ(dos().findFirst("E:*.*", kAttrVolume, r), doserr::kDriveNotReady);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{2, 2, 2}));
+
+    put("d/x.txt", "x");
+    std::uint16_t h = 0;
+    ASSERT_EQ(dos().open("D:X.TXT", kOpenRead, h), 0);
+    dos().setDriveReady('D', false);
+    codes.clear();
+    char c;
+    std::size_t n = 0;
+    EXPECT_EQ(dos().read(h, &c, 1, n), doserr::kDriveNotReady);
+    dos().setDriveReady('D', true);
+    EXPECT_EQ(dos().read(h, &c, 1, n), 0);
+    EXPECT_EQ(c, 'x');
+}
+
+TEST_F(Faults, AbortEndsTheProgramEvenInsideAStreamRead) {
+    put("d/cfg.txt", "one line\r\n");
+    int code = runOnMachine(*machine_, {"prog"}, [](int, char **) {
+        dos().setCriticalHandler([](auto...) {
+            conWrite("handler ran\n");
+            return CriticalAction::Abort;
+        });
+        std::FILE *f = dosFopen("D:CFG.TXT", "r");
+        if (!f) return 5;
+        dos().injectReadFaults('D', 1);
+        char line[32];
+        dosFgets(line, sizeof line, f);
+        conWrite("not reached\n");
+        return 6;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(machine_->console().output(), "handler ran\n");
+}
+
+TEST_F(Faults, AFullDiskGivesShortWritesAndAReplacingStreamKeepsTheOldFile) {
+    put("c/torva.cfg", "old contents");
+    dos().setFreeSpace('C', 5);
+    std::FILE *f = dosFopenReplacing("TORVA.CFG", "w");
+    ASSERT_NE(f, nullptr);
+    dosFprintf(f, "%s", "a much longer new text than five bytes");
+    EXPECT_EQ(dosFclose(f), EOF);
+    EXPECT_EQ(get("c/torva.cfg"), "old contents");
+    EXPECT_FALSE(hostExists("c/TORVA.$$$"));
+
+    dos().setFreeSpace('C', std::nullopt);
+    f = dosFopenReplacing("TORVA.CFG", "w");
+    ASSERT_NE(f, nullptr);
+    dosFprintf(f, "\nline\nend");
+    EXPECT_EQ(dosFclose(f), 0);
+    EXPECT_EQ(get("c/torva.cfg"), "\r\nline\r\nend");  // text mode: LF becomes CR LF
+}
+
+TEST_F(Faults, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
+    // Long enough that a CR LF pair falls across the stream's buffer refills.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "ab\r\n";
+    text += "tail\x1Aignored";
+    put("c/t.txt", text);
+    std::FILE *f = dosFopen("T.TXT", "rt");
+    ASSERT_NE(f, nullptr);
+    std::string got;
+    char buf[100];
+    std::size_t n;
+    while ((n = dosFread(buf, 1, sizeof buf, f)) > 0) got.append(buf, n);
+    dosFclose(f);
+    std::string want;
+    for (int i = 0; i < 3000; ++i) want += "ab\n";
+    want += "tail";
+    EXPECT_EQ(got, want);
+
+    f = dosFopen("T.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    n = dosFread(buf, 1, 4, f);
+    EXPECT_EQ(std::string(buf, n), "ab\r\n");
+    dosFclose(f);
+    EXPECT_EQ(dosFopen("MISSING.TXT", "r"), nullptr);
+    EXPECT_EQ(dosLastError(), doserr::kFileNotFound);
+}
+
+TEST_F(Faults, HandleLevelCallsAppendAndCreate) {
+    int fd = dosOpen("LOG.TXT", O_WRONLY | O_APPEND | O_CREAT);
+    ASSERT_GE(fd, 0);
+    dosWrite(fd, "one\n\r", 5);
+    dosClose(fd);
+    fd = dosOpen("LOG.TXT", O_WRONLY | O_APPEND | O_CREAT);
+    dosWrite(fd, "two\n\r", 5);
+    EXPECT_EQ(dosFileLength(fd), 10);
+    dosClose(fd);
+    EXPECT_EQ(get("c/LOG.TXT"), "one\n\rtwo\n\r");
+    EXPECT_EQ(dosOpen("LOG.TXT", O_WRONLY | O_CREAT | O_EXCL), -1);
+    EXPECT_EQ(dosLastError(), doserr::kFileExists);
+}
+
+}  // namespace
+}  // namespace vpc::testing

@@ -1,0 +1,180 @@
+#include <unistd.h>
+
+#include <cstring>
+
+#include "dos_fixture.h"
+#include "platform/dos/dos_names.h"
+
+namespace vpc::testing {
+namespace {
+
+using Files = DosFixture;
+
+std::string readAll(const char *path) {
+    std::uint16_t h = 0;
+    if (dos().open(path, kOpenRead, h)) return "<missing>";
+    std::string out;
+    char buf[64];
+    std::size_t n = 0;
+    while (dos().read(h, buf, sizeof buf, n) == 0 && n > 0) out.append(buf, n);
+    dos().close(h);
+    return out;
+}
+
+TEST_F(Files, NamesResolveWithoutRegardToCaseAndEitherSlash) {
+    put("d/torva1/Start.sht", "shot");
+    struct Case {
+        const char *path;
+        const char *expect;
+    } cases[] = {
+        {"D:\\TORVA1\\START.SHT", "shot"},
+        {"d:/torva1/start.sht", "shot"},
+        {"D:TORVA1\\START.SHT", "shot"},
+        {"D:\\TORVA1\\.\\START.SHT", "shot"},
+        {"D:\\TORVA1\\..\\TORVA1/START.SHT", "shot"},
+        {"D:\\TORVA1\\STARTX.SHT", "<missing>"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(readAll(c.path), c.expect) << c.path;
+}
+
+TEST_F(Files, NamesThatWouldLeaveTheDriveAreRefused) {
+    put("secret.txt", "outside");
+    put("d/inner/x.txt", "x");
+    std::filesystem::create_symlink(root_ / "secret.txt", root_ / "d" / "link.txt");
+    std::string abs = (root_ / "secret.txt").string();
+    const char *refused[] = {"D:\\..\\SECRET.TXT",
+                             "D:..\\SECRET.TXT",
+                             "D:\\INNER\\..\\..\\SECRET.TXT",
+                             "D:\\LINK.TXT",
+                             "\\\\host\\share\\x",
+                             "NUL",
+                             "D:\\con",
+                             "D:\\INNER\\aux.txt",
+                             "COM1",
+                             "lpt2.dat",
+                             "D:\\A:B",
+                             abs.c_str()};
+    for (const char *p : refused) {
+        std::uint16_t h = 0;
+        EXPECT_NE(dos().open(p, kOpenRead, h), 0) << p;
+        EXPECT_NE(dos().create(p, 0, h), 0) << p;
+    }
+    EXPECT_EQ(get("secret.txt"), "outside");
+    std::uint16_t h = 0;
+    EXPECT_EQ(dos().open("D:\\..\\SECRET.TXT", kOpenRead, h), doserr::kFileNotFound);
+    // The drive's root has no parent, even through the current directory.
+    ASSERT_EQ(dos().chdir("D:\\INNER"), 0);
+    EXPECT_EQ(readAll("D:..\\INNER\\X.TXT"), "x");
+    EXPECT_EQ(readAll("D:..\\..\\SECRET.TXT"), "<missing>");
+    EXPECT_EQ(dos().chdir("D:..\\.."), doserr::kPathNotFound);
+}
+
+TEST_F(Files, CreateWriteSeekAndLength) {
+    std::uint16_t h = 0;
+    ASSERT_EQ(dos().create("C:\\save.dat", 0, h), 0);
+    EXPECT_TRUE(hostExists("c/SAVE.DAT"));  // DOS keeps names in upper case
+    std::size_t n = 0;
+    ASSERT_EQ(dos().write(h, "0123456789", 10, n), 0);
+    EXPECT_EQ(n, 10u);
+    std::uint32_t pos = 0, len = 0;
+    EXPECT_EQ(dos().seek(h, 40000, 0, pos), 0);
+    EXPECT_EQ(pos, 40000u);  // beyond 32767 and beyond the end is fine
+    EXPECT_EQ(dos().seek(h, -3, 2, pos), 0);
+    EXPECT_EQ(pos, 7u);
+    EXPECT_EQ(dos().seek(h, -8, 1, pos), doserr::kSeekError);
+    char buf[4] = {};
+    ASSERT_EQ(dos().read(h, buf, 4, n), 0);
+    EXPECT_EQ(std::string(buf, n), "789");
+    EXPECT_EQ(dos().fileLength(h, len), 0);
+    EXPECT_EQ(len, 10u);
+    EXPECT_EQ(dos().close(h), 0);
+    EXPECT_EQ(dos().close(h), doserr::kInvalidHandle);
+    // A file opened for reading refuses writes.
+    ASSERT_EQ(dos().open("C:SAVE.DAT", kOpenRead, h), 0);
+    EXPECT_EQ(dos().write(h, "x", 1, n), doserr::kAccessDenied);
+    dos().close(h);
+}
+
+TEST_F(Files, HandleTableRunsOut) {
+    put("c/a.txt", "a");
+    std::vector<std::uint16_t> open;
+    std::uint16_t h = 0, e = 0;
+    while ((e = dos().open("A.TXT", kOpenRead, h)) == 0) open.push_back(h);
+    EXPECT_EQ(e, doserr::kTooManyOpenFiles);
+    EXPECT_EQ(open.size(), static_cast<std::size_t>(kMaxHandles - kFirstFileHandle));
+    for (auto x : open) dos().close(x);
+    EXPECT_EQ(dos().openHandles(), 0);
+}
+
+TEST_F(Files, DirectoriesRenameAndDelete) {
+    EXPECT_EQ(dos().mkdir("C:\\GAME"), 0);
+    EXPECT_EQ(dos().mkdir("C:\\GAME"), doserr::kAccessDenied);
+    EXPECT_EQ(dos().mkdir("C:\\NONE\\SUB"), doserr::kPathNotFound);
+    ASSERT_EQ(dos().chdir("c:\\game"), 0);
+    std::string cwd;
+    dos().currentDirectory('C', cwd);
+    EXPECT_EQ(cwd, "GAME");
+    std::uint16_t h = 0;
+    ASSERT_EQ(dos().create("NEW.TXT", 0, h), 0);
+    dos().close(h);
+    EXPECT_TRUE(hostExists("c/GAME/NEW.TXT"));
+    EXPECT_EQ(dos().rmdir("C:\\GAME"), doserr::kRemoveCurrentDir);
+    EXPECT_EQ(dos().rename("NEW.TXT", "OLD.TXT"), 0);
+    EXPECT_EQ(dos().rename("OLD.TXT", "D:\\OLD.TXT"), doserr::kNotSameDevice);
+    EXPECT_EQ(dos().remove("OLD.TXT"), 0);
+    EXPECT_EQ(dos().remove("OLD.TXT"), doserr::kFileNotFound);
+    ASSERT_EQ(dos().chdir("\\"), 0);
+    EXPECT_EQ(dos().rmdir("GAME"), 0);
+    EXPECT_FALSE(hostExists("c/GAME"));
+    EXPECT_EQ(dos().setCurrentDrive('Q'), doserr::kInvalidDrive);
+    EXPECT_EQ(dos().version(), 0x1606);  // DOS 6.22: 5638
+}
+
+TEST_F(Files, FindListsEightThreeNamesAndTheVolumeLabel) {
+    put("d/b.sht", "bb");
+    put("d/A.SHT", "a");
+    put("d/readme.txt", "r");
+    put("d/a-very-long-name.sht", "long");
+    std::filesystem::create_directories(root_ / "d" / "sub");
+    FindRecord r;
+    std::vector<std::string> names;
+    for (std::uint16_t e = dos().findFirst("D:\\*.SHT", 0, r); e == 0; e = dos().findNext(r))
+        names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.SHT", "B.SHT"}));
+    names.clear();
+    for (std::uint16_t e = dos().findFirst("D:*.*", kAttrDirectory, r); e == 0;
+         e = dos().findNext(r))
+        names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.SHT", "B.SHT", "README.TXT", "SUB"}));
+    ASSERT_EQ(dos().findFirst("D:*.*", kAttrVolume, r), 0);
+    EXPECT_STREQ(r.name, "TORVA1");
+    EXPECT_EQ(r.attrib, kAttrVolume);
+    EXPECT_EQ(dos().findNext(r), doserr::kNoMoreFiles);
+    EXPECT_EQ(dos().findFirst("D:\\?.TXT", 0, r), doserr::kNoMoreFiles);
+    EXPECT_NE(dos().findFirst("Q:*.*", kAttrVolume, r), 0);  // a drive that is not there
+    // Labels longer than eight characters show with a dot, as DOS shows them.
+    dos().mount('E', {root_ / "d"}, "TORVANEXCD1");
+    ASSERT_EQ(dos().findFirst("E:*.*", kAttrVolume, r), 0);
+    EXPECT_STREQ(r.name, "TORVANEX.CD1");
+    dos().mount('F', {root_ / "d"}, "");
+    EXPECT_EQ(dos().findFirst("F:*.*", kAttrVolume, r), doserr::kNoMoreFiles);
+}
+
+TEST(DosNames, Patterns) {
+    struct Case {
+        const char *pattern, *name;
+        bool match;
+    } cases[] = {{"*.*", "ANY", true},
+                 {"*.SHT", "a.sht", true},
+                 {"*.SHT", "A.SH", false},
+                 {"SHOT?.SHT", "SHOT.SHT", true},
+                 {"SHOT?.SHT", "SHOT12.SHT", false},
+                 {"A*.T*", "ABC.TXT", true},
+                 {"*.", "README", true},
+                 {"*.", "README.TXT", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(matchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+}  // namespace
+}  // namespace vpc::testing
