@@ -19,7 +19,9 @@ static char aopbuf[13];
 static char catbuf[256];
 static char result[kValueLen + 64];  // the shot name a script chose
 
-void InitScores() { std::memset(ScoreStore, 0, sizeof ScoreStore); }
+void InitScores() {
+    std::memset(ScoreStore, 0, sizeof ScoreStore);
+}
 
 void Store(const char *name, const char *value) {
     if (!*name) return;  // an empty name could never be found again
@@ -70,13 +72,24 @@ int isnumstr(const char *text) {
 const char *EvalAOp(const char *a, std::uint8_t op, const char *b) {
     std::int32_t x = ScoreNumber(a), y = ScoreNumber(b), r = 0;
     switch (op) {
-        case kAOpAdd: r = x + y; break;
-        case kAOpSub: r = x - y; break;
-        case kAOpMul: r = x * y; break;
-        case kAOpDiv: r = y ? x / y : 0; break;  // division by zero gives 0
-        default: r = 0; break;                   // unknown operators give 0
+        case kAOpAdd:
+            r = x + y;
+            break;
+        case kAOpSub:
+            r = x - y;
+            break;
+        case kAOpMul:
+            r = x * y;
+            break;
+        case kAOpDiv:
+            r = y ? x / y : 0;
+            break;  // division by zero gives 0
+        default:
+            r = 0;
+            break;  // unknown operators give 0
     }
-    std::snprintf(aopbuf, sizeof aopbuf, "%d", static_cast<int>(static_cast<std::int16_t>(r & 0xFFFF)));
+    std::snprintf(aopbuf, sizeof aopbuf, "%d",
+                  static_cast<int>(static_cast<std::int16_t>(r & 0xFFFF)));
     return aopbuf;
 }
 
@@ -89,11 +102,16 @@ int EvalROp(const char *a, std::uint8_t op, const char *b) {
         c = std::strcmp(a, b);
     }
     switch (op) {
-        case kROpEq: return c == 0;
-        case kROpNe: return c != 0;
-        case kROpGt: return c > 0;
-        case kROpLt: return c < 0;
-        default: return 0;
+        case kROpEq:
+            return c == 0;
+        case kROpNe:
+            return c != 0;
+        case kROpGt:
+            return c > 0;
+        case kROpLt:
+            return c < 0;
+        default:
+            return 0;
     }
 }
 
@@ -112,7 +130,9 @@ struct Record {
     bool ok = true;
 
     const char *text() {
-        const std::uint8_t *nul = ok ? static_cast<const std::uint8_t *>(std::memchr(p, 0, static_cast<std::size_t>(end - p))) : nullptr;
+        const std::uint8_t *nul = ok ? static_cast<const std::uint8_t *>(
+                                           std::memchr(p, 0, static_cast<std::size_t>(end - p)))
+                                     : nullptr;
         if (!nul) {
             ok = false;
             return "";
@@ -132,7 +152,9 @@ struct Record {
     bool done() const { return ok && p == end; }
 };
 
-const char *targetName(const char *target) { return *target ? target + 1 : target; }
+const char *targetName(const char *target) {
+    return *target ? target + 1 : target;
+}
 
 }  // namespace
 
@@ -155,7 +177,9 @@ static const std::uint8_t *Skip2NextBlock(const std::uint8_t *p, const std::uint
     return end;
 }
 
-static void setFlag(const char *name, int ok) { Store(name, ok ? "1" : "0"); }
+static void setFlag(const char *name, int ok) {
+    Store(name, ok ? "1" : "0");
+}
 
 const char *EvaluateScore(const std::uint8_t *script, std::size_t length) {
     if (!script) return nullptr;
@@ -200,7 +224,8 @@ const char *EvaluateScore(const std::uint8_t *script, std::size_t length) {
                 if (!r.done()) return nullptr;
                 char left[128];
                 std::snprintf(left, sizeof left, "%s", targetName(t));
-                if (!EvalROp(left, rop, EvalAOp(DeRef(a), aop, DeRef(b)))) next = Skip2NextBlock(next, end);
+                if (!EvalROp(left, rop, EvalAOp(DeRef(a), aop, DeRef(b))))
+                    next = Skip2NextBlock(next, end);
                 break;
             }
             case kOpGoTo: {
@@ -224,9 +249,12 @@ const char *EvaluateScore(const std::uint8_t *script, std::size_t length) {
                 if (!r.done()) return nullptr;
                 char file[160];
                 std::snprintf(file, sizeof file, "%s%s", InstallPath, DeRef(a));
-                if (op == kOpLoad) setFlag("IOERROR", !LoadScores(file));
-                else if (op == kOpSave) setFlag("IOERROR", !SaveScores(file));
-                else setFlag("FEXISTS", FileExists(file));
+                if (op == kOpLoad)
+                    setFlag("IOERROR", !LoadScores(file));
+                else if (op == kOpSave)
+                    setFlag("IOERROR", !SaveScores(file));
+                else
+                    setFlag("FEXISTS", FileExists(file));
                 break;
             }
             case kOpDrawGames:
@@ -294,7 +322,9 @@ std::int16_t GetNXLScore(int n) {
     return ScoreNumber(DeRef(name));
 }
 
-std::int16_t GetDiskNumber() { return ScoreNumber(DeRef("$CD")); }
+std::int16_t GetDiskNumber() {
+    return ScoreNumber(DeRef("$CD"));
+}
 
 void LogScores() {
     sdblog("Scores:\n\r");

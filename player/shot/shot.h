@@ -154,7 +154,7 @@ struct AveList {
     CDAudio *CD;
     FMAudio *FM;
     std::uint8_t *Score;
-    std::uint16_t ScoreLen;  // bytes at Score
+    std::uint16_t ScoreLen;      // bytes at Score
     std::uint8_t *ActiveFrames;  // null: active on every frame
     std::int16_t ActFLen;
 };

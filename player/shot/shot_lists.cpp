@@ -12,7 +12,9 @@ static void *zalloc(std::uint16_t size) {
     return p;
 }
 
-Shot *AllocShot() { return static_cast<Shot *>(zalloc(sizeof(Shot))); }
+Shot *AllocShot() {
+    return static_cast<Shot *>(zalloc(sizeof(Shot)));
+}
 
 void FreeShot(Shot *shot) {
     if (!shot) return;

@@ -5,9 +5,10 @@
 // The cursor never reads outside the file: a chunk header, a record or a
 // block that would run past the end stops the reading there, as if the file
 // ended at that chunk.
+#include "player/shot/shot_reader.h"
+
 #include <cstring>
 
-#include "player/shot/shot_reader.h"
 #include "player/shot/shot_records.h"
 #include "player/startup/services.h"
 
@@ -34,7 +35,8 @@ static std::int16_t stopAtEnd(int level) {
 }
 
 static bool isContainer(const char id[4]) {
-    return !std::memcmp(id, "FORM", 4) || !std::memcmp(id, "CAT ", 4) || !std::memcmp(id, "LIST", 4);
+    return !std::memcmp(id, "FORM", 4) || !std::memcmp(id, "CAT ", 4) ||
+           !std::memcmp(id, "LIST", 4);
 }
 
 std::int16_t GetChunk(int level, char id[4], std::uint32_t *length, char type[4]) {
@@ -46,7 +48,8 @@ std::int16_t GetChunk(int level, char id[4], std::uint32_t *length, char type[4]
     if (shotpos + 8 > eofpos) return stopAtEnd(level);
     const std::uint8_t *h = shotdata + shotpos;
     std::memcpy(id, h, 4);
-    *length = (std::uint32_t{h[4]} << 24) | (std::uint32_t{h[5]} << 16) | (std::uint32_t{h[6]} << 8) | h[7];
+    *length = (std::uint32_t{h[4]} << 24) | (std::uint32_t{h[5]} << 16) |
+              (std::uint32_t{h[6]} << 8) | h[7];
     // Positions are 16-bit in the file's design: only the low half of the
     // length counts, taken as signed and rounded up to even.
     std::int32_t l = static_cast<std::int16_t>(*length & 0xFFFF);
@@ -128,7 +131,9 @@ static std::uint8_t *readBlock(std::uint32_t length, bool *cut) {
     return p;
 }
 
-static bool is(const char id[4], const char *what) { return !std::memcmp(id, what, 4); }
+static bool is(const char id[4], const char *what) {
+    return !std::memcmp(id, what, 4);
+}
 
 void ConvertCA2Samp(const ComputerAudio *ca, Sample *sa) {
     std::memset(sa, 0, sizeof *sa);
@@ -136,10 +141,20 @@ void ConvertCA2Samp(const ComputerAudio *ca, Sample *sa) {
     sa->sa_FileName[sizeof ca->ca_AudioName - 1] = 0;
     sa->sa_Loops = ca->ca_SampleLoops;
     switch (ca->ca_AudioType) {
-        case 1: sa->sa_AudioComm = 2; sa->sa_AudioType = 0; break;
-        case 2: sa->sa_AudioComm = 2; sa->sa_AudioType = 1; break;
-        case 4: sa->sa_AudioComm = 2; sa->sa_AudioType = 2; break;
-        default: break;  // 0, 3, 5 and above: sound unchanged
+        case 1:
+            sa->sa_AudioComm = 2;
+            sa->sa_AudioType = 0;
+            break;
+        case 2:
+            sa->sa_AudioComm = 2;
+            sa->sa_AudioType = 1;
+            break;
+        case 4:
+            sa->sa_AudioComm = 2;
+            sa->sa_AudioType = 2;
+            break;
+        default:
+            break;  // 0, 3, 5 and above: sound unchanged
     }
 }
 
@@ -173,20 +188,26 @@ int ReadQVX4Avenue(int level, AveList *node) {
         } else if (is(id, "SAMP")) {
             auto *samp = static_cast<Sample *>(dmalloc(sizeof(Sample)));
             if (samp) {
-                if (readRecord(kSampleSize, DecodeSample, *samp)) node->Samp = samp;
-                else dfree(samp);
+                if (readRecord(kSampleSize, DecodeSample, *samp))
+                    node->Samp = samp;
+                else
+                    dfree(samp);
             }
         } else if (is(id, "CDA ")) {
             auto *cd = static_cast<CDAudio *>(dmalloc(sizeof(CDAudio)));
             if (cd) {
-                if (readRecord(kCDAudioSize, DecodeCDAudio, *cd)) node->CD = cd;
-                else dfree(cd);
+                if (readRecord(kCDAudioSize, DecodeCDAudio, *cd))
+                    node->CD = cd;
+                else
+                    dfree(cd);
             }
         } else if (is(id, "MIDI")) {
             auto *fm = static_cast<FMAudio *>(dmalloc(sizeof(FMAudio)));
             if (fm) {
-                if (readRecord(kFMAudioSize, DecodeFMAudio, *fm)) node->FM = fm;
-                else dfree(fm);
+                if (readRecord(kFMAudioSize, DecodeFMAudio, *fm))
+                    node->FM = fm;
+                else
+                    dfree(fm);
             }
         } else if (is(id, "SCOR")) {
             std::uint8_t *score = readBlock(len, &cut);
@@ -214,7 +235,8 @@ int ReadQVX4Event(int level, EventList *node) {
             if (pairs > 0) {
                 std::uint32_t bytes = static_cast<std::uint32_t>(pairs) * kPointSize;
                 if (fits(bytes)) {
-                    auto *pts = static_cast<Point *>(dlmalloc(static_cast<std::uint32_t>(pairs) * sizeof(Point)));
+                    auto *pts = static_cast<Point *>(
+                        dlmalloc(static_cast<std::uint32_t>(pairs) * sizeof(Point)));
                     if (!pts) return -1;  // this event stops here; the shot goes on loading
                     std::uint8_t raw[kPointSize];
                     for (std::int32_t i = 0; i < pairs; ++i) {
@@ -271,7 +293,8 @@ int ReadQVX4Language(int level, Shot *shot) {
             readRecord(kSampleSize, DecodeSample, shot->Samp);
         } else if (is(id, "CAUD")) {
             ComputerAudio ca;
-            if (readRecord(kComputerAudioSize, DecodeComputerAudio, ca)) ConvertCA2Samp(&ca, &shot->Samp);
+            if (readRecord(kComputerAudioSize, DecodeComputerAudio, ca))
+                ConvertCA2Samp(&ca, &shot->Samp);
         } else if (is(id, "CDA ")) {
             readRecord(kCDAudioSize, DecodeCDAudio, shot->CD);
         } else if (is(id, "MIDI")) {
@@ -290,8 +313,10 @@ int ReadQVX4Language(int level, Shot *shot) {
                 if (is(id, "FORM") && is(type, "EVNT")) {
                     EventList *ev = AllocEventL(nullptr);
                     if (!ev) return 0;
-                    if (!shot->Events) shot->Events = ev;
-                    else AddToEventList(shot->Events, ev);
+                    if (!shot->Events)
+                        shot->Events = ev;
+                    else
+                        AddToEventList(shot->Events, ev);
                     if (!ReadQVX4Event(level + 2, ev)) return 0;
                 }
                 inner = NextChunk(level + 1);

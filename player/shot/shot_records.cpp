@@ -28,9 +28,9 @@ struct Load {
     }
     template <class T>
     void le32(T &v) {
-        v = static_cast<T>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                           (static_cast<std::uint32_t>(p[2]) << 16) |
-                           (static_cast<std::uint32_t>(p[3]) << 24));
+        v = static_cast<T>(
+            static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
         p += 4;
     }
     template <class T>
@@ -214,7 +214,9 @@ void DecodeGfx2(const std::uint8_t *p, Gfx2 &r) {
     gfx2(Load{p}, r);
     terminate(r.gr_BackDrop);
 }
-void DecodeInput(const std::uint8_t *p, Input &r) { input(Load{p}, r); }
+void DecodeInput(const std::uint8_t *p, Input &r) {
+    input(Load{p}, r);
+}
 void DecodeAscText(const std::uint8_t *p, AscText &r) {
     ascText(Load{p}, r);
     terminate(r.atx_FileName);
@@ -228,25 +230,51 @@ void DecodeComputerAudio(const std::uint8_t *p, ComputerAudio &r) {
     computerAudio(Load{p}, r);
     terminate(r.ca_AudioName);
 }
-void DecodeCDAudio(const std::uint8_t *p, CDAudio &r) { cdAudio(Load{p}, r); }
+void DecodeCDAudio(const std::uint8_t *p, CDAudio &r) {
+    cdAudio(Load{p}, r);
+}
 void DecodeFMAudio(const std::uint8_t *p, FMAudio &r) {
     fmAudio(Load{p}, r);
     terminate(r.fm_FileName);
 }
-void DecodeEvent(const std::uint8_t *p, Event &r) { event(Load{p}, r); }
-void DecodePoint(const std::uint8_t *p, Point &r) { point(Load{p}, r); }
+void DecodeEvent(const std::uint8_t *p, Event &r) {
+    event(Load{p}, r);
+}
+void DecodePoint(const std::uint8_t *p, Point &r) {
+    point(Load{p}, r);
+}
 void DecodeEventAvenue(const std::uint8_t *p, EventAvenue &r) {
     eventAvenue(Load{p}, r);
     terminate(r.eav_FileName);
 }
 
-void EncodeGfx2(const Gfx2 &r, std::uint8_t *p) { gfx2(Save{p}, r); }
-void EncodeInput(const Input &r, std::uint8_t *p) { input(Save{p}, r); }
-void EncodeAscText(const AscText &r, std::uint8_t *p) { ascText(Save{p}, r); }
-void EncodeSample(const Sample &r, std::uint8_t *p) { sample(Save{p}, r); }
-void EncodeComputerAudio(const ComputerAudio &r, std::uint8_t *p) { computerAudio(Save{p}, r); }
-void EncodeCDAudio(const CDAudio &r, std::uint8_t *p) { cdAudio(Save{p}, r); }
-void EncodeFMAudio(const FMAudio &r, std::uint8_t *p) { fmAudio(Save{p}, r); }
-void EncodeEvent(const Event &r, std::uint8_t *p) { event(Save{p}, r); }
-void EncodePoint(const Point &r, std::uint8_t *p) { point(Save{p}, r); }
-void EncodeEventAvenue(const EventAvenue &r, std::uint8_t *p) { eventAvenue(Save{p}, r); }
+void EncodeGfx2(const Gfx2 &r, std::uint8_t *p) {
+    gfx2(Save{p}, r);
+}
+void EncodeInput(const Input &r, std::uint8_t *p) {
+    input(Save{p}, r);
+}
+void EncodeAscText(const AscText &r, std::uint8_t *p) {
+    ascText(Save{p}, r);
+}
+void EncodeSample(const Sample &r, std::uint8_t *p) {
+    sample(Save{p}, r);
+}
+void EncodeComputerAudio(const ComputerAudio &r, std::uint8_t *p) {
+    computerAudio(Save{p}, r);
+}
+void EncodeCDAudio(const CDAudio &r, std::uint8_t *p) {
+    cdAudio(Save{p}, r);
+}
+void EncodeFMAudio(const FMAudio &r, std::uint8_t *p) {
+    fmAudio(Save{p}, r);
+}
+void EncodeEvent(const Event &r, std::uint8_t *p) {
+    event(Save{p}, r);
+}
+void EncodePoint(const Point &r, std::uint8_t *p) {
+    point(Save{p}, r);
+}
+void EncodeEventAvenue(const EventAvenue &r, std::uint8_t *p) {
+    eventAvenue(Save{p}, r);
+}

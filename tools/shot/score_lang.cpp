@@ -17,8 +17,9 @@ struct Compiler {
 
     bool record(std::uint8_t op, const std::vector<std::uint8_t> &payload, int line) {
         if (payload.size() > kMaxPayload) {
-            lex.failAt(line, "statement too long for one record (" + std::to_string(payload.size()) +
-                                 " bytes, at most " + std::to_string(kMaxPayload) + ")");
+            lex.failAt(line, "statement too long for one record (" +
+                                 std::to_string(payload.size()) + " bytes, at most " +
+                                 std::to_string(kMaxPayload) + ")");
             return false;
         }
         out.push_back(op);
@@ -35,9 +36,12 @@ struct Compiler {
     bool operand(std::vector<std::uint8_t> &p) {
         const Token &t = lex.peek();
         std::string s;
-        if (t.kind == Tok::Variable) s = "$" + t.text;
-        else if (t.kind == Tok::String) s = t.text;
-        else if (t.kind == Tok::Number) s = std::to_string(t.number);
+        if (t.kind == Tok::Variable)
+            s = "$" + t.text;
+        else if (t.kind == Tok::String)
+            s = t.text;
+        else if (t.kind == Tok::Number)
+            s = std::to_string(t.number);
         else {
             lex.fail("a value (a number, a string or a $variable)");
             return false;
@@ -61,8 +65,10 @@ struct Compiler {
     }
 
     bool relop(std::vector<std::uint8_t> &p) {
-        static const struct { const char *s; std::uint8_t op; } ops[] = {
-            {"==", kROpEq}, {"!=", kROpNe}, {">", kROpGt}, {"<", kROpLt}};
+        static const struct {
+            const char *s;
+            std::uint8_t op;
+        } ops[] = {{"==", kROpEq}, {"!=", kROpNe}, {">", kROpGt}, {"<", kROpLt}};
         for (auto &o : ops)
             if (lex.isSymbol(o.s)) {
                 lex.next();
@@ -75,8 +81,10 @@ struct Compiler {
 
     // An arithmetic operator if one follows; 0 if none.
     std::uint8_t aop() {
-        static const struct { const char *s; std::uint8_t op; } ops[] = {
-            {"+", kAOpAdd}, {"-", kAOpSub}, {"*", kAOpMul}, {"/", kAOpDiv}};
+        static const struct {
+            const char *s;
+            std::uint8_t op;
+        } ops[] = {{"+", kAOpAdd}, {"-", kAOpSub}, {"*", kAOpMul}, {"/", kAOpDiv}};
         for (auto &o : ops)
             if (lex.isSymbol(o.s)) {
                 lex.next();
@@ -134,7 +142,10 @@ struct Compiler {
             if (!operand(p)) return false;
             return record(kOpIfArith, p, t.line) && block(t.line);
         }
-        static const struct { const char *w; std::uint8_t op; } fileOps[] = {
+        static const struct {
+            const char *w;
+            std::uint8_t op;
+        } fileOps[] = {
             {"goto", kOpGoTo}, {"load", kOpLoad}, {"save", kOpSave}, {"exists", kOpExists}};
         for (auto &f : fileOps)
             if (w == f.w) {
@@ -162,7 +173,9 @@ struct Compiler {
             lex.next();
             return true;
         }
-        lex.fail("a statement (a $variable, if, ifcalc, goto, load, save, exists, draw-games, nop, bytes)");
+        lex.fail(
+            "a statement (a $variable, if, ifcalc, goto, load, save, exists, draw-games, nop, "
+            "bytes)");
         return false;
     }
 
@@ -192,7 +205,8 @@ bool plainNumber(const std::string &s) {
 }
 
 std::string showOperand(const std::string &s) {
-    if (!s.empty() && s[0] == '$') return "$" + (simpleName(s.substr(1)) ? s.substr(1) : quote(s.substr(1)));
+    if (!s.empty() && s[0] == '$')
+        return "$" + (simpleName(s.substr(1)) ? s.substr(1) : quote(s.substr(1)));
     if (plainNumber(s)) return s;
     return quote(s);
 }
@@ -222,22 +236,32 @@ bool DecompileScore(const std::uint8_t *data, std::size_t size, const std::strin
     std::string text;
     int depth = 0;
     std::size_t p = 0;
-    auto line = [&](const std::string &s) { text += indent + std::string(4 * depth, ' ') + s + "\n"; };
+    auto line = [&](const std::string &s) {
+        text += indent + std::string(4 * depth, ' ') + s + "\n";
+    };
     auto relName = [](std::uint8_t op) -> const char * {
         switch (op) {
-            case kROpEq: return "==";
-            case kROpNe: return "!=";
-            case kROpGt: return ">";
-            case kROpLt: return "<";
+            case kROpEq:
+                return "==";
+            case kROpNe:
+                return "!=";
+            case kROpGt:
+                return ">";
+            case kROpLt:
+                return "<";
         }
         return nullptr;
     };
     auto aopName = [](std::uint8_t op) -> const char * {
         switch (op) {
-            case kAOpAdd: return "+";
-            case kAOpSub: return "-";
-            case kAOpMul: return "*";
-            case kAOpDiv: return "/";
+            case kAOpAdd:
+                return "+";
+            case kAOpSub:
+                return "-";
+            case kAOpMul:
+                return "*";
+            case kAOpDiv:
+                return "/";
         }
         return nullptr;
     };
@@ -288,7 +312,8 @@ bool DecompileScore(const std::uint8_t *data, std::size_t size, const std::strin
                 std::string b = textAt();
                 const char *name = op == kOpConcat ? (o == '.' ? "." : nullptr) : aopName(o);
                 if (!name) ok = false;
-                s = targetText(t) + " = " + showOperand(a) + " " + (name ? name : "") + " " + showOperand(b);
+                s = targetText(t) + " = " + showOperand(a) + " " + (name ? name : "") + " " +
+                    showOperand(b);
                 break;
             }
             case kOpIf: {
@@ -313,12 +338,24 @@ bool DecompileScore(const std::uint8_t *data, std::size_t size, const std::strin
             case kOpEndIf:
                 if (depth == 0) ok = false;
                 break;
-            case kOpGoTo: s = "goto " + showOperand(textAt()); break;
-            case kOpLoad: s = "load " + showOperand(textAt()); break;
-            case kOpSave: s = "save " + showOperand(textAt()); break;
-            case kOpExists: s = "exists " + showOperand(textAt()); break;
-            case kOpDrawGames: s = "draw-games"; break;
-            default: s = "nop " + std::to_string(op); break;
+            case kOpGoTo:
+                s = "goto " + showOperand(textAt());
+                break;
+            case kOpLoad:
+                s = "load " + showOperand(textAt());
+                break;
+            case kOpSave:
+                s = "save " + showOperand(textAt());
+                break;
+            case kOpExists:
+                s = "exists " + showOperand(textAt());
+                break;
+            case kOpDrawGames:
+                s = "draw-games";
+                break;
+            default:
+                s = "nop " + std::to_string(op);
+                break;
         }
         if (!ok || q != end) return false;
         if (op == kOpEndIf) {

@@ -46,7 +46,7 @@ struct RecordDef {
 
 const EnumName kBackdropTypes[] = {{"picture", 0}, {"animation", 1}, {"stream", 2}, {nullptr, 0}};
 const EnumName kFades[] = {{"cut", 0}, {"black", 1}, {nullptr, 0}};
-const EnumName kInputModes[] = {{"keypad", 0},       {"pointer", 1},      {"cursor", 2},
+const EnumName kInputModes[] = {{"keypad", 0},         {"pointer", 1},      {"cursor", 2},
                                 {"hidden-pointer", 5}, {"cursor-frame", 6}, {"cursor-brackets", 7},
                                 {nullptr, 0}};
 const EnumName kAudioComms[] = {{"keep", 0}, {"wait", 1}, {"stop", 2}, {nullptr, 0}};
@@ -54,30 +54,24 @@ const EnumName kAudioTypes[] = {{"none", 0}, {"load", 1}, {nullptr, 0}};
 const EnumName kSongActions[] = {{"keep", 0}, {"start", 1}, {"stop", 2}, {nullptr, 0}};
 const EnumName kCaudTypes[] = {{"keep", 0}, {"stop", 1}, {"play", 2}, {nullptr, 0}};
 
-const RecordDef kGfx2{"backdrop", "GFX2", 110,
-                      {{"file", 0, 65, Kind::Str},
-                       {"pad1", 65, 1, Kind::UInt},
-                       {"length", 66, 4, Kind::UInt},
-                       {"type", 70, 1, Kind::UInt, kBackdropTypes},
-                       {"pad2", 71, 1, Kind::UInt},
-                       {"width", 72, 2, Kind::UInt},
-                       {"height", 74, 2, Kind::UInt},
-                       {"depth", 76, 1, Kind::UInt},
-                       {"flags", 77, 1, Kind::UInt},
-                       {"view-modes", 78, 4, Kind::UInt},
-                       {"fade", 82, 1, Kind::UInt, kFades},
-                       {"pad3", 83, 1, Kind::UInt},
-                       {"frames", 84, 2, Kind::UInt},
-                       {"loops", 86, 2, Kind::UInt},
-                       {"rate", 88, 2, Kind::UInt},
-                       {"secs-between-frames", 90, 2, Kind::UInt},
-                       {"pad4", 92, 1, Kind::UInt},
-                       {"streams", 93, 1, Kind::UInt},
-                       {"buffer-size", 94, 4, Kind::UInt},
-                       {"audio-rate", 98, 4, Kind::UInt},
-                       {"reserved1", 102, 4, Kind::UInt},
-                       {"reserved2", 106, 4, Kind::UInt}}};
-const RecordDef kInput{"input", "INPT", 24,
+const RecordDef kGfx2{
+    "backdrop",
+    "GFX2",
+    110,
+    {{"file", 0, 65, Kind::Str},          {"pad1", 65, 1, Kind::UInt},
+     {"length", 66, 4, Kind::UInt},       {"type", 70, 1, Kind::UInt, kBackdropTypes},
+     {"pad2", 71, 1, Kind::UInt},         {"width", 72, 2, Kind::UInt},
+     {"height", 74, 2, Kind::UInt},       {"depth", 76, 1, Kind::UInt},
+     {"flags", 77, 1, Kind::UInt},        {"view-modes", 78, 4, Kind::UInt},
+     {"fade", 82, 1, Kind::UInt, kFades}, {"pad3", 83, 1, Kind::UInt},
+     {"frames", 84, 2, Kind::UInt},       {"loops", 86, 2, Kind::UInt},
+     {"rate", 88, 2, Kind::UInt},         {"secs-between-frames", 90, 2, Kind::UInt},
+     {"pad4", 92, 1, Kind::UInt},         {"streams", 93, 1, Kind::UInt},
+     {"buffer-size", 94, 4, Kind::UInt},  {"audio-rate", 98, 4, Kind::UInt},
+     {"reserved1", 102, 4, Kind::UInt},   {"reserved2", 106, 4, Kind::UInt}}};
+const RecordDef kInput{"input",
+                       "INPT",
+                       24,
                        {{"mode", 0, 1, Kind::Int, kInputModes},
                         {"pad1", 1, 1, Kind::Int},
                         {"box-width", 2, 2, Kind::Int},
@@ -88,7 +82,9 @@ const RecordDef kInput{"input", "INPT", 24,
                         {"reserved1", 12, 4, Kind::Int},
                         {"reserved2", 16, 4, Kind::Int},
                         {"reserved3", 20, 4, Kind::Int}}};
-const RecordDef kText{"text", "TEXT", 88,
+const RecordDef kText{"text",
+                      "TEXT",
+                      88,
                       {{"file", 0, 32, Kind::Str},
                        {"font", 32, 32, Kind::Str},
                        {"type", 64, 1, Kind::Int},
@@ -101,7 +97,9 @@ const RecordDef kText{"text", "TEXT", 88,
                        {"reserved1", 76, 4, Kind::Int},
                        {"reserved2", 80, 4, Kind::Int},
                        {"reserved3", 84, 4, Kind::Int}}};
-const RecordDef kSample{"sample", "SAMP", 90,
+const RecordDef kSample{"sample",
+                        "SAMP",
+                        90,
                         {{"file", 0, 65, Kind::Str},
                          {"command", 65, 1, Kind::Int, kAudioComms},
                          {"type", 66, 1, Kind::Int, kAudioTypes},
@@ -112,7 +110,9 @@ const RecordDef kSample{"sample", "SAMP", 90,
                          {"reserved2", 78, 4, Kind::UInt},
                          {"reserved3", 82, 4, Kind::UInt},
                          {"reserved4", 86, 4, Kind::UInt}}};
-const RecordDef kCaud{"computer-audio", "CAUD", 48,
+const RecordDef kCaud{"computer-audio",
+                      "CAUD",
+                      48,
                       {{"file", 0, 32, Kind::Str},
                        {"type", 32, 1, Kind::Int, kCaudTypes},
                        {"pad1", 33, 1, Kind::Int},
@@ -121,7 +121,9 @@ const RecordDef kCaud{"computer-audio", "CAUD", 48,
                        {"loops", 38, 2, Kind::Int},
                        {"reserved1", 40, 4, Kind::Int},
                        {"reserved2", 44, 4, Kind::Int}}};
-const RecordDef kCd{"cd", "CDA ", 28,
+const RecordDef kCd{"cd",
+                    "CDA ",
+                    28,
                     {{"track", 0, 2, Kind::Int},
                      {"index", 2, 2, Kind::Int},
                      {"start-msf", 4, 1, Kind::UInt},
@@ -138,7 +140,9 @@ const RecordDef kCd{"cd", "CDA ", 28,
                      {"reserved1", 16, 4, Kind::Int},
                      {"reserved2", 20, 4, Kind::Int},
                      {"reserved3", 24, 4, Kind::Int}}};
-const RecordDef kSong{"song", "MIDI", 102,
+const RecordDef kSong{"song",
+                      "MIDI",
+                      102,
                       {{"file", 0, 65, Kind::Str},
                        {"action", 65, 1, Kind::Int, kSongActions},
                        {"reserved", 66, 1, Kind::Int},
@@ -154,7 +158,9 @@ const RecordDef kSong{"song", "MIDI", 102,
                        {"reserved8", 98, 4, Kind::Int}}};
 // Events and avenues: their blocks hold more than their record, so some
 // fields are set through the block's own words (see the compiler).
-const RecordDef kEvent{"event", "EVNT", 44,
+const RecordDef kEvent{"event",
+                       "EVNT",
+                       44,
                        {{"type", 0, 1, Kind::Int},
                         {"pad1", 1, 1, Kind::Int},
                         {"point-pairs", 2, 2, Kind::Int},
@@ -172,7 +178,9 @@ const RecordDef kEvent{"event", "EVNT", 44,
                         {"reserved4", 32, 4, Kind::Int},
                         {"reserved5", 36, 4, Kind::Int},
                         {"reserved6", 40, 4, Kind::Int}}};
-const RecordDef kAvenue{"avenue", "AVNE", 48,
+const RecordDef kAvenue{"avenue",
+                        "AVNE",
+                        48,
                         {{"file", 0, 32, Kind::Str},
                          {"type", 32, 1, Kind::Int},
                          {"options", 33, 1, Kind::Int},
@@ -183,8 +191,8 @@ const RecordDef kAvenue{"avenue", "AVNE", 48,
 
 const RecordDef *const kMediaRecords[] = {&kGfx2, &kInput, &kText, &kSample, &kCaud, &kCd, &kSong};
 
-const EnumName kEventTypes[] = {{"hotspot", 0}, {"cancel", 1},  {"timeout", 14}, {"up", 15},
-                                {"down", 16},   {"left", 17},   {"right", 18},   {nullptr, 0}};
+const EnumName kEventTypes[] = {{"hotspot", 0}, {"cancel", 1}, {"timeout", 14}, {"up", 15},
+                                {"down", 16},   {"left", 17},  {"right", 18},   {nullptr, 0}};
 const EnumName kAvenueTypes[] = {{"goto", 1},        {"nothing", 2},     {"return", 3},
                                  {"end-of-disk", 4}, {"end-of-game", 5}, {nullptr, 0}};
 
@@ -194,21 +202,26 @@ const Field *findField(const RecordDef &def, const std::string &name) {
     return nullptr;
 }
 
-std::int64_t fieldMin(const Field &f) { return f.kind == Kind::Int ? -(std::int64_t{1} << (8 * f.size - 1)) : 0; }
+std::int64_t fieldMin(const Field &f) {
+    return f.kind == Kind::Int ? -(std::int64_t{1} << (8 * f.size - 1)) : 0;
+}
 std::int64_t fieldMax(const Field &f) {
-    return f.kind == Kind::Int ? (std::int64_t{1} << (8 * f.size - 1)) - 1 : (std::int64_t{1} << (8 * f.size)) - 1;
+    return f.kind == Kind::Int ? (std::int64_t{1} << (8 * f.size - 1)) - 1
+                               : (std::int64_t{1} << (8 * f.size)) - 1;
 }
 
 void putInt(Bytes &rec, const Field &f, std::int64_t v) {
     auto u = static_cast<std::uint64_t>(v);
     for (int i = 0; i < f.size; ++i)
-        rec[static_cast<std::size_t>(f.offset + i)] = static_cast<std::uint8_t>(u >> (8 * (f.size - 1 - i)));
+        rec[static_cast<std::size_t>(f.offset + i)] =
+            static_cast<std::uint8_t>(u >> (8 * (f.size - 1 - i)));
 }
 
 std::int64_t getInt(const std::uint8_t *rec, const Field &f) {
     std::uint64_t u = 0;
     for (int i = 0; i < f.size; ++i) u = (u << 8) | rec[f.offset + i];
-    if (f.kind == Kind::Int && (u >> (8 * f.size - 1)) & 1) return static_cast<std::int64_t>(u) - (std::int64_t{1} << (8 * f.size));
+    if (f.kind == Kind::Int && (u >> (8 * f.size - 1)) & 1)
+        return static_cast<std::int64_t>(u) - (std::int64_t{1} << (8 * f.size));
     return static_cast<std::int64_t>(u);
 }
 
@@ -243,10 +256,11 @@ struct ShotCompiler {
         const Token &t = lex.peek();
         if (f.kind == Kind::Str) {
             std::string s;
-            if (!lex.expectString(s, (std::string("a string for '") + f.name + "'").c_str())) return false;
+            if (!lex.expectString(s, (std::string("a string for '") + f.name + "'").c_str()))
+                return false;
             if (s.size() >= static_cast<std::size_t>(f.size)) {
-                lex.failAt(t.line, std::string("'") + f.name + "' is at most " + std::to_string(f.size - 1) +
-                                       " characters: " + quote(s));
+                lex.failAt(t.line, std::string("'") + f.name + "' is at most " +
+                                       std::to_string(f.size - 1) + " characters: " + quote(s));
                 return false;
             }
             std::memcpy(rec.data() + f.offset, s.data(), s.size());
@@ -367,11 +381,17 @@ struct ShotCompiler {
             if (!lex.expectNumber(v, "an avenue type", -128, 127)) return false;
             putInt(rec, kAvenue.fields[1], v);
         } else {
-            if (!lex.expectWord(type, "an avenue type (goto, nothing, return, end-of-disk, end-of-game or a number)")) return false;
+            if (!lex.expectWord(
+                    type,
+                    "an avenue type (goto, nothing, return, end-of-disk, end-of-game or a number)"))
+                return false;
             const EnumName *e = kAvenueTypes;
             while (e->name && type != e->name) ++e;
             if (!e->name) {
-                lex.failAt(line, "expected an avenue type (goto, nothing, return, end-of-disk, end-of-game or a number), found '" + type + "'");
+                lex.failAt(line,
+                           "expected an avenue type (goto, nothing, return, end-of-disk, "
+                           "end-of-game or a number), found '" +
+                               type + "'");
                 return false;
             }
             putInt(rec, kAvenue.fields[1], e->value);
@@ -403,7 +423,9 @@ struct ShotCompiler {
                 haveFrames = true;
             } else if (tryField(kAvenue, rec, &seen)) {
             } else if (lex.failed() || !common(rest, false)) {
-                if (!lex.failed()) lex.fail("an avenue field (chance, push, frames, sample, song, script, ...) or '}'");
+                if (!lex.failed())
+                    lex.fail(
+                        "an avenue field (chance, push, frames, sample, song, script, ...) or '}'");
                 return false;
             }
         }
@@ -421,7 +443,9 @@ struct ShotCompiler {
                 return false;
             }
             Bytes bitmap(static_cast<std::size_t>(len), 0);
-            for (int f : frames) bitmap[static_cast<std::size_t>((f - 1) / 8)] |= static_cast<std::uint8_t>(0x80 >> ((f - 1) % 8));
+            for (int f : frames)
+                bitmap[static_cast<std::size_t>((f - 1) / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> ((f - 1) % 8));
             appendChunk(form, "AFRM", bitmap);
         }
         form.insert(form.end(), rest.begin(), rest.end());
@@ -443,7 +467,8 @@ struct ShotCompiler {
             if (!lex.expectNumber(type, "an event type", -128, 127)) return false;
         } else {
             std::string w;
-            const char *what = "an event type (hotspot, cancel, digit N, timeout, up, down, left, right, type N)";
+            const char *what =
+                "an event type (hotspot, cancel, digit N, timeout, up, down, left, right, type N)";
             if (!lex.expectWord(w, what)) return false;
             const EnumName *e = kEventTypes;
             while (e->name && w != e->name) ++e;
@@ -467,8 +492,10 @@ struct ShotCompiler {
                 while (lex.isSymbol("(")) {
                     lex.next();
                     std::int64_t x, y;
-                    if (!lex.expectNumber(x, "an x coordinate", -32768, 32767) || !lex.expectSymbol(",") ||
-                        !lex.expectNumber(y, "a y coordinate", -32768, 32767) || !lex.expectSymbol(")"))
+                    if (!lex.expectNumber(x, "an x coordinate", -32768, 32767) ||
+                        !lex.expectSymbol(",") ||
+                        !lex.expectNumber(y, "a y coordinate", -32768, 32767) ||
+                        !lex.expectSymbol(")"))
                         return false;
                     points.emplace_back(x, y);
                 }
@@ -485,15 +512,19 @@ struct ShotCompiler {
                 lex.next();
                 if (!rawChunk(rest)) return false;
             } else if (!tryField(kEvent, rec, &seen)) {
-                if (!lex.failed()) lex.fail("an event field (polygon, bounds, secs, tenths, avenue, ...) or '}'");
+                if (!lex.failed())
+                    lex.fail("an event field (polygon, bounds, secs, tenths, avenue, ...) or '}'");
                 return false;
             }
         }
         if (lex.failed()) return false;
         lex.next();
-        if (!seen["point-pairs"]) putInt(rec, *findField(kEvent, "point-pairs"), static_cast<std::int64_t>(points.size()));
+        if (!seen["point-pairs"])
+            putInt(rec, *findField(kEvent, "point-pairs"),
+                   static_cast<std::int64_t>(points.size()));
         if (!points.empty()) {
-            std::int64_t box[4] = {points[0].first, points[0].second, points[0].first, points[0].second};
+            std::int64_t box[4] = {points[0].first, points[0].second, points[0].first,
+                                   points[0].second};
             for (auto &p : points) {
                 box[0] = std::min(box[0], p.first);
                 box[1] = std::min(box[1], p.second);
@@ -538,13 +569,16 @@ struct ShotCompiler {
             if (lex.isWord("input")) haveInput = true;
             if (!common(out, true)) {
                 if (!lex.failed())
-                    lex.fail("a shot block (backdrop, input, text, sample, computer-audio, cd, song, script, event, chunk)");
+                    lex.fail(
+                        "a shot block (backdrop, input, text, sample, computer-audio, cd, song, "
+                        "script, event, chunk)");
                 return false;
             }
         }
         if (lex.failed()) return false;
         if (checkRequired && (!haveBackdrop || !haveInput)) {
-            lex.failAt(line, std::string("expected a '") + (haveBackdrop ? "input" : "backdrop") + "' block in the shot");
+            lex.failAt(line, std::string("expected a '") + (haveBackdrop ? "input" : "backdrop") +
+                                 "' block in the shot");
             return false;
         }
         if (eventsAt != std::string::npos) {
@@ -602,13 +636,15 @@ struct ShotCompiler {
 // ------------------------------------------------------------------ dumper
 
 struct Chunk {
-    std::string id, type;  // type only for containers
+    std::string id, type;                // type only for containers
     const std::uint8_t *data = nullptr;  // after the type for containers
     std::size_t size = 0;
     bool container = false;
 };
 
-bool isContainerId(const std::string &id) { return id == "FORM" || id == "CAT " || id == "LIST"; }
+bool isContainerId(const std::string &id) {
+    return id == "FORM" || id == "CAT " || id == "LIST";
+}
 
 // Splits [p, p + n) into chunks; false when a chunk does not fit exactly
 // (with its pad byte) inside the range.
@@ -623,7 +659,8 @@ bool splitChunks(const std::uint8_t *p, std::size_t n, std::vector<Chunk> &out) 
         if (len > n - pos - 8) return false;
         std::size_t padded = len + (len & 1);
         if (padded > n - pos - 8) return false;
-        if ((len & 1) && p[pos + 8 + len] != 0) return false;  // a pad byte the compiler would not write
+        if ((len & 1) && p[pos + 8 + len] != 0)
+            return false;  // a pad byte the compiler would not write
         c.data = p + pos + 8;
         c.size = len;
         if (isContainerId(c.id) && len >= 4) {
@@ -641,8 +678,10 @@ bool splitChunks(const std::uint8_t *p, std::size_t n, std::vector<Chunk> &out) 
 std::string rawList(const std::uint8_t *p, std::size_t n, const std::string &indent) {
     std::string s = "(";
     for (std::size_t i = 0; i < n; ++i) {
-        if (i % 16 == 0 && n > 16) s += "\n" + indent + "    ";
-        else if (i) s += " ";
+        if (i % 16 == 0 && n > 16)
+            s += "\n" + indent + "    ";
+        else if (i)
+            s += " ";
         s += std::to_string(p[i]);
     }
     if (n > 16) s += "\n" + indent;
@@ -683,7 +722,8 @@ std::string showValue(const Field &f, const std::uint8_t *rec) {
 
 // Fields other than `skip`, all of them when `all`, else those not zero.
 std::string showFields(const RecordDef &def, const std::uint8_t *rec, const std::string &indent,
-                       const std::vector<std::string> &always, const std::vector<std::string> &skip) {
+                       const std::vector<std::string> &always,
+                       const std::vector<std::string> &skip) {
     std::string s;
     for (const auto &f : def.fields) {
         bool isAlways = std::find(always.begin(), always.end(), f.name) != always.end();
@@ -711,13 +751,15 @@ std::string showMedia(const RecordDef &def, const Chunk &c, const std::string &i
     };
     auto it = always.find(def.id);
     return indent + def.block + " {\n" +
-           showFields(def, c.data, indent + "    ", it == always.end() ? std::vector<std::string>{} : it->second, {}) +
+           showFields(def, c.data, indent + "    ",
+                      it == always.end() ? std::vector<std::string>{} : it->second, {}) +
            indent + "}\n";
 }
 
 std::string showScript(const Chunk &c, const std::string &indent) {
     std::string body;
-    if (!c.container && DecompileScore(c.data, c.size, indent + "    ", body)) return indent + "script {\n" + body + indent + "}\n";
+    if (!c.container && DecompileScore(c.data, c.size, indent + "    ", body))
+        return indent + "script {\n" + body + indent + "}\n";
     return indent + "script-bytes " + rawList(c.data, c.size, indent) + "\n";
 }
 
@@ -725,7 +767,8 @@ std::string showScript(const Chunk &c, const std::string &indent) {
 std::string showCommon(const Chunk &c, const std::string &indent, bool shotLevel) {
     if (c.id == "SCOR") return showScript(c, indent);
     const RecordDef *def = mediaFor(c.id);
-    if (def && (shotLevel || (def != &kGfx2 && def != &kInput && def != &kText)) && exactRecord(*def, c))
+    if (def && (shotLevel || (def != &kGfx2 && def != &kInput && def != &kText)) &&
+        exactRecord(*def, c))
         return showMedia(*def, c, indent);
     return rawChunkText(c, indent);
 }
@@ -746,8 +789,10 @@ std::string showAvenue(const Chunk &form, const std::string &indent) {
     std::string in = indent + "    ";
     s += in + "chance " + std::to_string(getInt(rec, kAvenue.fields[3])) + "\n";
     std::int64_t options = getInt(rec, kAvenue.fields[2]);
-    if (options == 1) s += in + "push\n";
-    else if (options) s += in + "options " + std::to_string(options) + "\n";
+    if (options == 1)
+        s += in + "push\n";
+    else if (options)
+        s += in + "options " + std::to_string(options) + "\n";
     s += showFields(kAvenue, rec, in, {}, {"file", "type", "options", "chance"});
     std::size_t i = 1;
     if (i < parts.size() && parts[i].id == "AFRM" && !parts[i].container) {
@@ -762,7 +807,8 @@ std::string showAvenue(const Chunk &form, const std::string &indent) {
                     need = static_cast<int>(b) + 1;
                 }
         s += in + "frames" + list + "\n";
-        if (static_cast<std::size_t>(need) != f.size) s += in + "frame-bytes " + std::to_string(f.size) + "\n";
+        if (static_cast<std::size_t>(need) != f.size)
+            s += in + "frame-bytes " + std::to_string(f.size) + "\n";
         ++i;
     }
     for (; i < parts.size(); ++i) s += showCommon(parts[i], in, false);
@@ -779,14 +825,18 @@ std::string showEvent(const Chunk &form, const std::string &indent) {
     std::string s = indent + "event ";
     const EnumName *e = kEventTypes;
     while (e->name && e->value != type) ++e;
-    if (e->name) s += e->name;
-    else if (type >= 2 && type <= 11) s += "digit " + std::to_string(type - 2);
-    else s += "type " + std::to_string(type);
+    if (e->name)
+        s += e->name;
+    else if (type >= 2 && type <= 11)
+        s += "digit " + std::to_string(type - 2);
+    else
+        s += "type " + std::to_string(type);
     s += " {\n";
     std::string in = indent + "    ";
     std::size_t i = 1;
     std::vector<std::pair<int, int>> points;
-    bool havePolygon = i < parts.size() && parts[i].id == "BPNT" && !parts[i].container && parts[i].size % 4 == 0;
+    bool havePolygon =
+        i < parts.size() && parts[i].id == "BPNT" && !parts[i].container && parts[i].size % 4 == 0;
     if (havePolygon) {
         const Chunk &b = parts[i++];
         std::string line = in + "polygon";
@@ -799,7 +849,8 @@ std::string showEvent(const Chunk &form, const std::string &indent) {
         s += line + "\n";
     }
     std::vector<std::string> skip = {"type"};
-    if (getInt(rec, *findField(kEvent, "point-pairs")) == static_cast<std::int64_t>(points.size())) skip.push_back("point-pairs");
+    if (getInt(rec, *findField(kEvent, "point-pairs")) == static_cast<std::int64_t>(points.size()))
+        skip.push_back("point-pairs");
     if (!points.empty()) {
         int box[4] = {points[0].first, points[0].second, points[0].first, points[0].second};
         for (auto &p : points) {
@@ -810,17 +861,20 @@ std::string showEvent(const Chunk &form, const std::string &indent) {
         }
         const char *names[] = {"min-x", "min-y", "max-x", "max-y"};
         bool same = true;
-        for (int k = 0; k < 4; ++k) same = same && getInt(rec, *findField(kEvent, names[k])) == box[k];
+        for (int k = 0; k < 4; ++k)
+            same = same && getInt(rec, *findField(kEvent, names[k])) == box[k];
         if (same) skip.insert(skip.end(), names, names + 4);
     }
     std::vector<Chunk> avenues;
     bool haveAvenues = false;
     std::string aveText;
-    if (i < parts.size() && parts[i].container && parts[i].id == "CAT " && parts[i].type == "AVNE" &&
-        splitChunks(parts[i].data, parts[i].size, avenues) && !avenues.empty()) {
+    if (i < parts.size() && parts[i].container && parts[i].id == "CAT " &&
+        parts[i].type == "AVNE" && splitChunks(parts[i].data, parts[i].size, avenues) &&
+        !avenues.empty()) {
         bool ok = true;
         for (const auto &a : avenues) {
-            std::string t = a.container && a.id == "FORM" && a.type == "AVNE" ? showAvenue(a, in) : "";
+            std::string t =
+                a.container && a.id == "FORM" && a.type == "AVNE" ? showAvenue(a, in) : "";
             if (t.empty()) ok = false;
             aveText += t;
         }
@@ -832,7 +886,9 @@ std::string showEvent(const Chunk &form, const std::string &indent) {
             avenues.clear();
         }
     }
-    if (getInt(rec, *findField(kEvent, "avenue-count")) == static_cast<std::int64_t>(avenues.size())) skip.push_back("avenue-count");
+    if (getInt(rec, *findField(kEvent, "avenue-count")) ==
+        static_cast<std::int64_t>(avenues.size()))
+        skip.push_back("avenue-count");
     s += showFields(kEvent, rec, in, {}, skip);
     if (haveAvenues) s += aveText;
     for (; i < parts.size(); ++i) s += rawChunkText(parts[i], in);
@@ -850,7 +906,8 @@ bool showLanguage(const Chunk &form, const std::string &indent, std::string &out
             std::vector<Chunk> events;
             if (!splitChunks(c.data, c.size, events) || events.empty()) return false;
             for (const auto &e : events) {
-                std::string t = e.container && e.id == "FORM" && e.type == "EVNT" ? showEvent(e, indent) : "";
+                std::string t =
+                    e.container && e.id == "FORM" && e.type == "EVNT" ? showEvent(e, indent) : "";
                 if (t.empty()) return false;
                 out += t;
             }
@@ -866,8 +923,8 @@ bool showLanguage(const Chunk &form, const std::string &indent, std::string &out
 
 }  // namespace
 
-bool CompileShotSource(const std::string &file, const std::string &text, std::vector<std::uint8_t> &out,
-                       std::string &error) {
+bool CompileShotSource(const std::string &file, const std::string &text,
+                       std::vector<std::uint8_t> &out, std::string &error) {
     Lexer lex(file, text);
     Bytes bytes;
     if (!lex.failed()) {
@@ -882,14 +939,15 @@ bool CompileShotSource(const std::string &file, const std::string &text, std::ve
 
 bool DumpShot(const std::uint8_t *data, std::size_t size, std::string &out, std::string &error) {
     std::vector<Chunk> top;
-    if (!splitChunks(data, size, top) || top.size() != 1 || !top[0].container || top[0].id != "FORM" ||
-        top[0].type != "QVX4") {
+    if (!splitChunks(data, size, top) || top.size() != 1 || !top[0].container ||
+        top[0].id != "FORM" || top[0].type != "QVX4") {
         error = "not a shot file (a FORM of type QVX4 that fills the file)";
         return false;
     }
     std::vector<Chunk> level1, langs;
     if (!splitChunks(top[0].data, top[0].size, level1) || level1.empty() || !level1[0].container ||
-        level1[0].id != "CAT " || level1[0].type != "LANG" || !splitChunks(level1[0].data, level1[0].size, langs)) {
+        level1[0].id != "CAT " || level1[0].type != "LANG" ||
+        !splitChunks(level1[0].data, level1[0].size, langs)) {
         error = "the shot file holds no language list (CAT LANG)";
         return false;
     }
@@ -898,7 +956,8 @@ bool DumpShot(const std::uint8_t *data, std::size_t size, std::string &out, std:
         langs[0].type == "UNKN" && showLanguage(langs[0], "", text)) {
         // Only the usual shape is shown without a language block, and only
         // when it has the blocks the compiler asks for.
-        if (text.find("backdrop {") != std::string::npos && text.find("input {") != std::string::npos) {
+        if (text.find("backdrop {") != std::string::npos &&
+            text.find("input {") != std::string::npos) {
             out = text;
             return true;
         }
@@ -920,7 +979,8 @@ bool DumpShot(const std::uint8_t *data, std::size_t size, std::string &out, std:
 
 int ShotCommand(int argc, char **argv) {
     auto usage = [] {
-        std::fputs("usage: qvxtool shot compile SRC.txt OUT.SHT\n       qvxtool shot dump IN.SHT\n", stderr);
+        std::fputs("usage: qvxtool shot compile SRC.txt OUT.SHT\n       qvxtool shot dump IN.SHT\n",
+                   stderr);
         return 2;
     };
     if (argc < 2) return usage();
@@ -945,13 +1005,16 @@ int ShotCommand(int argc, char **argv) {
             return 1;
         }
         if (out.size() > 32767) {
-            std::fprintf(stderr, "%s: the shot file would be %zu bytes; the player reads at most 32767\n", argv[2], out.size());
+            std::fprintf(stderr,
+                         "%s: the shot file would be %zu bytes; the player reads at most 32767\n",
+                         argv[2], out.size());
             return 1;
         }
         std::string tmp = std::string(argv[3]) + ".tmp";
         {
             std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f.write(reinterpret_cast<const char *>(out.data()), static_cast<std::streamsize>(out.size()));
+            f.write(reinterpret_cast<const char *>(out.data()),
+                    static_cast<std::streamsize>(out.size()));
             if (!f) {
                 std::fprintf(stderr, "qvxtool shot: cannot write %s\n", argv[3]);
                 std::remove(tmp.c_str());
@@ -971,7 +1034,8 @@ int ShotCommand(int argc, char **argv) {
             std::fprintf(stderr, "qvxtool shot: cannot read %s\n", argv[2]);
             return 1;
         }
-        if (!DumpShot(reinterpret_cast<const std::uint8_t *>(data.data()), data.size(), text, error)) {
+        if (!DumpShot(reinterpret_cast<const std::uint8_t *>(data.data()), data.size(), text,
+                      error)) {
             std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
             return 1;
         }

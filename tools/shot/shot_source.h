@@ -9,8 +9,8 @@ namespace qvxtool {
 
 // Compiles shot source text into the bytes of a shot file. On an error,
 // `error` names the file, the line and what was expected.
-bool CompileShotSource(const std::string &file, const std::string &text, std::vector<std::uint8_t> &out,
-                       std::string &error);
+bool CompileShotSource(const std::string &file, const std::string &text,
+                       std::vector<std::uint8_t> &out, std::string &error);
 
 // Shows a shot file as shot source. Chunks that have no exact readable form
 // are shown as raw bytes, so compiling the text gives the same file back.

@@ -6,7 +6,9 @@
 
 namespace qvxtool {
 
-static bool wordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+static bool wordStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
 static bool wordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
 }
@@ -33,14 +35,19 @@ Lexer::Lexer(std::string file, const std::string &text) : file_(std::move(file))
                 if (text[i] == '\n') break;
                 if (text[i] == '\\' && i + 1 < n) {
                     char e = text[++i];
-                    if (e == 'n') s += '\n';
-                    else if (e == 'r') s += '\r';
-                    else if (e == 't') s += '\t';
-                    else if (e == 'x' && i + 2 < n && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                    if (e == 'n')
+                        s += '\n';
+                    else if (e == 'r')
+                        s += '\r';
+                    else if (e == 't')
+                        s += '\t';
+                    else if (e == 'x' && i + 2 < n &&
+                             std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
                              std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
                         s += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
                         i += 2;
-                    } else s += e;
+                    } else
+                        s += e;
                     ++i;
                 } else {
                     s += text[i++];
@@ -69,7 +76,8 @@ Lexer::Lexer(std::string file, const std::string &text) : file_(std::move(file))
                 ++i;
             push(Tok::Variable, text.substr(j, i - j));
         } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                   (c == '-' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   (c == '-' && i + 1 < n &&
+                    std::isdigit(static_cast<unsigned char>(text[i + 1])) &&
                     (tokens_.empty() || tokens_.back().kind == Tok::Symbol ||
                      tokens_.back().kind == Tok::Word))) {
             std::size_t j = i;
@@ -167,12 +175,18 @@ bool Lexer::expectNumber(std::int64_t &out, const char *what, std::int64_t lo, s
 
 std::string describe(const Token &t) {
     switch (t.kind) {
-        case Tok::End: return "the end of the file";
-        case Tok::String: return "the string " + quote(t.text);
-        case Tok::Variable: return "the variable $" + t.text;
-        case Tok::Number: return "the number " + t.text;
-        case Tok::Word: return "'" + t.text + "'";
-        case Tok::Symbol: return "'" + t.text + "'";
+        case Tok::End:
+            return "the end of the file";
+        case Tok::String:
+            return "the string " + quote(t.text);
+        case Tok::Variable:
+            return "the variable $" + t.text;
+        case Tok::Number:
+            return "the number " + t.text;
+        case Tok::Word:
+            return "'" + t.text + "'";
+        case Tok::Symbol:
+            return "'" + t.text + "'";
     }
     return "?";
 }

@@ -16,13 +16,13 @@ enum class Tok { Word, Number, String, Variable, Symbol, End };
 
 struct Token {
     Tok kind = Tok::End;
-    std::string text;    // the word, the string's bytes, the variable's name, the symbol
+    std::string text;  // the word, the string's bytes, the variable's name, the symbol
     std::int64_t number = 0;
     int line = 0;
 };
 
 class Lexer {
-public:
+  public:
     Lexer(std::string file, const std::string &text);
 
     const Token &peek() const { return tokens_[pos_]; }
@@ -43,7 +43,7 @@ public:
     bool expectString(std::string &out, const char *what);
     bool expectNumber(std::int64_t &out, const char *what, std::int64_t lo, std::int64_t hi);
 
-private:
+  private:
     std::string file_;
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
