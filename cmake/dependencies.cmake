@@ -1,5 +1,6 @@
 find_package(PkgConfig REQUIRED)
 find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
 find_package(fmt REQUIRED)
 pkg_check_modules(ADPLUG REQUIRED IMPORTED_TARGET adplug)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)

@@ -1,19 +1,32 @@
 #include "platform/host/host_input.h"
 
+#include <cmath>
 #include <set>
 
+#include "platform/input/game_port.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/mouse.h"
 #include "platform/machine/machine.h"
 
 namespace vpc {
 namespace {
 std::set<std::pair<int, bool>> g_down;  // keys held by the host, to release on focus loss
-}
 
-void hostKey(Machine &, PcKey key, bool down) {
-    if (down)
+std::uint16_t buttonBit(int button) {
+    return button == 0 ? kMouseLeft : button == 1 ? kMouseRight : kMouseMiddle;
+}
+}  // namespace
+
+void hostKey(Machine &m, PcKey key, bool down) {
+    ScanKey k{key.code, key.extended};
+    auto &kbd = m.device<KeyboardController>();
+    if (down) {
         g_down.insert({key.code, key.extended});
-    else
+        kbd.pressKey(k);
+    } else {
         g_down.erase({key.code, key.extended});
+        kbd.releaseKey(k);
+    }
 }
 
 void hostReleaseAllKeys(Machine &m) {
@@ -21,10 +34,30 @@ void hostReleaseAllKeys(Machine &m) {
     for (auto [code, ext] : held) hostKey(m, PcKey{static_cast<std::uint8_t>(code), ext}, false);
 }
 
-void hostMouseMove(Machine &, double, double) {}
-void hostMouseButton(Machine &, int, bool) {}
-void hostStick(Machine &, int, int) {}
-void hostStickButtons(Machine &, bool, bool) {}
-void hostStickConnected(Machine &, bool) {}
+// The window's picture spans the driver's whole range.
+void hostMouseMove(Machine &m, double fx, double fy) {
+    auto &drv = m.device<MouseDriver>();
+    int x = drv.minX() + static_cast<int>(std::lround(fx * (drv.maxX() - drv.minX())));
+    int y = drv.minY() + static_cast<int>(std::lround(fy * (drv.maxY() - drv.minY())));
+    drv.moveTo(x, y);
+}
+
+void hostMouseButton(Machine &m, int button, bool down) {
+    auto &drv = m.device<MouseDriver>();
+    if (down)
+        drv.press(buttonBit(button));
+    else
+        drv.release(buttonBit(button));
+}
+
+void hostStick(Machine &m, int x, int y) {
+    m.device<GamePort>().setStick(x, y);
+}
+void hostStickButtons(Machine &m, bool a, bool b) {
+    m.device<GamePort>().setButtons(a, b);
+}
+void hostStickConnected(Machine &m, bool connected) {
+    m.device<GamePort>().connect(connected);
+}
 
 }  // namespace vpc

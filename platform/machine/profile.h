@@ -26,6 +26,13 @@ struct MachineProfile {
     std::uint8_t displayCombination = 0x08;  // VGA with colour display
     bool mpegCard = false;
     bool mpegPaletteFix = false;
+
+    // Digital sound card: the kit's device ID of the installed card (0 = none)
+    // and the settings it is jumpered to. Detection finds exactly this card.
+    std::uint16_t soundCardId = 0xE015;  // Sound Blaster 16
+    std::uint16_t soundCardPort = 0x220;
+    std::uint16_t soundCardIrq = 5;
+    std::uint16_t soundCardDma = 1;
 };
 
 }  // namespace vpc

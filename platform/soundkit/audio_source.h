@@ -13,7 +13,7 @@
 namespace vpc {
 
 class AudioSource {
-public:
+  public:
     virtual ~AudioSource() = default;
     // Adds `frames` stereo frames (interleaved left, right) at `rateHz` to `mix`.
     // mix.size() == 2 * frames. Values are 16-bit scale; the mixer clips.

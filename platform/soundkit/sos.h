@@ -4,5 +4,8 @@
 // on the virtual PC (mixer, synths, detection against the machine profile).
 #pragma once
 
-#include "platform/soundkit/sos_types.h"
+#include "platform/soundkit/sos_detect.h"
+#include "platform/soundkit/sos_digi.h"
+#include "platform/soundkit/sos_errors.h"
 #include "platform/soundkit/sos_timer.h"
+#include "platform/soundkit/sos_types.h"

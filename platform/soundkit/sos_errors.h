@@ -16,3 +16,11 @@ enum : WORD {
     _ERR_INVALID_DATA = 10,
     _ERR_NOT_SUPPORTED = 11,
 };
+
+// Digital sound and detection.
+enum : WORD {
+    _ERR_SYSTEM_NOT_INITIALIZED = 20,
+    _ERR_DRIVER_ALREADY_LOADED = 21,
+    _ERR_HARDWARE_SETTINGS = 22,
+    _ERR_NO_CARD_FOUND = 23,
+};

@@ -49,7 +49,8 @@ WORD sosTIMERRegisterEvent(WORD rateHz, SosTimerRoutine routine, HANDLE *handle)
 
 WORD sosTIMERRemoveEvent(HANDLE handle) {
     if (handle >= kMaxTimerEvents || !g_timer.events[handle]) return _ERR_INVALID_HANDLE;
-    if (g_timer.machine == vpc::currentMachine()) g_timer.machine->events().cancel(g_timer.events[handle]);
+    if (g_timer.machine == vpc::currentMachine())
+        g_timer.machine->events().cancel(g_timer.events[handle]);
     g_timer.events[handle] = 0;
     return _ERR_NO_ERROR;
 }

@@ -1,8 +1,410 @@
 #include "player/startup/main.h"
 
-#include "platform/machine/machine.h"
+#include <cctype>
+#include <cstring>
 
-int QvxMain(int, char **) {
-    vpc::conWrite("\nQVX Playback Engine 4.32 17-Oct-94\n\n");
-    return 0;
+#include "common/gameport.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_crt.h"
+#include "platform/machine/exit.h"
+#include "platform/machine/machine.h"
+#include "player/events/events.h"
+#include "player/graphics/vga_modes.h"
+#include "player/graphics/view.h"
+#include "player/shot/scores.h"
+#include "player/shot/shot_runner.h"
+#include "player/sound/midi.h"
+#include "player/sound/sound.h"
+#include "player/startup/event_loop.h"
+#include "player/startup/localise.h"
+#include "player/startup/services.h"
+#include "player/startup/startup.h"
+#include "player/stream/stream.h"
+
+using vpc::conPrintf;
+
+char StartShot[kStartShotSize];
+char DataPath[kDataPathSize];
+char MapFiles[kMapFilesSize];
+std::int16_t CDROMDrive;
+std::int16_t DataDrive;
+std::int16_t DisableXMSSize;
+std::int16_t FullDigitalAudio;
+std::int16_t SBCompatible;
+std::int16_t exitloop;
+std::int16_t DOSErrorRetrys;
+Config config;
+std::int16_t id;
+
+const char *errmsg[kErrorMessages] = {
+    "Write Protect",
+    "Unknown Unit",
+    "Drive Not Ready",
+    "Unknown Command",
+    "Data Error (CRC)",
+    "Bad Request",
+    "Seek Error",
+    "Unknown Media Type",
+    "Sector Not Found",
+    "POP",
+    "Write Fault",
+    "Read Fault",
+    "General Failiure",
+    "RES",
+    "RES",
+    "Invalid Disk Change",
+};
+
+namespace {
+
+constexpr std::uint16_t kReadFaultCode = 11;
+constexpr int kReadFaultRetries = 10;              // the tenth fault in a shot ends the program
+constexpr unsigned kXmsRequiredKB = 1000;          // build 4.32
+constexpr unsigned kConventionalRequiredKB = 300;  // build 4.32
+constexpr int kReelMagicId = 0x524D;               // "RM"
+constexpr std::int16_t kReportPauseTicks = 72;
+constexpr std::int16_t kJoystickSettleTicks = 20;
+constexpr const char *kOptionsWithValue = "SCdPmrsY";
+
+const char *const kUsage[] = {
+    "Quivex Playback Engine.\n",
+    "QVXPLAY [-S file] [-C drive] [-d drive] [-P path]",
+    "        [-a] [-m file] [-s n]",
+    "\t-S file     \tOverride Start Shot ('START.SHT')",
+    "\t-C drive    \tSelect CD-ROM Drive Letter",
+    "\t-d drive    \tSelect Data Drive Letter",
+    "\t-P path     \tSelect Data Path",
+    "\t-m file     \tMap Files",
+    "\t-x          \tDisable XMS Size Check",
+    "\t-j          \tEnable Joypad/Gamepad Support",
+    "\t-s          \tEnable DigitalAudio AutoDetect",
+    "\t-c          \tSoundBlaster etc compatible",
+};
+
+// Copies a command-line value into a fixed field, cut to fit.
+void setField(char *dst, std::size_t size, const char *src) {
+    std::size_t n = std::strlen(src);
+    if (n > size - 1) n = size - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+// Everything a run starts with: the program's static storage as DOS loads it.
+void ResetGlobals() {
+    setField(StartShot, sizeof StartShot, "START.SHT");
+    DataPath[0] = 0;
+    MapFiles[0] = 0;
+    CDROMDrive = DataDrive = 0;
+    DisableXMSSize = 0;
+    FullDigitalAudio = 0;
+    SBCompatible = 0;
+    Joypad = 0;
+    exitloop = 0;
+    DOSErrorRetrys = 0;
+    id = 0;
+    std::memset(&config, 0, sizeof config);
+    ResetLocalisation();
+    ResetServices();
+}
+
+// MIDI, sound, the tick and the events go down, and the program ends.
+[[noreturn]] void ShortTeardown() {
+    MIDI_UnInit();
+    SND_UnInit();
+    TIM_UnInit();
+    KillEvents();
+    vpc::exitProgram(0);
+}
+
+void TakeDown() {
+    MIDI_UnInit();
+    SND_UnInit();
+    TIM_UnInit();
+    KillEvents();
+    DisabStickyPal();
+    VGATextMode();
+    XL_UnInit();
+    if (CurrentView && CurrentView->XMSHandle != 0) XMS_Free(CurrentView->XMSHandle);
+}
+
+void ApplyCommandLine(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-') {
+            AddPathAlias(arg);
+            continue;
+        }
+        char letter = arg[1];
+        if (letter == 0) continue;  // a lone '-'
+        const char *value = nullptr;
+        if (std::strchr(kOptionsWithValue, letter)) {
+            if (arg[2]) {
+                value = arg + 2;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                continue;  // the last argument has no value: the option does nothing
+            }
+        }
+        switch (letter) {
+            case 'S':
+                setField(StartShot, sizeof StartShot, value);
+                break;
+            case 'C':
+            case 'd':
+                if (value[0])
+                    config.CDDrive =
+                        static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+                break;
+            case 'P':
+                setField(DataPath, sizeof DataPath, value);
+                break;
+            case 'm':
+                setField(MapFiles, sizeof MapFiles, value);
+                break;
+            case 's':
+                config.DigiEnable = 1;
+                config.DigiDetect = 1;
+                break;
+            case 'x':
+                DisableXMSSize = 1;
+                break;
+            case 'j':
+                config.JoyEnable = 1;
+                config.JoyDetect = 1;
+                break;
+            case 'c':
+                config.Clone = 1;
+                break;
+            case '?':
+                for (const char *line : kUsage) conPrintf("%s\n", line);
+                vpc::exitProgram(0);
+            default:
+                break;  // -r, -Y and unknown letters
+        }
+    }
+}
+
+void LoadMapFile() {
+    if (!MapFiles[0]) return;
+    static const char *const kWhy[] = {"", "out of memory", "a line without '=' or line end",
+                                       "too many names"};
+    int rc = AllocMapFile(MapFiles);
+    if (rc < 0) conPrintf("\x10 Map file %s not used: %s.\n", MapFiles, kWhy[-rc]);
+}
+
+void CalibrateJoystick() {
+    conPrintf("\x10 Joystick/Gamepad Enabled.\n");
+    Joypad = 1;
+    if (config.JoyDetect) {
+        while (Joypad == 1) {
+            conPrintf("  Select Upper Left position and press Fire.\n");
+            MeasureUpperLeft();
+            conPrintf("  Select Lower Right position and press Fire.\n");
+            MeasureLowerRight();
+            CalibrateGamePad();
+            conPrintf("  Joystick/Gamepad now calibrated.\n");
+            conPrintf("\x10 Testing Joystick/Gamepad: (A = Done, B = Again)\n");
+            Delay(kJoystickSettleTicks);
+            for (;;) {
+                exitloop = static_cast<std::int16_t>(ReadGamePad());
+                if (exitloop & 0x01) conPrintf("\b\b\b\b\bRight");
+                if (exitloop & 0x02) conPrintf("\b\b\b\b\bLeft ");
+                if (exitloop & 0x04) conPrintf("\b\b\b\b\bDown ");
+                if (exitloop & 0x08) conPrintf("\b\b\b\b\bUp   ");
+                if (exitloop & 0x10) {
+                    Joypad = 2;
+                    break;
+                }
+                if (exitloop & 0x20) break;
+                if (exitloop == 0) conPrintf("\b\b\b\b\bNone ");
+                // The original polls flat out; here the machine gets its turn
+                // so the stick and the tick move on.
+                vpc::pc().idle();
+            }
+            conPrintf("\n");
+        }
+    } else {
+        SetGamePad(config.x1, config.x2, config.y1, config.y2);
+        CalibrateGamePad();
+        Joypad = 2;
+    }
+    conPrintf("  Joystick/Gamepad ready to use!\n");
+}
+
+}  // namespace
+
+void SetConfigDefaults(Config *c) {
+    std::memset(c, 0, sizeof *c);
+    c->Processor = 486;
+    setField(c->Bus, sizeof c->Bus, "DX");
+    c->CDDrive = 'D';
+    c->JoyEnable = 0;
+    c->JoyDetect = 1;
+    c->DigiEnable = 1;
+    c->DigiDetect = 0;
+    c->d_id = static_cast<std::int16_t>(0xE015);
+    c->d_port = 0x220;
+    c->d_irq = 5;
+    c->d_dma = 1;
+    setField(c->d_name, sizeof c->d_name, "Soundblaster 16");
+    c->MidiEnable = 1;
+    c->m_id = static_cast<std::int16_t>(0xA002);
+    c->m_port = 0x388;
+    setField(c->m_name, sizeof c->m_name, "FM");
+    c->Clone = 0;
+}
+
+void CloseDown(const char *message) {
+    TakeDown();
+    if (message) conPrintf("%s\n", message);
+    vpc::exitProgram(0);
+}
+
+int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint16_t) {
+    bool diskError = (ax & 0x8000) == 0;
+    std::uint16_t code = errval & 0xFF;
+    if (diskError && code == kReadFaultCode) {
+        if (++DOSErrorRetrys < kReadFaultRetries) return 1;
+    }
+    TakeDown();
+    conPrintf("A Critical Error occured:\n");
+    if (diskError)
+        conPrintf("Drive '%c:' Error: %s", 'A' + (ax & 0xFF),
+                  code < kErrorMessages ? errmsg[code] : "Unknown Error");
+    conPrintf("\nYou are advised to reboot your computer before continuing.\n");
+    return 2;
+}
+
+int QvxMain(int argc, char **argv) {
+    ResetGlobals();
+    // 1-2. The console is unbuffered: each line shows at once.
+    conPrintf("\n%s\n\n", PlayerBuild() == 431 ? "QVX Playback Engine 4.31 10-Oct-94"
+                                               : "QVX Playback Engine 4.32 17-Oct-94");
+    // 3.
+    vpc::dos().setCriticalHandler(
+        [](std::uint16_t e, std::uint16_t ax, std::uint16_t bp, std::uint16_t si) {
+            return static_cast<vpc::CriticalAction>(CritErrHndl(e, ax, bp, si));
+        });
+    // 4-5.
+    SetConfigDefaults(&config);
+    if (std::FILE *f = vpc::dosFopen(kConfigFileName, "rt")) {
+        conPrintf("\x10 Using configuration file.\n");
+        config.DigiDetect = 0;
+        config.JoyDetect = 0;
+        ScanPlayerConfig(f, &config);
+        vpc::dosFclose(f);
+    } else {
+        conPrintf("\x10 No configuration file found - Using built-in defaults.\n");
+    }
+    // 6-7.
+    ApplyCommandLine(argc, argv);
+    LoadMapFile();
+    DataDrive = CDROMDrive = static_cast<std::int16_t>(static_cast<signed char>(config.CDDrive));
+    SBCompatible = config.Clone;
+
+    // 8. Conventional memory.
+    unsigned freeKB = FreeMemory();
+    conPrintf("\x10 Free memory after loading: %dk\n", freeKB);
+    unsigned required = PlayerBuild() == 431 ? 0 : kConventionalRequiredKB;
+    if (freeKB < required) {
+        conPrintf("  Aborting - %dk more conventional memory required!\n", required - freeKB);
+        vpc::exitProgram(0);
+    }
+
+    // 9.
+    InitEvents();
+    TIM_Init();
+
+    // 10.
+    conPrintf("\x10 Processor: %d %s - ", config.Processor, config.Bus);
+    if (config.Bus[0] == 'S' || config.Processor < 486) {
+        conPrintf("Reduced Digital Audio in effect.\n");
+        FullDigitalAudio = 0;
+    } else {
+        conPrintf("Full Digital Audio Support.\n");
+        FullDigitalAudio = 1;
+    }
+
+    // 11-12.
+    if (!SND_Init(config.DigiEnable, config.DigiDetect, config.d_id, config.d_port, config.d_irq,
+                  config.d_dma, config.d_name))
+        ShortTeardown();
+    if (!MIDI_Init(config.MidiEnable, config.m_name, config.m_id, config.m_port, config.m_irq))
+        ShortTeardown();
+
+    // 13. XMS.
+    if (XMS_Exists()) {
+        XMS_Stat stat{};
+        XMS_Available avail{};
+        XMS_Status(&stat);
+        conPrintf("\x10 XMS Driver %X.%.2X\n", stat.version >> 8, stat.version & 0xFF);
+        XMS_Avail(&avail);
+        conPrintf("  Largest Block : %d KBytes.\n", avail.largest_block);
+        conPrintf("  Total XMS Free: %d KBytes.\n", avail.total_free_memory);
+        if (PlayerBuild() != 431 && !DisableXMSSize && avail.largest_block < kXmsRequiredKB) {
+            conPrintf("\x10 Aborting - %d KBytes XMS Required\n", kXmsRequiredKB);
+            ShortTeardown();
+        }
+    } else {
+        conPrintf("\n\x10 Aborting - XMS Driver not found.\n");
+        ShortTeardown();
+    }
+
+    // 14.
+    if (CheckVGA() == -1) {
+        conPrintf("\n\x10 Aborting - 16Bit Register Compatible VGA Card required\n");
+        ShortTeardown();
+    }
+
+    // 15. ReelMagic.
+    id = static_cast<std::int16_t>(FindRMDriver());
+    if (id == kReelMagicId) {
+        if (FindPalFix()) {
+            RMPalFix = 1;
+            conPrintf("\x10 ReelMagic Card Detected. (Palette Fix Enabled)\n");
+        } else {
+            RMPalFix = 0;
+            conPrintf("\x10 ReelMagic Card Detected.\n");
+        }
+    }
+
+    // 16.
+    if (config.JoyEnable) CalibrateJoystick();
+
+    // 17.
+    conPrintf("\x10 CD-ROM Drive '%c:' ", CDROMDrive);
+    if (const char *label = CheckCDROM(static_cast<char>(CDROMDrive))) {
+        conPrintf("Volume: %s\n", label);
+    } else {
+        conPrintf("Not Found!\n");
+        ShortTeardown();
+    }
+
+    // 18-19.
+    InitScores();
+    InitViews();
+    if (!XL_Init()) {
+        conPrintf("\x10 NXL Initialisation failed!\n");
+        ShortTeardown();
+    }
+
+    // 20.
+    if (EquipFlg & 1) {
+        conPrintf("\x10 Mouse found.\n");
+    } else {
+        conPrintf("\x10 Mouse (or Driver) not found.\n");
+        MouseX = 160;
+        MouseY = 100;
+    }
+
+    // 21-22.
+    Delay(kReportPauseTicks);
+    CurrentView = StartingView();
+    EnabStickyPal();
+    ViewHWInit(CurrentView, 1);
+
+    // 23-24.
+    if (ExecuteShot(StartShot) != 0) CloseDown("Failed to find data files.");
+    EventLoop();
 }

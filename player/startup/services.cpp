@@ -22,6 +22,10 @@ int PlayerBuild() {
     return vpc::hostOptions().build;
 }
 
+void ResetServices() {
+    randomized = 0;
+}
+
 int sdblog(const char *format, ...) {
     if (PlayerBuild() != 431) return 0;
     // Opened and closed for each message, so every line is on disk at once.

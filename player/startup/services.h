@@ -22,6 +22,8 @@ int dfree(void *block);
 
 // The player build being run: 431 or 432.
 int PlayerBuild();
+// The services' state at program start (the random source unseeded).
+void ResetServices();
 
 // --- XMS -------------------------------------------------------------------
 struct XMS_Stat {

@@ -1,0 +1,93 @@
+#include "platform/soundkit/mixer.h"
+
+#include <algorithm>
+
+#include "platform/machine/machine.h"
+#include "platform/soundkit/wav_writer.h"
+
+namespace vpc {
+
+std::int64_t Mixer::frameAt(Nanos t) {
+    // ceil(t * rate / 1e9) without overflowing for long runs.
+    std::int64_t whole = t / kNanosPerSecond * kOutputRateHz;
+    Nanos rest = t % kNanosPerSecond;
+    return whole + (rest * kOutputRateHz + kNanosPerSecond - 1) / kNanosPerSecond;
+}
+
+Nanos Mixer::frameTime(std::int64_t n) {
+    return periodTime(n, kOutputRateHz);
+}
+
+Mixer::Mixer(Machine &m) : machine_(m) {
+    rendered_ = frameAt(m.now());
+    mix_.resize(static_cast<std::size_t>(kBlockFrames) * kChannels);
+    out_.resize(mix_.size());
+    tick_ = m.events().addPeriodic(kRenderHz, [this] { catchUp(); });
+}
+
+Mixer::~Mixer() {
+    stopCapture();
+    machine_.events().cancel(tick_);
+}
+
+void Mixer::addSource(AudioSource *s) {
+    if (!s || hasSource(s)) return;
+    catchUp();
+    sources_.push_back(s);
+}
+
+void Mixer::removeSource(AudioSource *s) {
+    auto it = std::find(sources_.begin(), sources_.end(), s);
+    if (it == sources_.end()) return;
+    catchUp();
+    sources_.erase(std::find(sources_.begin(), sources_.end(), s));
+}
+
+bool Mixer::hasSource(const AudioSource *s) const {
+    return std::find(sources_.begin(), sources_.end(), s) != sources_.end();
+}
+
+void Mixer::catchUp() {
+    if (rendering_) return;
+    render(frameAt(machine_.now()));
+}
+
+void Mixer::render(std::int64_t until) {
+    rendering_ = true;
+    while (rendered_ < until) {
+        int frames = static_cast<int>(std::min<std::int64_t>(until - rendered_, kBlockFrames));
+        std::span<std::int32_t> mix(mix_.data(), static_cast<std::size_t>(frames) * kChannels);
+        std::fill(mix.begin(), mix.end(), 0);
+        for (AudioSource *s : sources_) s->mixInto(mix, frames, kOutputRateHz);
+        // Clip, never wrap: a loud mix saturates at the 16-bit limits.
+        for (std::size_t i = 0; i < mix.size(); ++i)
+            out_[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix[i], -32768, 32767));
+        std::span<const std::int16_t> out(out_.data(), mix.size());
+        machine_.host().audio(machine_, out);
+        if (capture_) capture_->write(out);
+        rendered_ += frames;
+    }
+    rendering_ = false;
+}
+
+bool Mixer::startCapture(const std::string &path, std::string &error) {
+    catchUp();
+    auto w = std::make_unique<WavWriter>();
+    if (!w->open(path, kOutputRateHz, kChannels, error)) return false;
+    w->writeSilence(rendered_);
+    capture_ = std::move(w);
+    return true;
+}
+
+void Mixer::stopCapture() {
+    if (!capture_) return;
+    catchUp();
+    capture_->close();
+    capture_.reset();
+}
+
+Mixer &mixer() {
+    return pc().device<Mixer>();
+}
+
+}  // namespace vpc

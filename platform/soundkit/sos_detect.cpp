@@ -1,0 +1,87 @@
+#include "platform/soundkit/sos_detect.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine/machine.h"
+#include "platform/soundkit/card_catalogue.h"
+#include "platform/soundkit/sos_errors.h"
+
+namespace {
+
+// Detection is opened and closed by its callers around a few calls; it only
+// remembers on which machine it was opened and which card it found last.
+struct DetectState {
+    vpc::Machine *machine = nullptr;
+    bool found = false;
+};
+DetectState g_detect;
+
+bool detectOn() {
+    return g_detect.machine && g_detect.machine == vpc::currentMachine();
+}
+
+void describe(const vpc::CardModel &m, _SOS_CAPABILITIES &caps) {
+    caps = {};
+    std::strncpy(reinterpret_cast<char *>(caps.szDeviceName), m.name, sizeof caps.szDeviceName - 1);
+    caps.wDeviceVersion = 0x0100;
+    caps.wBitsPerSample = m.bits;
+    caps.wChannels = m.channels;
+    caps.wMinRate = m.minRate;
+    caps.wMaxRate = m.maxRate;
+    caps.lpPortList = m.ports.data();
+    caps.lpDMAList = m.dmas.data();
+    caps.lpIRQList = m.irqs.data();
+    caps.fBackground = 1;
+    caps.wDeviceID = m.id;
+}
+
+WORD report(std::uint16_t id, _SOS_CAPABILITIES *caps, WORD *port) {
+    const vpc::CardModel *m = vpc::findCardModel(id);
+    if (!m) return _ERR_NO_CARD_FOUND;
+    if (caps) describe(*m, *caps);
+    if (port) *port = vpc::pc().profile().soundCardPort;
+    g_detect.found = true;
+    return _ERR_NO_ERROR;
+}
+
+}  // namespace
+
+WORD sosDIGIDetectInit(LPSTR) {
+    g_detect.machine = &vpc::pc();
+    g_detect.found = false;
+    return _ERR_NO_ERROR;
+}
+
+WORD sosDIGIDetectUnInit() {
+    g_detect = {};
+    return _ERR_NO_ERROR;
+}
+
+WORD sosDIGIDetectFindFirst(_SOS_CAPABILITIES *caps, WORD *port) {
+    if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
+    g_detect.found = false;
+    return report(vpc::pc().profile().soundCardId, caps, port);
+}
+
+WORD sosDIGIDetectFindHardware(WORD deviceId, _SOS_CAPABILITIES *caps, WORD *port) {
+    if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
+    g_detect.found = false;
+    std::uint16_t installed = vpc::pc().profile().soundCardId;
+    if (!vpc::findCardModel(deviceId)) return _ERR_INVALID_DRIVER_ID;
+    if (!vpc::cardAnswersTo(installed, deviceId)) return _ERR_NO_CARD_FOUND;
+    // Report the model asked for, as a driver for it sees the card.
+    return report(deviceId, caps, port);
+}
+
+WORD sosDIGIDetectGetSettings(_SOS_HARDWARE *hardware) {
+    if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
+    if (!g_detect.found) return _ERR_NO_CARD_FOUND;
+    if (!hardware) return _ERR_INVALID_POINTER;
+    const vpc::MachineProfile &p = vpc::pc().profile();
+    hardware->wPort = p.soundCardPort;
+    hardware->wIRQ = p.soundCardIrq;
+    hardware->wDMA = p.soundCardDma;
+    hardware->wParam = 0;
+    return _ERR_NO_ERROR;
+}

@@ -1,0 +1,190 @@
+// The VGA card as a device of the virtual PC: port decoding, the retrace
+// clock and the hand-over of finished frames to the host.
+#include "platform/vga/vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine/machine.h"
+#include "platform/vga/vga_bios.h"
+
+namespace vpc {
+
+Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0) {
+    m.ports().map(
+        kPortFirst, kPortLast, [this](std::uint16_t p) { return portIn(p); },
+        [this](std::uint16_t p, std::uint8_t v) { portOut(p, v); });
+    retraceEvent_ = m.events().addPeriodic(kRetraceHz, [this] { onRetrace(); });
+    m.console().addListener([this](std::string_view s) { teletype(s); });
+    frame_.resize(static_cast<std::size_t>(kMaxScanWidth) * kMaxScanHeight);
+    shown_.resize(frame_.size());
+    // Power-on: the BIOS leaves the card in 80 x 25 colour text.
+    biosPowerOn(*this, m);
+    latchedStart_ = (crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow];
+}
+
+Vga::~Vga() {
+    machine_.events().cancel(retraceEvent_);
+}
+
+Vga &vga() {
+    return pc().device<Vga>();
+}
+
+std::uint8_t Vga::portIn(std::uint16_t port) {
+    const bool mono = (misc_ & 0x01) == 0;
+    switch (port) {
+        case kPortAttr:
+            return attrIndex_;
+        case kPortAttrRead:
+            return readAttrData();
+        case kPortMiscWrite:
+            return 0x10;  // input status 0: switch sense high
+        case kPortSeqIndex:
+            return seqIndex_;
+        case kPortSeqData:
+            return seq_[seqIndex_ & 7];
+        case kPortPelMask:
+            return pelMask_;
+        case kPortDacReadIndex:
+        case kPortDacWriteIndex:
+        case kPortDacData:
+            return readDac(port);
+        case kPortFeatureRead:
+            return featureControl_;
+        case kPortMiscRead:
+            return misc_;
+        case kPortGfxIndex:
+            return gfxIndex_;
+        case kPortGfxData:
+            return gfx_[gfxIndex_ & 15];
+        case kPortCrtcIndex:
+        case kPortCrtcIndexMono:
+            if ((port == kPortCrtcIndex) == mono) return 0xFF;
+            return crtcIndex_;
+        case kPortCrtcData:
+        case kPortCrtcDataMono:
+            if ((port == kPortCrtcData) == mono) return 0xFF;
+            return crtcIndex_ < 32 ? crtc_[crtcIndex_] : 0xFF;
+        case kPortStatus1:
+        case kPortStatus1Mono:
+            if ((port == kPortStatus1) == mono) return 0xFF;
+            return inputStatus1();
+        default:
+            return 0xFF;
+    }
+}
+
+void Vga::portOut(std::uint16_t port, std::uint8_t v) {
+    const bool mono = (misc_ & 0x01) == 0;
+    switch (port) {
+        case kPortAttr:
+            writeAttr(v);
+            break;
+        case kPortMiscWrite:
+            misc_ = v;
+            ++generation_;
+            break;
+        case kPortSeqIndex:
+            seqIndex_ = v;
+            break;
+        case kPortSeqData:
+            writeSeq(seqIndex_, v);
+            break;
+        case kPortPelMask:
+            pelMask_ = v;
+            ++generation_;
+            break;
+        case kPortDacReadIndex:
+        case kPortDacWriteIndex:
+        case kPortDacData:
+            writeDac(port, v);
+            break;
+        case kPortGfxIndex:
+            gfxIndex_ = v;
+            break;
+        case kPortGfxData:
+            writeGfx(gfxIndex_, v);
+            break;
+        case kPortCrtcIndex:
+        case kPortCrtcIndexMono:
+            if ((port == kPortCrtcIndex) != mono) crtcIndex_ = v;
+            break;
+        case kPortCrtcData:
+        case kPortCrtcDataMono:
+            if ((port == kPortCrtcData) != mono) writeCrtc(crtcIndex_, v);
+            break;
+        case kPortStatus1:
+        case kPortStatus1Mono:
+            if ((port == kPortStatus1) != mono) featureControl_ = v;
+            break;
+        default:
+            break;
+    }
+}
+
+// Input status 1. Reading it also resets the attribute controller's
+// index/data flip-flop, which is how programs find the index state.
+std::uint8_t Vga::inputStatus1() {
+    attrFlipFlop_ = false;
+    std::uint8_t s = 0;
+    if (inRetrace_) {
+        s |= kStatusVerticalRetrace | kStatusDisplayDisabled;
+    } else {
+        // Display enable follows the scan line: blanked for the last fifth of
+        // each line and during the vertical blank after the visible lines.
+        const Nanos lineNanos = kFramePeriod / kFrameLines;
+        const Nanos sinceRetrace = machine_.now() - retraceStart_;
+        const Nanos inLine = sinceRetrace % lineNanos;
+        const Nanos line = sinceRetrace / lineNanos;
+        const int visibleFrom = (kFrameLines - 400) - kRetraceLines;  // back porch after sync
+        if (inLine >= lineNanos * 4 / 5 || line < visibleFrom) s |= kStatusDisplayDisabled;
+    }
+    return s;
+}
+
+void Vga::chargeWrites(std::uint32_t bytes) {
+    // Costs are gathered and charged in steps of 10 us, so a byte loop does
+    // not run the scheduler for every byte.
+    constexpr Nanos kChargeStep = 10'000;
+    pendingCost_ += writeCost_ * bytes;
+    if (pendingCost_ >= kChargeStep) {
+        Nanos d = pendingCost_;
+        pendingCost_ = 0;
+        machine_.advance(d);
+    }
+}
+
+FrameView Vga::displayed() {
+    if (presented_ == 0) return scanout();
+    return FrameView{shownWidth_, shownHeight_,
+                     std::span<const std::uint32_t>(
+                         shown_.data(), static_cast<std::size_t>(shownWidth_) * shownHeight_)};
+}
+
+void Vga::onRetrace() {
+    inRetrace_ = true;
+    retraceStart_ = machine_.now();
+    std::uint32_t start = (crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow];
+    if (start != latchedStart_) {
+        latchedStart_ = start;
+        ++generation_;
+    }
+    machine_.events().addAt(retraceStart_ + kRetraceLength, [this] { inRetrace_ = false; });
+    if (generation_ == shownGeneration_) return;
+    shownGeneration_ = generation_;
+    FrameView f = scanout();
+    const std::size_t n = static_cast<std::size_t>(f.width) * f.height;
+    if (f.width == shownWidth_ && f.height == shownHeight_ && presented_ > 0 &&
+        std::equal(f.pixels.begin(), f.pixels.end(), shown_.begin()))
+        return;
+    std::copy_n(f.pixels.begin(), n, shown_.begin());
+    shownWidth_ = f.width;
+    shownHeight_ = f.height;
+    ++presented_;
+    FrameView shown{f.width, f.height, std::span<const std::uint32_t>(shown_.data(), n)};
+    machine_.host().presentFrame(machine_, shown);
+    for (auto &l : frameListeners_) l(shown);
+}
+
+}  // namespace vpc

@@ -1,0 +1,180 @@
+// The VGA card: 256 KB of video memory in four planes behind the 0xA000
+// window, the sequencer, graphics controller, CRT controller, attribute
+// controller and DAC on ports 0x3B0-0x3DF, the vertical retrace driven by
+// virtual time, and the scanout of the displayed picture.
+//
+// Game code reaches video memory only through readMem/writeMem (and their
+// bulk forms), which apply chain-4, odd/even, map mask, read map select,
+// write modes 0-3, set/reset, data rotate and function, bit mask and the
+// latches, as the card does for a CPU access to segment 0xA000.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/machine/device.h"
+#include "platform/machine/scheduler.h"
+#include "platform/machine/time.h"
+#include "platform/vga/vga_regs.h"
+
+namespace vpc {
+
+class Machine;
+
+inline constexpr std::uint32_t kVgaWindowBytes = 0x10000;  // one plane, and the A000 window
+inline constexpr int kVgaPlanes = 4;
+inline constexpr int kDacEntries = 256;
+// Scan lines of one 70 Hz frame (the 400-line timing) and of its vertical sync pulse.
+inline constexpr int kFrameLines = 449;
+inline constexpr int kRetraceLines = 2;
+inline constexpr Nanos kFramePeriod = kNanosPerSecond / kRetraceHz;
+inline constexpr Nanos kRetraceLength = kFramePeriod * kRetraceLines / kFrameLines;
+// Largest picture the scanout produces (text mode: 80 cells of 9 dots, 25 rows of 16 lines).
+inline constexpr int kMaxScanWidth = 720;
+inline constexpr int kMaxScanHeight = 480;
+
+// 6-bit DAC component to 8 bits: v * 255 / 63, rounded to nearest.
+constexpr std::uint8_t dacTo8(std::uint8_t v) {
+    return static_cast<std::uint8_t>(((v & 0x3F) * 255 + 31) / 63);
+}
+
+class Vga : public Device {
+  public:
+    explicit Vga(Machine &m);
+    ~Vga() override;
+    Vga(const Vga &) = delete;
+    Vga &operator=(const Vga &) = delete;
+
+    // --- Video memory through the 0xA000 window (offset 0..0xFFFF) ---
+    std::uint8_t readMem(std::uint32_t offset);
+    void writeMem(std::uint32_t offset, std::uint8_t v);
+    // Bulk forms, byte by byte the same as readMem/writeMem in address order.
+    void writeMemBlock(std::uint32_t offset, std::span<const std::uint8_t> data);
+    void fillMem(std::uint32_t offset, std::uint32_t count, std::uint8_t v);
+    void readMemBlock(std::uint32_t offset, std::span<std::uint8_t> out);
+
+    // Raw plane bytes, bypassing every register (tests, tools, the BIOS).
+    std::uint8_t planeByte(int plane, std::uint32_t offset) const {
+        return static_cast<std::uint8_t>(mem_[offset & 0xFFFF] >> (8 * (plane & 3)));
+    }
+    void setPlaneByte(int plane, std::uint32_t offset, std::uint8_t v);
+    std::uint32_t latches() const { return latch_; }  // plane p in bits 8p..8p+7
+
+    // --- Registers (what the ports hold) ---
+    std::uint8_t portIn(std::uint16_t port);
+    void portOut(std::uint16_t port, std::uint8_t v);
+    std::uint8_t seqReg(int i) const { return seq_[i & 7]; }
+    std::uint8_t gfxReg(int i) const { return gfx_[i & 15]; }
+    std::uint8_t crtcReg(int i) const { return crtc_[i & 31]; }
+    std::uint8_t attrReg(int i) const { return attr_[i & 31]; }
+    std::uint8_t miscOutput() const { return misc_; }
+    std::array<std::uint8_t, 3> dacEntry(int i) const {
+        return {dac_[i & 255][0], dac_[i & 255][1], dac_[i & 255][2]};
+    }
+
+    // --- Timing ---
+    bool inRetrace() const { return inRetrace_; }
+    // Display start address as latched at the last vertical retrace.
+    std::uint32_t displayStart() const { return latchedStart_; }
+    // Charges virtual time for each byte written to video memory (0: free).
+    void setWriteCost(Nanos nanosPerByte) { writeCost_ = nanosPerByte; }
+
+    // --- Scanout ---
+    // The displayed picture now, 0xRRGGBB per pixel. The view stays valid
+    // until the next call to scanout() or the next retrace.
+    FrameView scanout();
+    // The picture last handed to the host (the scanout when none was yet).
+    FrameView displayed();
+    // Incremented by every change that may alter the picture.
+    std::uint64_t generation() const { return generation_; }
+    // Counts frames handed to the host (retraces where the picture changed).
+    std::uint64_t framesPresented() const { return presented_; }
+    // Called with each frame handed to the host (captures, hashes).
+    using FrameListener = std::function<void(const FrameView &)>;
+    void addFrameListener(FrameListener l) { frameListeners_.push_back(std::move(l)); }
+
+    // --- Text mode (mode 3, 80 x 25 cells: character in plane 0, attribute in plane 1) ---
+    bool textMode() const { return (attr_[kAttrModeControl] & kAttrGraphics) == 0; }
+    void teletype(std::string_view text);
+    int cursorColumn() const;
+    int cursorRow() const;
+    std::uint8_t textChar(int col, int row) const;
+    std::uint8_t textAttr(int col, int row) const;
+
+    // Called by the video BIOS when it writes a whole register set at once.
+    void markDirty() { ++generation_; }
+
+  private:
+    void writeSeq(std::uint8_t idx, std::uint8_t v);
+    void writeGfx(std::uint8_t idx, std::uint8_t v);
+    void writeCrtc(std::uint8_t idx, std::uint8_t v);
+    void writeAttr(std::uint8_t v);
+    std::uint8_t readAttrData() const;
+    void writeDac(std::uint16_t port, std::uint8_t v);
+    std::uint8_t readDac(std::uint16_t port);
+    std::uint8_t inputStatus1();
+    void updateWritePath();
+    void chargeWrites(std::uint32_t bytes);
+    void planarWrite(std::uint32_t addr, std::uint32_t planeMask, std::uint8_t v);
+    std::uint8_t planarRead(std::uint32_t addr, int plane);
+    void onRetrace();
+    void renderGraphics(int width, int height, bool pixel256);
+    void renderText(int width, int height);
+    void paletteLookup(std::array<std::uint32_t, 256> &out16,
+                       std::array<std::uint32_t, 256> &dac) const;
+
+    Machine &machine_;
+    std::vector<std::uint32_t> mem_;  // one word per address: plane p in byte p
+    std::uint32_t latch_ = 0;
+
+    std::uint8_t misc_ = 0x63;
+    std::uint8_t featureControl_ = 0;
+    std::uint8_t seqIndex_ = 0, gfxIndex_ = 0, crtcIndex_ = 0, attrIndex_ = 0;
+    bool attrFlipFlop_ = false;  // false: next write to 0x3C0 is an index
+    std::array<std::uint8_t, 8> seq_{};
+    std::array<std::uint8_t, 16> gfx_{};
+    std::array<std::uint8_t, 32> crtc_{};
+    std::array<std::uint8_t, 32> attr_{};
+
+    std::uint8_t dac_[kDacEntries][3]{};
+    std::uint8_t pelMask_ = 0xFF;
+    std::uint8_t dacWriteIndex_ = 0, dacReadIndex_ = 0, dacComponent_ = 0;
+    std::uint8_t dacPending_[3]{};
+    bool dacReading_ = false;
+
+    // Write path derived from the registers.
+    bool fastPath_ = true;  // write mode 0, no rotate/function/set-reset, bit mask 0xFF
+    bool chain4_ = false;
+    bool oddEven_ = false;
+    std::uint32_t mapMask32_ = 0xFFFFFFFF;
+    std::uint32_t bitMask32_ = 0xFFFFFFFF;
+    std::uint32_t setReset32_ = 0;
+    std::uint32_t enableSetReset32_ = 0;
+
+    Nanos writeCost_ = 0;
+    Nanos pendingCost_ = 0;
+
+    Scheduler::Id retraceEvent_ = 0;
+    bool inRetrace_ = false;
+    Nanos retraceStart_ = 0;
+    std::uint32_t latchedStart_ = 0;
+
+    std::uint64_t generation_ = 1;
+    std::uint64_t shownGeneration_ = 0;
+    std::uint64_t presented_ = 0;
+    std::vector<std::uint32_t> frame_;  // last scanout
+    std::vector<std::uint32_t> shown_;  // last picture handed to the host
+    int shownWidth_ = 0, shownHeight_ = 0;
+    int frameWidth_ = 0, frameHeight_ = 0;
+    std::vector<FrameListener> frameListeners_;
+};
+
+// The VGA of the current machine.
+Vga &vga();
+
+}  // namespace vpc

@@ -1,0 +1,155 @@
+// Scanout: the displayed part of video memory as an RGB picture.
+//
+// The geometry is what the CRTC says: the visible scan lines are the
+// vertical display end + 1; a graphics row repeats for (maximum scan line
+// + 1) lines and twice more with double scan, and each distinct row is one
+// row of the picture (320 x 200 for mode 0x13, 320 x 400 with line doubling
+// off). A row is (horizontal display end + 1) character clocks of 4 pixels
+// (256-colour) or 8 pixels (16-colour); text mode gives 8 or 9 dots per cell
+// and every scan line. The memory address of a character clock is
+// (start + row * offset * 2 + clock) times 4 (doubleword), 2 (word) or 1
+// (byte mode). Pixel values go through the colour plane enable and the
+// attribute palette (16-colour modes and text), the pixel mask and the DAC,
+// whose 6-bit components become 8 bits as v * 255 / 63 rounded.
+#include <algorithm>
+
+#include "platform/vga/vga.h"
+#include "platform/vga/vga_font.h"
+
+namespace vpc {
+namespace {
+
+// Byte i of entry b is bit (7 - i) of b: one plane's contribution to 8 pixels.
+struct BitSpread {
+    std::uint64_t v[256];
+    constexpr BitSpread() : v{} {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                if (b & (0x80 >> i)) v[b] |= std::uint64_t{1} << (8 * i);
+    }
+};
+constexpr BitSpread kBitSpread;
+
+}  // namespace
+
+// dac: the 256 DAC colours after the pixel mask; out16: a 4-bit pixel value
+// (after colour plane enable) through the attribute palette and colour select.
+void Vga::paletteLookup(std::array<std::uint32_t, 256> &out16,
+                        std::array<std::uint32_t, 256> &dac) const {
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t *e = dac_[i & pelMask_];
+        dac[i] =
+            (std::uint32_t{dacTo8(e[0])} << 16) | (std::uint32_t{dacTo8(e[1])} << 8) | dacTo8(e[2]);
+    }
+    const std::uint8_t mode = attr_[kAttrModeControl];
+    const std::uint8_t select = attr_[kAttrColorSelect];
+    const std::uint8_t enable = attr_[kAttrPlaneEnable] & 0x0F;
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t p = attr_[i & enable & 0x0F] & 0x3F;
+        if (mode & kAttrP54Select)
+            p = static_cast<std::uint8_t>((p & 0x0F) | ((select & 0x03) << 4));
+        p = static_cast<std::uint8_t>(p | ((select & 0x0C) << 4));
+        out16[i] = dac[p];
+    }
+}
+
+FrameView Vga::scanout() {
+    const std::uint8_t ovf = crtc_[kCrtcOverflow];
+    const int lines = (crtc_[kCrtcVertDisplayEnd] | ((ovf & 0x02) << 7) | ((ovf & 0x40) << 3)) + 1;
+    const int clocks = crtc_[kCrtcHorizDisplayEnd] + 1;
+    const std::uint8_t maxScan = crtc_[kCrtcMaxScanLine];
+    int width, height;
+    if (textMode()) {
+        width = clocks * ((seq_[kSeqClocking] & kSeqClock8Dot) ? 8 : 9);
+        height = lines;
+        width = std::clamp(width, 1, kMaxScanWidth);
+        height = std::clamp(height, 1, kMaxScanHeight);
+        renderText(width, height);
+    } else {
+        const bool pixel256 = (attr_[kAttrModeControl] & kAttr256Colour) != 0;
+        const int repeat = ((maxScan & 0x1F) + 1) * ((maxScan & kCrtcDoubleScan) ? 2 : 1);
+        width = std::clamp(clocks * (pixel256 ? 4 : 8), 1, kMaxScanWidth);
+        height = std::clamp(lines / repeat, 1, kMaxScanHeight);
+        renderGraphics(width, height, pixel256);
+    }
+    frameWidth_ = width;
+    frameHeight_ = height;
+    return FrameView{
+        width, height,
+        std::span<const std::uint32_t>(frame_.data(), static_cast<std::size_t>(width) * height)};
+}
+
+void Vga::renderGraphics(int width, int height, bool pixel256) {
+    std::array<std::uint32_t, 256> lut16, dac;
+    paletteLookup(lut16, dac);
+    const std::uint32_t unit = (crtc_[kCrtcUnderline] & kCrtcDoubleword)   ? 4
+                               : (crtc_[kCrtcModeControl] & kCrtcByteMode) ? 1
+                                                                           : 2;
+    const std::uint32_t stride = crtc_[kCrtcOffset] * 2u;
+    std::uint32_t *out = frame_.data();
+    if (pixel256) {
+        const int clocks = width / 4;
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t counter = latchedStart_ + y * stride;
+            for (int c = 0; c < clocks; ++c) {
+                const std::uint32_t w = mem_[((counter + c) * unit) & 0xFFFF];
+                out[0] = dac[w & 0xFF];
+                out[1] = dac[(w >> 8) & 0xFF];
+                out[2] = dac[(w >> 16) & 0xFF];
+                out[3] = dac[w >> 24];
+                out += 4;
+            }
+        }
+        return;
+    }
+    const int clocks = width / 8;
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t counter = latchedStart_ + y * stride;
+        for (int c = 0; c < clocks; ++c) {
+            const std::uint32_t w = mem_[((counter + c) * unit) & 0xFFFF];
+            const std::uint64_t px = kBitSpread.v[w & 0xFF] | (kBitSpread.v[(w >> 8) & 0xFF] << 1) |
+                                     (kBitSpread.v[(w >> 16) & 0xFF] << 2) |
+                                     (kBitSpread.v[w >> 24] << 3);
+            for (int i = 0; i < 8; ++i) out[i] = lut16[(px >> (8 * i)) & 0x0F];
+            out += 8;
+        }
+    }
+}
+
+void Vga::renderText(int width, int height) {
+    std::array<std::uint32_t, 256> lut16, dac;
+    paletteLookup(lut16, dac);
+    const int cellHeight = (crtc_[kCrtcMaxScanLine] & 0x1F) + 1;
+    const int dots = (seq_[kSeqClocking] & kSeqClock8Dot) ? 8 : 9;
+    const int cols = width / dots;
+    const std::uint32_t stride = crtc_[kCrtcOffset] * 2u;
+    const std::uint8_t mode = attr_[kAttrModeControl];
+    const std::uint8_t *font = textFont(cellHeight);
+    const std::uint32_t cursor = (crtc_[kCrtcCursorHigh] << 8) | crtc_[kCrtcCursorLow];
+    const bool cursorOn = (crtc_[kCrtcCursorStart] & 0x20) == 0;
+    const int cursorFirst = crtc_[kCrtcCursorStart] & 0x1F,
+              cursorLast = crtc_[kCrtcCursorEnd] & 0x1F;
+    std::uint32_t *out = frame_.data();
+    for (int y = 0; y < height; ++y) {
+        const int row = y / cellHeight, line = y % cellHeight;
+        const std::uint32_t counter = latchedStart_ + row * stride;
+        for (int c = 0; c < cols; ++c) {
+            const std::uint32_t w = mem_[((counter + c) * 2) & 0xFFFF];
+            const std::uint8_t ch = w & 0xFF, at = (w >> 8) & 0xFF;
+            std::uint8_t bits = font ? font[ch * cellHeight + line] : 0;
+            if (cursorOn && counter + c == cursor && line >= cursorFirst && line <= cursorLast)
+                bits = 0xFF;
+            const std::uint32_t fg = lut16[at & 0x0F];
+            const std::uint32_t bg = lut16[(mode & kAttrBlink) ? (at >> 4) & 0x07 : at >> 4];
+            for (int i = 0; i < 8; ++i) out[i] = (bits & (0x80 >> i)) ? fg : bg;
+            if (dots == 9) {
+                const bool extend =
+                    (mode & kAttrLineGraphics) && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
+                out[8] = extend ? fg : bg;
+            }
+            out += dots;
+        }
+    }
+}
+
+}  // namespace vpc

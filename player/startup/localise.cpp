@@ -1,0 +1,164 @@
+#include "player/startup/localise.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_crt.h"
+#include "player/startup/services.h"
+#include "player/startup/startup.h"
+
+char newFN[kLocalNameSize];
+char FromAlias[kMaxAliases][kAliasSize];
+char ToAlias[kMaxAliases][kAliasSize];
+std::int16_t NextAlias = 0;
+char *MapFromName[kMapEntries];
+char *MapToName[kMapEntries];
+char *MapFile = nullptr;
+
+static vpc::FindRecord finfo;
+
+namespace {
+
+// Appends to newFN, cutting at the buffer's end.
+void append(std::size_t &len, const char *text) {
+    while (*text && len + 1 < sizeof newFN) newFN[len++] = *text++;
+    newFN[len] = 0;
+}
+
+void copyCut(char *dst, std::size_t size, const char *src, std::size_t n) {
+    if (n > size - 1) n = size - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+}  // namespace
+
+char *LocaliseFN(const char *name) {
+    if (!name || !*name) {
+        // The name itself; a static empty text keeps the result writable.
+        newFN[0] = 0;
+        return newFN;
+    }
+    // Work on a copy: the caller may pass newFN itself (a name localised before).
+    char source[kLocalNameSize * 2];
+    copyCut(source, sizeof source, name, std::strlen(name));
+    const char *rest = source;
+    std::size_t len = 0;
+    newFN[0] = 0;
+    if (const char *mapped = MapFN(source)) {
+        copyCut(source, sizeof source, mapped, std::strlen(mapped));
+    } else {
+        if (DataDrive != 0) {
+            char drive[4] = {static_cast<char>(DataDrive), ':', '\\', 0};
+            append(len, drive);
+            append(len, DataPath);
+        }
+    }
+    if (const char *colon = std::strchr(rest, ':')) {
+        if (const char *to = LookupPathAlias(rest)) append(len, to);
+        rest = colon + 1;
+    }
+    append(len, rest);
+    for (char *p = newFN; *p; ++p)
+        if (*p == '/') *p = '\\';
+    return newFN;
+}
+
+void AddPathAlias(const char *argument) {
+    const char *eq = std::strchr(argument, '=');
+    if (!eq || NextAlias >= kMaxAliases) return;
+    copyCut(FromAlias[NextAlias], kAliasSize, argument, static_cast<std::size_t>(eq - argument));
+    copyCut(ToAlias[NextAlias], kAliasSize, eq + 1, std::strlen(eq + 1));
+    ++NextAlias;
+}
+
+const char *LookupPathAlias(const char *name) {
+    const char *colon = std::strchr(name, ':');
+    if (!colon) return nullptr;
+    char alias[kLocalNameSize];
+    copyCut(alias, sizeof alias, name, static_cast<std::size_t>(colon - name));
+    for (int i = 0; i < NextAlias; ++i)
+        if (cistrcmp(alias, FromAlias[i]) == 0) return ToAlias[i];
+    return nullptr;
+}
+
+const char *MapFN(const char *name) {
+    for (int i = 0; i < kMapEntries && MapFromName[i]; ++i)
+        if (cistrcmp(name, MapFromName[i]) == 0) return MapToName[i];
+    return nullptr;
+}
+
+const char *CheckCDROM(char drive) {
+    char pattern[] = "X:*.*";
+    pattern[0] = drive;
+    if (vpc::dos().findFirst(pattern, vpc::kAttrVolume, finfo) != 0) return nullptr;
+    if (finfo.attrib != vpc::kAttrVolume) return nullptr;
+    return finfo.name;
+}
+
+int ParseMapFile(char *text, std::size_t length) {
+    int entries = 0;
+    std::size_t i = 0;
+    while (i < length) {
+        if (entries >= kMapEntries - 1) return -3;
+        char *line = text + i;
+        char *end = static_cast<char *>(std::memchr(line, '\n', length - i));
+        if (!end) return -2;
+        char *eq =
+            static_cast<char *>(std::memchr(line, '=', static_cast<std::size_t>(end - line)));
+        if (!eq) return -2;
+        *eq = 0;
+        *end = 0;
+        if (end > eq + 1 && end[-1] == '\r') end[-1] = 0;  // DOS line ends
+        MapFromName[entries] = line;
+        MapToName[entries] = eq + 1;
+        MapFromName[++entries] = nullptr;
+        i = static_cast<std::size_t>(end - text) + 1;
+    }
+    return 0;
+}
+
+int AllocMapFile(const char *fileName) {
+    int fd = vpc::dosOpen(fileName, O_RDONLY);
+    if (fd < 0) return 0;
+    long size = vpc::dosFileLength(fd);
+    if (size < 0 || size > 0xFFF0) {
+        vpc::dosClose(fd);
+        return size < 0 ? 0 : -1;
+    }
+    char *buf = static_cast<char *>(dmalloc(static_cast<std::uint16_t>(size + 1)));
+    if (!buf) {
+        vpc::dosClose(fd);
+        return -1;
+    }
+    int got = vpc::dosRead(fd, buf, static_cast<unsigned>(size));
+    vpc::dosClose(fd);
+    if (got < 0) {
+        dfree(buf);
+        return 0;
+    }
+    buf[got] = 0;
+    if (MapFile) dfree(MapFile);
+    MapFile = buf;
+    MapFromName[0] = nullptr;
+    int rc = ParseMapFile(buf, static_cast<std::size_t>(got));
+    if (rc != 0) {
+        // A broken map is not used at all.
+        MapFromName[0] = nullptr;
+        dfree(buf);
+        MapFile = nullptr;
+    }
+    return rc;
+}
+
+void ResetLocalisation() {
+    NextAlias = 0;
+    std::memset(FromAlias, 0, sizeof FromAlias);
+    std::memset(ToAlias, 0, sizeof ToAlias);
+    std::memset(MapFromName, 0, sizeof MapFromName);
+    std::memset(MapToName, 0, sizeof MapToName);
+    MapFile = nullptr;  // the memory went with the previous run's machine
+    newFN[0] = 0;
+}
