@@ -167,6 +167,7 @@ struct EventList {
     AveList *CurrAvenue;  // the first avenue: a time-out's fallback
     EventList *JoyCompass[8];
     Point *Points;
+    std::int16_t PointCount;  // vertices held at Points (a later EVNT may change ev_PointPairs)
     std::int16_t CentreX, CentreY;
 };
 

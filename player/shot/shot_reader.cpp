@@ -244,6 +244,7 @@ int ReadQVX4Event(int level, EventList *node) {
                         DecodePoint(raw, pts[i]);
                     }
                     node->Points = pts;
+                    node->PointCount = static_cast<std::int16_t>(pairs);
                 }
             }
         } else if (is(id, "CAT ") && is(type, "AVNE")) {
