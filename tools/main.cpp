@@ -2,18 +2,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/nxl/nxl_tool.h"
 #include "tools/shot/shot_source.h"
 
 namespace {
 
-struct Subcommand {
+struct Command {
     const char *name;
-    int (*run)(int argc, char **argv);  // argv[0] is the subcommand's name
-    const char *help;
+    int (*run)(int argc, char **argv);  // argv[0] is the command's name
 };
 
-const Subcommand kSubcommands[] = {
-    {"shot", qvxtool::ShotCommand, "shot compile SRC.txt OUT.SHT | shot dump IN.SHT"},
+const Command kCommands[] = {
+    {"nxl", NxlToolMain},
+    {"shot", qvxtool::ShotCommand},
 };
 
 }  // namespace
@@ -21,10 +22,10 @@ const Subcommand kSubcommands[] = {
 int main(int argc, char **argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help")) {
         std::puts("usage: qvxtool COMMAND [ARGS...]");
-        for (const auto &c : kSubcommands) std::printf("  %s\n", c.help);
+        for (const Command &c : kCommands) std::printf("  %s\n", c.name);
         return argc < 2 ? 2 : 0;
     }
-    for (const auto &c : kSubcommands)
+    for (const Command &c : kCommands)
         if (!std::strcmp(argv[1], c.name)) return c.run(argc - 1, argv + 1);
     std::fprintf(stderr, "qvxtool: unknown command '%s'\n", argv[1]);
     return 2;

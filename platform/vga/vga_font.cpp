@@ -62,9 +62,14 @@ char32_t alternative(char32_t c) {
 // Glyph rows of `font` for character `c`, or null.
 const std::uint8_t *findGlyph(const PsfFont &font, char32_t c) {
     if (font.width != 8 || font.bytesPerRow != 1) return nullptr;
+    // An empty glyph mapped to a visible character is a gap in the font.
     for (int g = 0; g < font.glyphCount; ++g)
         for (char32_t u : font.unicode[g])
-            if (u == c) return &font.glyphs[static_cast<std::size_t>(g) * font.height];
+            if (u == c) {
+                const std::uint8_t *rows = &font.glyphs[static_cast<std::size_t>(g) * font.height];
+                for (int r = 0; r < font.height; ++r)
+                    if (rows[r]) return rows;
+            }
     return nullptr;
 }
 
@@ -75,6 +80,26 @@ void copyRows(const std::uint8_t *src, int from, std::uint8_t *dst, int to) {
     for (int r = 0; r < to; ++r) {
         const int s = r - pad + skip;
         dst[r] = (s >= 0 && s < from) ? src[s] : 0;
+    }
+}
+
+// The console fonts draw U+25BA/U+25B6 as an arrow; the PC's 0x10 and 0x11
+// are solid triangles, drawn here (rows of the right-pointing one; the
+// left-pointing one is its mirror image).
+void drawTriangles(std::uint8_t *glyphs, int height) {
+    static const std::uint8_t kRows8[8] = {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00};
+    static const std::uint8_t kRows14[14] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFE,
+                                             0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00, 0x00};
+    static const std::uint8_t kRows16[16] = {0x00, 0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFE,
+                                             0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00, 0x00, 0x00};
+    const std::uint8_t *rows = height <= 8 ? kRows8 : height <= 14 ? kRows14 : kRows16;
+    const int from = height <= 8 ? 8 : height <= 14 ? 14 : 16;
+    copyRows(rows, from, glyphs + 0x10 * height, height);
+    for (int r = 0; r < height; ++r) {
+        std::uint8_t b = glyphs[0x10 * height + r], m = 0;
+        for (int i = 0; i < 8; ++i)
+            if (b & (1 << i)) m |= static_cast<std::uint8_t>(0x80 >> i);
+        glyphs[0x11 * height + r] = m;
     }
 }
 
@@ -94,7 +119,8 @@ std::vector<PsfFont> loadFonts(int height) {
 
 }  // namespace
 
-int buildCp437Glyphs(std::span<const PsfFont> fonts, int height, std::span<std::uint8_t> out) {
+int buildCp437Glyphs(std::span<const PsfFont> fonts, int height, std::span<std::uint8_t> out,
+                     std::array<bool, 256> *foundSet) {
     int found = 0;
     for (int ch = 0; ch < 256; ++ch) {
         std::uint8_t *dst = out.data() + static_cast<std::size_t>(ch) * height;
@@ -111,13 +137,13 @@ int buildCp437Glyphs(std::span<const PsfFont> fonts, int height, std::span<std::
                 }
             }
         }
-        if (src) {
+        const bool blank = u == 0 || u == 0x20;  // blank by design
+        if (src)
             copyRows(src, srcHeight, dst, height);
-            ++found;
-        } else {
+        else
             std::fill(dst, dst + height, 0);
-            if (u == 0 || u == 0x20) ++found;  // blank by design
-        }
+        if (src || blank) ++found;
+        if (foundSet) (*foundSet)[ch] = src || blank;
     }
     return found;
 }
@@ -138,7 +164,25 @@ const std::uint8_t *textFont(int height) {
                      "qvx: no console fonts in %s (package console-setup-linux); text is blank\n",
                      kConsoleFontDir);
     std::vector<std::uint8_t> glyphs(static_cast<std::size_t>(256) * height);
-    buildCp437Glyphs(fonts, height, glyphs);
+    std::array<bool, 256> found{};
+    buildCp437Glyphs(fonts, height, glyphs, &found);
+    if (source != 16) {
+        // A few symbols exist only at 16 rows: squeeze those, OR-ing the rows
+        // that fall together so thin strokes survive.
+        std::vector<std::uint8_t> tall(256 * 16);
+        std::array<bool, 256> tallFound{};
+        buildCp437Glyphs(loadFonts(16), 16, tall, &tallFound);
+        for (int ch = 0; ch < 256; ++ch) {
+            if (found[ch] || !tallFound[ch]) continue;
+            for (int r = 0; r < height; ++r) {
+                std::uint8_t bits = 0;
+                for (int t = r * 16 / height; t < (r + 1) * 16 / height; ++t)
+                    bits |= tall[ch * 16 + t];
+                glyphs[static_cast<std::size_t>(ch) * height + r] = bits;
+            }
+        }
+    }
+    drawTriangles(glyphs.data(), height);
     return cache.emplace(height, std::move(glyphs)).first->second.data();
 }
 

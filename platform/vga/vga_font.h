@@ -3,6 +3,7 @@
 // tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -23,7 +24,8 @@ const std::uint8_t *textFont(int height);
 
 // Fills `out` (256 * height bytes) with the code page 437 glyphs found in
 // `fonts`, the first font that has a character winning. Returns how many
-// of the 256 characters were found.
-int buildCp437Glyphs(std::span<const PsfFont> fonts, int height, std::span<std::uint8_t> out);
+// of the 256 characters were found; `found` (when given) marks which.
+int buildCp437Glyphs(std::span<const PsfFont> fonts, int height, std::span<std::uint8_t> out,
+                     std::array<bool, 256> *found = nullptr);
 
 }  // namespace vpc

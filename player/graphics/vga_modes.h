@@ -11,3 +11,4 @@ int FindPalFix();
 void EnabStickyPal();
 void DisabStickyPal();
 void VGATextMode();
+void UpdateRM();  // re-applies the palette on an MPEG card that needs it

@@ -1,6 +1,7 @@
 // Events and avenue choice.
 #include "player/shot/avenues.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "player/graphics/view.h"
@@ -70,8 +71,10 @@ void FireScheduledEvent(EventList *ev) {
 
 const char *EndMessage(int d) {
     switch (d) {
-        case 2: return "Disk One Complete.\nInsert Disk Two and type 'DISK2' <Return> to play.";
-        case 3: return "Disk Two Complete.\nInsert Disk Three and type 'DISK3' <Return> to play.";
+        case 2:
+            return "Disk One Complete.\nInsert Disk Two and type 'DISK2' <Return> to play.";
+        case 3:
+            return "Disk Two Complete.\nInsert Disk Three and type 'DISK3' <Return> to play.";
         default:
             return "TORVAMIND PROGRAM TERMINATED.\nXRT SYSTEM SHUTDOWN IMMINENT.\nLOGGING OUT ALL "
                    "USERS...\nEND.";
@@ -109,8 +112,7 @@ int ExecuteAvenue(AveList *ave) {
     }
     if (ave->Av.eav_AvenueOptions & kAvOptPush) {
         if (StackPtr >= kStackDepth) return 0;  // a full stack: the avenue does nothing at all
-        std::strncpy(Stack[StackPtr], CurrentShot ? CurrentShot->Name : "", kNameLen - 1);
-        Stack[StackPtr][kNameLen - 1] = 0;
+        std::snprintf(Stack[StackPtr], kNameLen, "%s", CurrentShot ? CurrentShot->Name : "");
         ++StackPtr;
     }
     switch (ave->Av.eav_AvenueType) {
@@ -129,7 +131,9 @@ int ExecuteAvenue(AveList *ave) {
             }
             return 0;
         case kAvEndOfDisk:
-        case kAvEndOfGame: CloseDown(EndMessage(GetDiskNumber()));
-        default: return 0;
+        case kAvEndOfGame:
+            CloseDown(EndMessage(GetDiskNumber()));
+        default:
+            return 0;
     }
 }

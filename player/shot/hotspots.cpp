@@ -9,7 +9,9 @@
 
 std::int16_t EventMidX = 0, EventMidY = 0;
 
-static bool between(int v, int a, int b) { return (v >= a && v <= b) || (v >= b && v <= a); }
+static bool between(int v, int a, int b) {
+    return (v >= a && v <= b) || (v >= b && v <= a);
+}
 
 int Intersect(int x, int y, int x1, int y1, int x2, int y2) {
     if (x1 == x2 && y1 == y2) return 0;
@@ -72,12 +74,13 @@ EventList *CalcButtonPaths(EventList *events) {
             first = p;
             best = d;
         }
-        std::fill(std::begin(p->JoyCompass), std::end(p->JoyCompass), nullptr);
+        for (auto &c : p->JoyCompass) c = nullptr;
         for (EventList *s = events; s; s = s->NextEv) {
             if (s == p || s->Ev.ev_EventType != kEvHotSpot) continue;
             int dx = s->CentreX - p->CentreX, dy = s->CentreY - p->CentreY;
             EventList *&slot = p->JoyCompass[directionOf(dx, dy)];
-            if (!slot || distance2(dx, dy) < distance2(slot->CentreX - p->CentreX, slot->CentreY - p->CentreY))
+            if (!slot || distance2(dx, dy) <
+                             distance2(slot->CentreX - p->CentreX, slot->CentreY - p->CentreY))
                 slot = s;
         }
         // Directions without a neighbour of their own take a diagonal one.
@@ -122,7 +125,8 @@ void ExecuteKeypadA() {
 
 void DBRectFill(ViewPtr view, int x1, int y1, int x2, int y2, int colour) {
     // Both pages, so the box survives the page flips of an animated backdrop.
-    for (int page = 0; page < 2; ++page) ViewHWFillRect(view, x1, y1, x2 - x1 + 1, y2 - y1 + 1, colour, page);
+    for (int page = 0; page < 2; ++page)
+        ViewHWFillRect(view, x1, y1, x2 - x1 + 1, y2 - y1 + 1, colour, page);
 }
 
 void DrawCursor(ViewPtr view, EventList *ev, int draw) {

@@ -8,7 +8,16 @@
 #include "player/shot/shot.h"
 
 // Directions of the compass: 0 up, then clockwise in 45-degree steps.
-enum : int { kDirUp, kDirUpRight, kDirRight, kDirDownRight, kDirDown, kDirDownLeft, kDirLeft, kDirUpLeft };
+enum : int {
+    kDirUp,
+    kDirUpRight,
+    kDirRight,
+    kDirDownRight,
+    kDirDown,
+    kDirDownLeft,
+    kDirLeft,
+    kDirUpLeft
+};
 
 extern std::int16_t EventMidX, EventMidY;
 

@@ -309,15 +309,15 @@ void TorvaRnd() {
     }
 }
 
-void AssignNXLScore(int n, std::int16_t value) {
-    char name[16], text[8];
+void AssignNXLScore(std::int16_t n, std::int16_t value) {
+    char name[24], text[8];
     std::snprintf(name, sizeof name, "NXL-SCORE%d", n);
     std::snprintf(text, sizeof text, "%d", value);
     Store(name, text);
 }
 
-std::int16_t GetNXLScore(int n) {
-    char name[16];
+std::int16_t GetNXLScore(std::int16_t n) {
+    char name[24];
     std::snprintf(name, sizeof name, "$NXL-SCORE%d", n);
     return ScoreNumber(DeRef(name));
 }

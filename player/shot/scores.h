@@ -55,8 +55,8 @@ const char *EvaluateScore(const std::uint8_t *script, std::size_t length);
 void Store(const char *name, const char *value);
 const char *DeRef(const char *operand);
 void LogScores();
-void AssignNXLScore(int n, std::int16_t value);
-std::int16_t GetNXLScore(int n);
+void AssignNXLScore(std::int16_t n, std::int16_t value);
+std::int16_t GetNXLScore(std::int16_t n);  // 0 when undefined
 std::int16_t GetDiskNumber();
 int SaveScores(const char *name);
 int LoadScores(const char *name);

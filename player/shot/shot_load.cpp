@@ -25,7 +25,8 @@ std::uint8_t *LoadShot(const char *name) {
         vpc::dosClose(fd);
         return nullptr;
     }
-    auto *buffer = static_cast<std::uint8_t *>(dmalloc(static_cast<std::uint16_t>(length ? length : 1)));
+    auto *buffer =
+        static_cast<std::uint8_t *>(dmalloc(static_cast<std::uint16_t>(length ? length : 1)));
     if (!buffer) {
         vpc::dosClose(fd);
         CloseDown("Out of memory.");

@@ -36,7 +36,8 @@ std::uint32_t TimeOutTicks(const Event &ev) {
 }
 
 static bool isStream(const Shot *s) {
-    return s->Gr.gr_BackDropType == 2 || std::strstr(reinterpret_cast<const char *>(s->Gr.gr_BackDrop), ".NXL");
+    return s->Gr.gr_BackDropType == 2 ||
+           std::strstr(reinterpret_cast<const char *>(s->Gr.gr_BackDrop), ".NXL");
 }
 
 int ExecuteShot(const char *name) {
@@ -99,8 +100,10 @@ int ExecuteShot(const char *name) {
     DisposeView(CurrentView);
     CurrentView = NewView;
     if (shot->In.ic_InputType == 1) ShowPointer(CurrentView);
-    if (shot->Gr.gr_BackDropType == 1) StartAnimation(NewView);
-    else if (NewView) NewView->currFrNum = 1;  // frame-dependent avenues see frame 1
+    if (shot->Gr.gr_BackDropType == 1)
+        StartAnimation(NewView);
+    else if (NewView)
+        NewView->currFrNum = 1;  // frame-dependent avenues see frame 1
     StartSample();
     if (shot->In.ic_InputType & 2) {
         shot->CurrEvent = CalcButtonPaths(shot->Events);
@@ -111,6 +114,7 @@ int ExecuteShot(const char *name) {
     // Build 4.32 drops a click or key made while the picture loaded and faded.
     if (PlayerBuild() == 432) FlushEvents();
     for (EventList *e = shot->Events; e; e = e->NextEv)
-        if (e->Ev.ev_EventType == kEvTimeOut) SetSched(TimeOutTicks(e->Ev), reinterpret_cast<EvtCtlValue>(e));
+        if (e->Ev.ev_EventType == kEvTimeOut)
+            SetSched(TimeOutTicks(e->Ev), reinterpret_cast<EvtCtlValue>(e));
     return 0;
 }

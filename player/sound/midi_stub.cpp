@@ -8,3 +8,8 @@ int MIDI_Init(std::int16_t, const char *, std::int16_t, std::int16_t, std::int16
     return 1;
 }
 int MIDI_UnInit() { return 0; }
+
+// Stand-ins for the shot engine: no songs.
+void MIDI_LoadSong(const char *, std::int16_t) {}
+void MIDI_StartSong() {}
+void MIDI_StopSong() {}

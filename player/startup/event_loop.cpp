@@ -49,26 +49,36 @@ Mode inputMode() {
     return Mode::Keypad;
 }
 
-EventList *events() { return CurrentShot ? CurrentShot->Events : nullptr; }
+EventList *events() {
+    return CurrentShot ? CurrentShot->Events : nullptr;
+}
 
 void movePointer(int dx, int dy) {
     if (dx < 0 && MouseX >= kPointerStep) MouseX = static_cast<std::int16_t>(MouseX - kPointerStep);
-    if (dx > 0 && MouseX <= kScreenMaxX - kPointerStep) MouseX = static_cast<std::int16_t>(MouseX + kPointerStep);
+    if (dx > 0 && MouseX <= kScreenMaxX - kPointerStep)
+        MouseX = static_cast<std::int16_t>(MouseX + kPointerStep);
     if (dy < 0 && MouseY >= kPointerStep) MouseY = static_cast<std::int16_t>(MouseY - kPointerStep);
-    if (dy > 0 && MouseY <= kScreenMaxY - kPointerStep) MouseY = static_cast<std::int16_t>(MouseY + kPointerStep);
+    if (dy > 0 && MouseY <= kScreenMaxY - kPointerStep)
+        MouseY = static_cast<std::int16_t>(MouseY + kPointerStep);
 }
 
 }  // namespace
 
 void MouseEvent(SysEvent *event) {
-    if (event->EvtMessage & 0x01) CheckEvent(events(), kEvHotSpot, event->EvtWhereX, event->EvtWhereY);
+    if (event->EvtMessage & 0x01)
+        CheckEvent(events(), kEvHotSpot, event->EvtWhereX, event->EvtWhereY);
     // The left button may have started another shot: look again.
-    if (event->EvtMessage & 0x02) CheckEvent(events(), kEvCancel, event->EvtWhereX, event->EvtWhereY);
+    if (event->EvtMessage & 0x02)
+        CheckEvent(events(), kEvCancel, event->EvtWhereX, event->EvtWhereY);
 }
 
-void AnimEvent(SysEvent *) { Animate(CurrentView); }
+void AnimEvent(SysEvent *) {
+    Animate(CurrentView);
+}
 
-void TimeOutEvent(SysEvent *event) { FireScheduledEvent(reinterpret_cast<EventList *>(event->EvtCtl)); }
+void TimeOutEvent(SysEvent *event) {
+    FireScheduledEvent(reinterpret_cast<EventList *>(event->EvtCtl));
+}
 
 void KeyEvent(SysEvent *event) {
     int s = event->EvtMessage >> 8;
@@ -78,58 +88,127 @@ void KeyEvent(SysEvent *event) {
     switch (mode) {
         case Mode::Pointer:
             switch (s) {
-                case kScanQ: case kScanUp: movePointer(0, -1); break;
-                case kScanA: case kScanDown: movePointer(0, 1); break;
-                case kScanO: case kScanLeft: movePointer(-1, 0); break;
-                case kScanP: case kScanRight: movePointer(1, 0); break;
-                case kScanHome: movePointer(-1, -1); break;
-                case kScanPgUp: movePointer(1, -1); break;
-                case kScanEnd: movePointer(-1, 1); break;
-                case kScanPgDn: movePointer(1, 1); break;
-                default: break;
+                case kScanQ:
+                case kScanUp:
+                    movePointer(0, -1);
+                    break;
+                case kScanA:
+                case kScanDown:
+                    movePointer(0, 1);
+                    break;
+                case kScanO:
+                case kScanLeft:
+                    movePointer(-1, 0);
+                    break;
+                case kScanP:
+                case kScanRight:
+                    movePointer(1, 0);
+                    break;
+                case kScanHome:
+                    movePointer(-1, -1);
+                    break;
+                case kScanPgUp:
+                    movePointer(1, -1);
+                    break;
+                case kScanEnd:
+                    movePointer(-1, 1);
+                    break;
+                case kScanPgDn:
+                    movePointer(1, 1);
+                    break;
+                default:
+                    break;
             }
             break;
         case Mode::Cursor:
             if (repeat) return;
             switch (s) {
-                case kScanQ: case kScanUp: DoCursorMovement(kDirUp); break;
-                case kScanPgUp: DoCursorMovement(kDirUpRight); break;
-                case kScanP: case kScanRight: DoCursorMovement(kDirRight); break;
-                case kScanPgDn: DoCursorMovement(kDirDownRight); break;
-                case kScanA: case kScanDown: DoCursorMovement(kDirDown); break;
-                case kScanEnd: DoCursorMovement(kDirDownLeft); break;
-                case kScanO: case kScanLeft: DoCursorMovement(kDirLeft); break;
-                case kScanHome: DoCursorMovement(kDirUpLeft); break;
-                default: break;
+                case kScanQ:
+                case kScanUp:
+                    DoCursorMovement(kDirUp);
+                    break;
+                case kScanPgUp:
+                    DoCursorMovement(kDirUpRight);
+                    break;
+                case kScanP:
+                case kScanRight:
+                    DoCursorMovement(kDirRight);
+                    break;
+                case kScanPgDn:
+                    DoCursorMovement(kDirDownRight);
+                    break;
+                case kScanA:
+                case kScanDown:
+                    DoCursorMovement(kDirDown);
+                    break;
+                case kScanEnd:
+                    DoCursorMovement(kDirDownLeft);
+                    break;
+                case kScanO:
+                case kScanLeft:
+                    DoCursorMovement(kDirLeft);
+                    break;
+                case kScanHome:
+                    DoCursorMovement(kDirUpLeft);
+                    break;
+                default:
+                    break;
             }
             break;
         case Mode::Keypad:
             if (repeat) return;
             switch (s) {
-                case kScanQ: case kScanUp: CheckEvent(events(), kEvUp, x, y); break;
-                case kScanA: case kScanDown: CheckEvent(events(), kEvDown, x, y); break;
-                case kScanO: case kScanLeft: CheckEvent(events(), kEvLeft, x, y); break;
-                case kScanP: case kScanRight: CheckEvent(events(), kEvRight, x, y); break;
-                default: break;
+                case kScanQ:
+                case kScanUp:
+                    CheckEvent(events(), kEvUp, x, y);
+                    break;
+                case kScanA:
+                case kScanDown:
+                    CheckEvent(events(), kEvDown, x, y);
+                    break;
+                case kScanO:
+                case kScanLeft:
+                    CheckEvent(events(), kEvLeft, x, y);
+                    break;
+                case kScanP:
+                case kScanRight:
+                    CheckEvent(events(), kEvRight, x, y);
+                    break;
+                default:
+                    break;
             }
             break;
     }
     if (s == kScanEsc && (event->EvtMods & MOD_CTRL)) CloseDown("User Aborted.");
     if (repeat) return;
     switch (s) {
-        case kScanEsc: case kScanBackspace: case kScanPadMinus: case kScanDel:
+        case kScanEsc:
+        case kScanBackspace:
+        case kScanPadMinus:
+        case kScanDel:
             CheckEvent(events(), kEvCancel, x, y);
             break;
-        case kScan0: CheckEvent(events(), kEvDigit0, x, y); break;
-        case kScanEnter: case kScanSpace: case kScanPadPlus:
+        case kScan0:
+            CheckEvent(events(), kEvDigit0, x, y);
+            break;
+        case kScanEnter:
+        case kScanSpace:
+        case kScanPadPlus:
             switch (mode) {
-                case Mode::Pointer: CheckEvent(events(), kEvHotSpot, x, y); break;
-                case Mode::Cursor: ExecuteCursor(); break;
-                case Mode::Keypad: ExecuteKeypadA(); break;
+                case Mode::Pointer:
+                    CheckEvent(events(), kEvHotSpot, x, y);
+                    break;
+                case Mode::Cursor:
+                    ExecuteCursor();
+                    break;
+                case Mode::Keypad:
+                    ExecuteKeypadA();
+                    break;
             }
             break;
         default:
-            if (s >= kScan1 && s <= kScan9) CheckEvent(events(), s + 1, x, y);  // key n fires type n + 2
+            if (s >= kScan1 && s <= kScan9)
+                CheckEvent(events(), s + 1, x, y);  // key n fires type n + 2
             break;
     }
 }
@@ -138,12 +217,21 @@ int EventLoopPass() {
     SysEvent event{};
     int code = GetNextEvent(&event, kLoopEventMask);
     switch (code) {
-        case EVT_MOUSEDOWN: MouseEvent(&event); break;
+        case EVT_MOUSEDOWN:
+            MouseEvent(&event);
+            break;
         case EVT_KEYDOWN:
-        case EVT_KEYREPEAT: KeyEvent(&event); break;
-        case EVT_TIMER: AnimEvent(&event); break;
-        case EVT_SCHED: TimeOutEvent(&event); break;
-        default: break;
+        case EVT_KEYREPEAT:
+            KeyEvent(&event);
+            break;
+        case EVT_TIMER:
+            AnimEvent(&event);
+            break;
+        case EVT_SCHED:
+            TimeOutEvent(&event);
+            break;
+        default:
+            break;
     }
     UpdatePointer(CurrentView, MouseX, MouseY);
     return code;

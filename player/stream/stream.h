@@ -1,6 +1,51 @@
-// The NXL stream engine.
+// The NXL stream engine: plays an NXL file from the CD-ROM through a 64 KB ring,
+// decoding pictures onto two screen pages, feeding the stream sound and acting
+// on the stream's input tables.
 #pragma once
 
+#include <cstdint>
+
+// Set-up at start-up and take-down at exit: the ring, the sound and effect buffers.
 int XL_Init();
 void XL_UnInit();
+// The 60 Hz tick's share of the stream engine: the picture clock.
 void XLDoTimer();
+
+// Plays the named stream to its end. Returns its stop event (0 after the end frame),
+// or -1 when the file cannot be opened or its header is refused. A stop event of 255
+// (user abort) ends the player.
+int CDXL(const char *name);
+
+// Steps of CDXL, offered for the start-up code and the tools.
+int CDXLInit(std::uint8_t *ring);
+int CDXLFree();
+void XLGo();
+void XLStop();
+std::uint16_t XLBufUsed();
+void XLDebug();
+void XLDVBI();
+void XLMkExpTab();
+void XLDoEvent(std::uint16_t slot, std::uint16_t code);
+
+// Buffers allocated by XL_Init. The ring doubles as the picture reader's transfer buffer.
+extern std::uint8_t *XLDiskBuf;
+extern std::uint8_t *cdxlbuf;
+extern std::uint16_t XLBufSeg;
+extern std::uint8_t *XLAudioBuf;   // four stream sound buffers of XLAudioLen bytes
+extern std::uint8_t *XLEffectBuf;  // the held effect
+inline constexpr std::uint32_t kXLRingSize = 65536;
+inline constexpr std::uint32_t kXLAudioBufSize = 64002;
+inline constexpr std::uint32_t kXLEffectBufSize = 32002;
+
+// Shared with the digital sound code, which plays and continues the stream sound.
+extern volatile std::int32_t XLTimer;  // ticks since XLGo
+extern volatile std::int8_t XLJiffy;   // ticks since the last sound buffer boundary
+extern volatile std::uint8_t XLAudStarted;
+extern volatile std::uint8_t XLAudNoMore;
+extern volatile std::uint8_t XLAudStopAtBuf;
+extern std::uint16_t XLAudioLen;
+extern std::uint16_t XLFXPlayPos;
+extern std::int16_t XLFXPlayLen;
+
+// The ten stream scores.
+extern std::uint16_t XLScores[10];

@@ -28,6 +28,7 @@ class VgaTest : public ::testing::Test {
   protected:
     explicit VgaTest(vpc::MachineProfile profile = {}) : machine(host, profile) {
         vpc::setCurrentMachine(&machine);
+        machine.device<vpc::Vga>();
     }
     ~VgaTest() override { vpc::setCurrentMachine(nullptr); }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/host/host_input.h"
+#include "platform/host/png.h"
 #include "platform/host/sdl/scancodes.h"
 #include "platform/machine/machine.h"
 
@@ -300,8 +301,35 @@ void SdlHost::toggleFullscreen() {
     redraw();
 }
 
+static std::filesystem::path screenshotDir() {
+    if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
+        return std::filesystem::path(x) / "qvx" / "screenshots";
+    if (const char *h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".local" / "share" / "qvx" / "screenshots";
+    return {};
+}
+
 void SdlHost::saveScreenshot() {
-    // Saved by the capture module once the picture writer is available.
+    if (lastFrame_.empty()) return;
+    auto dir = screenshotDir();
+    std::error_code ec;
+    if (dir.empty() || (std::filesystem::create_directories(dir, ec), ec)) {
+        std::fprintf(stderr, "qvx: no folder for screenshots\n");
+        return;
+    }
+    // qvx-0001.png, qvx-0002.png, ...: the first free number.
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "qvx-%04d.png", n);
+        auto path = dir / name;
+        if (std::filesystem::exists(path)) continue;
+        FrameView f{frameW_, frameH_, lastFrame_};
+        if (writePng(path.string(), f))
+            std::fprintf(stderr, "qvx: screenshot saved as %s\n", path.string().c_str());
+        else
+            std::fprintf(stderr, "qvx: cannot write %s\n", path.string().c_str());
+        return;
+    }
 }
 
 void SdlHost::consoleText(std::string_view text) {

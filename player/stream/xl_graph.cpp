@@ -1,0 +1,158 @@
+// Picture lines of graphics frames onto the hidden page, and the flip that
+// shows it with the frame's palette and score bars.
+//
+// 256 colours: unchained 320 x 200, pixel x of a line in plane x mod 4 at byte
+// x / 4. 16 colours: planar, eight pixels a byte, leftmost in the top bit.
+#include <algorithm>
+
+#include "platform/machine/machine.h"
+#include "player/graphics/vga_modes.h"
+#include "player/stream/nxl_format.h"
+#include "player/stream/xl_state.h"
+#include "player/stream/xl_video.h"
+
+namespace {
+
+constexpr int kBarScreenWidth = 320;  // bars use the 256-colour layout
+constexpr int kBarScreenLines = 200;
+constexpr int kScores = 10;
+
+// The line just drawn ends; a picture whose last line this was may be shown.
+void endOfLines() {
+    if (XLShowFlags & nxl::kShowFlip) XLNeedSwap = 1;
+    XLState = XLFrameLeft ? 3 : 0;
+}
+
+}  // namespace
+
+void XLMkExpTab() {
+    for (int v = 0; v < 256; ++v) {
+        std::uint16_t w = 0;
+        for (int i = 0; i < 8; ++i)
+            if (v & (1 << i)) w = static_cast<std::uint16_t>(w | (3u << (2 * i)));
+        // Bytes swapped, so the word written little-endian puts the left pixels first.
+        XLExpTab[v] = static_cast<std::uint16_t>((w >> 8) | (w << 8));
+    }
+}
+
+// Copies the screen line above d to d in all four planes at once.
+static void XLDupLine(std::uint16_t d, std::uint32_t n) {
+    XLVidLatchCopy(d, static_cast<std::uint16_t>(d - XLScrLinLen), n);
+}
+
+static std::uint32_t drawPlanar(std::uint16_t src, std::uint16_t d) {
+    std::uint32_t pb = XLPlaneBytes;
+    if (!(XLLineMode & nxl::kModeStretch)) {
+        for (int p = 0; p < XLPixDepth; ++p) {
+            XLVidMapMask(static_cast<std::uint8_t>(1 << p));
+            XLVidWriteRing(d, static_cast<std::uint16_t>(src + p * pb), pb);
+        }
+        return pb;
+    }
+    std::uint8_t wide[2 * 640];
+    pb = std::min<std::uint32_t>(pb, sizeof wide / 2);
+    for (int p = 0; p < XLPixDepth; ++p) {
+        std::uint16_t s = static_cast<std::uint16_t>(src + p * XLPlaneBytes);
+        for (std::uint32_t i = 0; i < pb; ++i) {
+            std::uint16_t e = XLExpTab[XLDiskBuf[static_cast<std::uint16_t>(s + i)]];
+            wide[2 * i] = static_cast<std::uint8_t>(e);
+            wide[2 * i + 1] = static_cast<std::uint8_t>(e >> 8);
+        }
+        XLVidMapMask(static_cast<std::uint8_t>(1 << p));
+        XLVidWrite(d, wide, 2 * pb);
+    }
+    return 2 * pb;
+}
+
+static std::uint32_t draw256(std::uint16_t src, std::uint16_t d) {
+    std::uint32_t w = XLPlaneBytes;
+    if (!(XLLineMode & nxl::kModeStretch)) {
+        std::uint32_t q = w / 4;
+        for (int p = 0; p < 4; ++p) {
+            XLVidMapMask(static_cast<std::uint8_t>(1 << p));
+            XLVidWriteRing(d, static_cast<std::uint16_t>(src + p * q), q);
+        }
+        return q;
+    }
+    std::uint32_t h = w / 2;
+    XLVidMapMask(0x03);
+    XLVidWriteRing(d, src, h);
+    XLVidMapMask(0x0C);
+    XLVidWriteRing(d, static_cast<std::uint16_t>(src + h), h);
+    return h;
+}
+
+XLStep XLIGraph() {
+    if (XLFirstClear) {
+        XLFirstClear = static_cast<std::uint16_t>(XLFirstClear - 1);
+        XLVidMapMask(kAllPlanes);
+        XLVidFill(0, 2u * XLBufSiz, 0);
+    }
+    if (XLLinesLeft == 0) {  // a frame of no lines
+        endOfLines();
+        return XL_WORKED;
+    }
+    if (XLBufUsed() < XLLineBytes) return XL_WAITDATA;
+    std::uint16_t src = XLReadPos;
+    XLReadPos = static_cast<std::uint16_t>(XLReadPos + XLLineBytes);
+    std::uint16_t d = XLBufPos;
+    std::uint32_t drawn = XLStoreType == 0 ? drawPlanar(src, d) : draw256(src, d);
+    d = static_cast<std::uint16_t>(d + XLScrLinLen);
+    if (XLLineMode & nxl::kModeSpace) {
+        d = static_cast<std::uint16_t>(d + XLScrLinLen);
+    } else if (XLLineMode & nxl::kModeDouble) {
+        XLDupLine(d, drawn);
+        d = static_cast<std::uint16_t>(d + XLScrLinLen);
+    }
+    XLBufPos = d;
+    XLFrameLeft -= XLLineBytes;
+    XLLinesLeft = static_cast<std::uint16_t>(XLLinesLeft - 1);
+    if (XLLinesLeft == 0) endOfLines();
+    return XL_WORKED;
+}
+
+void SetVGAPal(const std::uint8_t *pal, std::uint16_t count, std::uint16_t first) {
+    vpc::outp(kDacWriteIndex, static_cast<std::uint8_t>(first));
+    for (std::uint32_t i = 0; i < 3u * count; ++i) vpc::outp(kDacData, pal[i]);
+}
+
+// A bar's rectangle in the unchained 256-colour layout, cut to the screen.
+static void fillBar(int x, std::uint16_t rowOffset, int width, int height, std::uint8_t colour) {
+    int x1 = std::min(x + width, kBarScreenWidth);
+    int rows = std::min(height, kBarScreenLines);
+    for (int px = x; px < x1; ++px) {
+        XLVidMapMask(static_cast<std::uint8_t>(1 << (px & 3)));
+        for (int r = 0; r < rows; ++r) {
+            std::uint8_t c = colour;
+            XLVidWrite(static_cast<std::uint16_t>(rowOffset + r * XLScrLinLen + px / 4), &c, 1);
+        }
+    }
+}
+
+void XLDoBar(int slot) {
+    nxl::Bytes bar(XLBar[slot & 1], 64);
+    std::uint16_t score = nxl::get16(bar, nxl::kBarScore);
+    if (score >= kScores) return;
+    std::uint16_t v = XLScores[score];
+    if (v == 0) return;
+    int length = (nxl::get16(bar, nxl::kBarUnit) & 0xFF) * (v & 0xFF) + 1;
+    int thick = nxl::get16(bar, nxl::kBarThick) + 1;
+    bool vertical = nxl::get16(bar, nxl::kBarVertical) != 0;
+    std::uint16_t row = static_cast<std::uint16_t>(
+        (nxl::get16(bar, nxl::kBarY) & 0xFF) * XLScrLinLen + XLDrawBuf * XLBufSiz);
+    fillBar(nxl::get16(bar, nxl::kBarX), row, vertical ? thick : length, vertical ? length : thick,
+            static_cast<std::uint8_t>(nxl::get16(bar, nxl::kBarColour)));
+}
+
+void XLDVBI() {
+    if (!XLNeedSwap) return;
+    if (!(XLShowFlags & nxl::kShowKeepPal)) {
+        SetVGAPal(PalBuf, PalLen, 0);
+        if (RMPalFix) UpdateRM();
+    }
+    if (XLShowFlags & nxl::kShowBar0) XLDoBar(0);
+    if (XLShowFlags & nxl::kShowBar1) XLDoBar(1);
+    XLVidStart(static_cast<std::uint16_t>(XLBufSiz * XLDrawBuf));
+    std::swap(XLDrawBuf, XLCurDBuf);
+    XLNeedSwap = 0;
+}

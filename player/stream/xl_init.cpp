@@ -1,0 +1,146 @@
+// Setting up a stream: the screen header, the stream sound, and a view for the
+// pictures that takes over the screen while the old picture stays visible.
+#include <cstring>
+
+#include "player/graphics/view.h"
+#include "player/shot/scores.h"
+#include "player/sound/sound.h"
+#include "player/startup/main.h"
+#include "player/startup/services.h"
+#include "player/stream/nxl_format.h"
+#include "player/stream/xl_state.h"
+
+using nxl::get16;
+using nxl::get32;
+
+namespace {
+
+constexpr int kViewMode256 = 0;  // HWViews: 320 x 200, 256 colours, four 16 KB pages
+constexpr int kViewMode16 = 6;   // HWViews: 320 x 200, 16 colours, 8 KB pages
+constexpr std::uint16_t kLine256 = 80, kPage256 = 0x4000;
+constexpr std::uint16_t kLine16 = 40, kPage16 = 0x2000;
+constexpr int kPalBytes = 768;
+
+void setUpSound(nxl::Bytes h) {
+    sdblog("Audio stuff!\n\r");
+    XLAudioRate = XLAudioLen = static_cast<std::uint16_t>(get32(h, nxl::kAudioRate));
+    if (XLAudioRate == nxl::kStreamAudioRate) {
+        std::memset(XLEffectBuf, 0x80,
+                    2u * XLAudioLen < kXLEffectBufSize ? 2u * XLAudioLen : kXLEffectBufSize);
+        if (!InitNXLAudio(XLAudioRate, XLAudioBuf, XLAudioBuf + XLAudioLen,
+                          XLAudioBuf + 2 * XLAudioLen, XLAudioBuf + 3 * XLAudioLen))
+            XLAudioLen = 0;
+    } else {
+        // Other rates are not played; their slices would not fit the four buffers either.
+        XLAudioLen = 0;
+    }
+    sdblog("Done Audio stuff!\n\r");
+}
+
+}  // namespace
+
+int CDXLInit(std::uint8_t *ring) {
+    nxl::Bytes h(ring, nxl::kHeaderBytes);
+    sdblog("in CDXL Init\n\r");
+    XLInputVersion = 10;
+    if (!std::memcmp(ring + nxl::kVersion, nxl::kVersion1, 4) ||
+        !std::memcmp(ring + nxl::kVersion, nxl::kVersion2, 4))
+        XLInputVersion = 1;
+    sdblog("Input Version %d\n\r", XLInputVersion);
+    if (XLInputVersion != 1) {
+        sdblog("Wrong NXL Version = %4.4s\n\r",
+               reinterpret_cast<const char *>(ring + nxl::kVersion));
+        CloseDown("Wrong NXL File Version!");
+    }
+    if (!(ring[nxl::kFlags] & nxl::kFlagPC)) {
+        sdblog("Not a PC NXL File!\n\r");
+        return -1;
+    }
+    XLReadPos = static_cast<std::uint16_t>(XLReadPos + nxl::kHeaderBytes);
+    XLCurStream = 0;
+    XLStopEvt = 0;
+    XLStopNow = 0;
+    XLNFrames = 0;
+
+    for (int i = 0; i < 10; ++i)
+        XLScores[i] = static_cast<std::uint16_t>(GetNXLScore(static_cast<std::int16_t>(i)));
+    sdblog("About to zero input frames XLScore Addr %x XLInput %x\n\r",
+           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(XLScores) & 0xFFFF),
+           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(XLInput) & 0xFFFF));
+    std::memset(XLInput, 0, sizeof XLInput);
+
+    setUpSound(h);
+
+    std::uint16_t width = get16(h, nxl::kSWidth);
+    std::uint16_t height = get16(h, nxl::kSHeight);
+    ViewPtr view = AllocView();
+    if (!view) return -2;
+    int screenX = width <= 320 ? 320 : 640;
+    int screenY = height <= 200 ? 200 : 400;
+    XLPixDepth = h[nxl::kSDepth + 1];
+    XLStoreType = XLPixDepth > 4 ? 1 : 0;
+    view->ScreenX = static_cast<std::int16_t>(screenX);
+    view->ScreenY = static_cast<std::int16_t>(screenY);
+    view->StoreMode = XLStoreType;
+    view->NumPlanes = XLPixDepth > 4 ? 8 : XLPixDepth;
+    view->PalSize = 256;
+    // Only the 320 x 200 screen has line lengths, pages and a mode for streams.
+    if (width > 320 || height > 200) {
+        sdblog("NXL picture %ux%u depth %u not supported\n\r", width, height, XLPixDepth);
+        DisposeView(view);
+        return -2;
+    }
+    PalBuf = static_cast<std::uint8_t *>(dmalloc(kPalBytes));
+    if (!PalBuf) {
+        DisposeView(view);
+        return -4;
+    }
+    std::memset(PalBuf, 0, kPalBytes);
+
+    if (XLStoreType) {
+        XLScrLinLen = kLine256;
+        XLBufSiz = kPage256;
+        view->ViewMode = kViewMode256;
+    } else {
+        XLScrLinLen = kLine16;
+        XLBufSiz = kPage16;
+        view->ViewMode = kViewMode16;
+    }
+    XLScrPgOfs =
+        height == screenY ? 0 : static_cast<std::uint16_t>((screenY - height) / 2 * XLScrLinLen);
+    XLScrLinOfs = width == screenX
+                      ? 0
+                      : static_cast<std::uint16_t>((screenX - width) / 2 / (XLStoreType ? 4 : 8));
+    view->Pallette = PalBuf;
+    view->CurBuf = 0;
+    view->MemBuf = (HWViews[view->ViewMode].flags & kModeFlagMemBuf) ? 1 : 0;
+    view->XOffset = view->YOffset = 0;
+    view->XScrOfs = static_cast<std::int16_t>(XLScrLinOfs);
+    view->YScrOfs = static_cast<std::int16_t>(XLScrPgOfs);
+    view->RowWid = static_cast<std::int16_t>(XLScrLinLen);
+
+    if (CurrentView) {
+        int last = HWViews[CurrentView->ViewMode].numbuf - 1;
+        if (CurrentView->CurBuf != last) {
+            ViewHWBlit(CurrentView, CurrentView->CurBuf, last);
+            ViewHWDisplay(CurrentView, last);
+        }
+    }
+    if (!CurrentView || CurrentView->ViewMode != view->ViewMode) {
+        ViewHWLoadPal(view, view->Pallette);
+        ViewHWInit(view, 0);
+    }
+    if (CurrentView) DisposeView(CurrentView);
+    CurrentView = view;
+    return 0;
+}
+
+int CDXLFree() {
+    if (CurrentView) {
+        CurrentView->CurBuf = XLCurDBuf;
+        CurrentView->Pallette = nullptr;
+    }
+    if (PalBuf) dfree(PalBuf);
+    PalBuf = nullptr;
+    return 0;
+}

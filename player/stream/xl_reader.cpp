@@ -1,0 +1,130 @@
+// Playing one NXL file: the initial cache, set-up, the polling loop that keeps
+// the ring topped up in 8 KB reads while the frame engine runs, and the wind-down.
+#include <cstring>
+
+#include "platform/machine/machine.h"
+#include "player/events/events.h"
+#include "player/shot/scores.h"
+#include "player/sound/sound.h"
+#include "player/startup/main.h"
+#include "player/startup/localise.h"
+#include "player/startup/services.h"
+#include "player/stream/xl_state.h"
+
+int XL_Init() {
+    XLDiskBuf = static_cast<std::uint8_t *>(dlmalloc(kXLRingSize));
+    if (!XLDiskBuf) return 0;
+    cdxlbuf = XLDiskBuf;
+    XLBufSeg = vpc::pc().memory().segmentOf(XLDiskBuf);
+    XLAudioBuf = static_cast<std::uint8_t *>(dlmalloc(kXLAudioBufSize));
+    if (!XLAudioBuf) {
+        vpc::conPrintf("\x10 SOS Error: Could not allocate Audio Buffer\n");
+        return 0;
+    }
+    XLEffectBuf = static_cast<std::uint8_t *>(dlmalloc(kXLEffectBufSize));
+    if (!XLEffectBuf) {
+        vpc::conPrintf("\x10 SOS Error: Could not allocate SFX Buffer\n");
+        return 0;
+    }
+    XLMkExpTab();
+    return 1;
+}
+
+void XL_UnInit() {
+    if (XLAudioBuf) dfree(XLAudioBuf);
+    if (XLEffectBuf) dfree(XLEffectBuf);
+    if (XLDiskBuf) dfree(XLDiskBuf);
+    XLAudioBuf = XLEffectBuf = XLDiskBuf = cdxlbuf = nullptr;
+}
+
+// One read of at most 8 KB into the ring at the write position; a short read
+// marks the end of the file. Reads start on 8 KB boundaries, so none wraps.
+static std::uint16_t readBlock(XLReadFn read, void *ctx) {
+    std::uint16_t want = kXLReadSize;
+    std::uint32_t room = kXLRingSize - XLWritePos;
+    if (room < want) want = static_cast<std::uint16_t>(room);
+    std::uint16_t got = read(ctx, XLDiskBuf + XLWritePos, want);
+    if (got > want) got = 0;
+    XLWritePos = static_cast<std::uint16_t>(XLWritePos + got);
+    if (got != kXLReadSize) XLEOF = 1;
+    return got;
+}
+
+int XLPlay(XLReadFn read, void *ctx) {
+    XLReadPos = XLWritePos = 0;
+    XLEOF = 0;
+    while (XLWritePos < kXLCacheFill && !XLEOF) readBlock(read, ctx);
+    sdblog("Read initial cache\n\r");
+
+    // Shorter than a header: nothing to examine, refused like a header that is not a PC file.
+    if (XLBufUsed() < 64 || CDXLInit(XLDiskBuf) != 0) {
+        sdblog("CDXL Init failed\n\r");
+        return -1;
+    }
+    sdblog("CDXLInit ok\n\r");
+
+    XLPends = XLPends2 = 0;
+    XLStartTick = TimerTick;
+    XLGo();
+    sdblog("XLGo\n\r");
+
+    bool soundStarted = false;
+    while (!XLStopNow) {
+        bool worked = false;
+        if (!soundStarted && XLAudStarted) {
+            StartSample();
+            soundStarted = true;
+            worked = true;
+        }
+        if (XLFXPlayLen != 0) StartNXLFX();
+        XLStep step = XLStepMachine();
+        if (XLNeedSwap) worked = true;
+        XLDVBI();
+        if (!XLEOF && XLBufUsed() < kXLCacheFill) {
+            readBlock(read, ctx);
+            worked = true;
+        }
+        if (step == XL_WORKED) continue;
+        if (step == XL_WAITDATA && XLEOF && !XLStopNow) {
+            // The file ended without an end frame: end as if one had been read.
+            XLStopEvt = 0;
+            XLStopNow = 1;
+        } else if (!worked) {
+            vpc::pc().idle();
+        }
+    }
+
+    sdblog("XLStop\n\r");
+    XLEndTick = TimerTick;
+    XLStop();
+    StopSample();
+    sdblog("XLNFrame = %ld\n\r", static_cast<long>(XLNFrames));
+    sdblog("XLPends = %d XLPends2 = %d\n\r", XLPends, XLPends2);
+    sdblog("Sequence time = %d Ticks\n\r", static_cast<int>(XLEndTick - XLStartTick));
+    for (int i = 0; i < 10; ++i)
+        AssignNXLScore(static_cast<std::int16_t>(i), static_cast<std::int16_t>(XLScores[i]));
+    return 0;
+}
+
+static std::uint16_t fileRead(void *ctx, std::uint8_t *dst, std::uint16_t n) {
+    int got = bread(static_cast<FileInfo *>(ctx), dst, n);
+    return got < 0 ? 0 : static_cast<std::uint16_t>(got);
+}
+
+int CDXL(const char *name) {
+    char *fn = LocaliseFN(name);
+    Count = static_cast<std::int16_t>(Count + 1);
+    sdblog("CDXL File #%d, Localised FN = %s\n\r", Count, fn);
+    FileInfo *fi = bopen(fn);
+    if (!fi) {
+        sdblog("Failed to open NXL File\n\r");
+        return -1;
+    }
+    int r = XLPlay(fileRead, fi);
+    bclose(fi);
+    if (r != 0) return -1;
+    CDXLFree();
+    if (XLStopEvt == 255) CloseDown("User aborted.");
+    sdblog("XLStopEvt = %d\n\r", XLStopEvt);
+    return XLStopEvt;
+}

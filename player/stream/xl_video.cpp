@@ -1,0 +1,65 @@
+#include "player/stream/xl_video.h"
+
+#include <span>
+
+#include "platform/machine/machine.h"
+#include "platform/vga/vga.h"
+#include "player/stream/xl_state.h"
+
+void XLVidMapMask(std::uint8_t mask) {
+    vpc::outp(kSeqIndex, kSeqMapMask);
+    vpc::outp(kSeqData, mask);
+}
+
+void XLVidWrite(std::uint16_t dst, const std::uint8_t *src, std::uint32_t n) {
+    auto &vga = vpc::vga();
+    while (n) {
+        std::uint32_t part = std::min<std::uint32_t>(n, vpc::kVgaWindowBytes - dst);
+        vga.writeMemBlock(dst, std::span<const std::uint8_t>(src, part));
+        src += part;
+        n -= part;
+        dst = static_cast<std::uint16_t>(dst + part);
+    }
+}
+
+void XLVidWriteRing(std::uint16_t dst, std::uint16_t src, std::uint32_t n) {
+    std::uint32_t first = kXLRingSize - src;
+    if (n <= first) {
+        XLVidWrite(dst, XLDiskBuf + src, n);
+    } else {
+        XLVidWrite(dst, XLDiskBuf + src, first);
+        XLVidWrite(static_cast<std::uint16_t>(dst + first), XLDiskBuf, n - first);
+    }
+}
+
+void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v) {
+    auto &vga = vpc::vga();
+    while (n) {
+        std::uint32_t part = std::min<std::uint32_t>(n, vpc::kVgaWindowBytes - dst);
+        vga.fillMem(dst, part, v);
+        n -= part;
+        dst = static_cast<std::uint16_t>(dst + part);
+    }
+}
+
+void XLVidLatchCopy(std::uint16_t dst, std::uint16_t src, std::uint32_t n) {
+    auto &vga = vpc::vga();
+    vpc::outp(kGfxIndex, kGfxMode);
+    std::uint8_t mode = vpc::inp(kGfxData);
+    vpc::outp(kGfxData, static_cast<std::uint8_t>((mode & 0xF0) | 0x01));
+    XLVidMapMask(kAllPlanes);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        vga.readMem(static_cast<std::uint16_t>(src + i));
+        vga.writeMem(static_cast<std::uint16_t>(dst + i), 0);
+    }
+    vpc::outp(kGfxIndex, kGfxMode);
+    vpc::outp(kGfxData, mode);
+}
+
+void XLVidStart(std::uint16_t address) {
+    // The two halves go out back to back; the CRTC takes them at the next retrace.
+    vpc::outp(kCrtcIndex, kCrtcStartHigh);
+    vpc::outp(kCrtcData, static_cast<std::uint8_t>(address >> 8));
+    vpc::outp(kCrtcIndex, kCrtcStartLow);
+    vpc::outp(kCrtcData, static_cast<std::uint8_t>(address));
+}

@@ -1,0 +1,24 @@
+// The stream engine's access to the VGA: map mask, writes into the 0xA000
+// window (offsets wrap at 64 KB as a 16-bit pointer does), latched copies,
+// the CRTC start address and the DAC.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::uint16_t kSeqIndex = 0x3C4, kSeqData = 0x3C5;
+inline constexpr std::uint16_t kGfxIndex = 0x3CE, kGfxData = 0x3CF;
+inline constexpr std::uint16_t kCrtcIndex = 0x3D4, kCrtcData = 0x3D5;
+inline constexpr std::uint16_t kDacWriteIndex = 0x3C8, kDacData = 0x3C9;
+inline constexpr std::uint8_t kSeqMapMask = 2;
+inline constexpr std::uint8_t kGfxMode = 5;
+inline constexpr std::uint8_t kCrtcStartHigh = 0x0C, kCrtcStartLow = 0x0D;
+inline constexpr std::uint8_t kAllPlanes = 0x0F;
+
+void XLVidMapMask(std::uint8_t mask);
+void XLVidWrite(std::uint16_t dst, const std::uint8_t *src, std::uint32_t n);
+// Writes n bytes that start at ring offset src, wrapping in the ring too.
+void XLVidWriteRing(std::uint16_t dst, std::uint16_t src, std::uint32_t n);
+void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v);
+// Copies n bytes of all four planes from src to dst through the latches (write mode 1).
+void XLVidLatchCopy(std::uint16_t dst, std::uint16_t src, std::uint32_t n);
+void XLVidStart(std::uint16_t address);

@@ -1,0 +1,169 @@
+// Scanout: geometry of each BIOS mode, start address latching, line
+// doubling, the colour path through attribute registers and DAC.
+#include "vga_fixture.h"
+
+namespace {
+
+using Scanout = VgaTest;
+
+TEST_F(Scanout, EachBiosModeGivesItsGeometry) {
+    struct Case {
+        std::uint8_t mode;
+        int width, height;
+    };
+    const Case cases[] = {
+        {0x03, 720, 400}, {0x0D, 320, 200}, {0x0E, 640, 200}, {0x11, 640, 480}, {0x13, 320, 200}};
+    for (const Case &c : cases) {
+        vpc::biosSetVideoMode(c.mode);
+        vpc::FrameView f = vga().scanout();
+        EXPECT_EQ(f.width, c.width) << "mode " << int(c.mode);
+        EXPECT_EQ(f.height, c.height) << "mode " << int(c.mode);
+        EXPECT_EQ(vpc::biosGetVideoMode().mode, c.mode);
+    }
+    // The player's 640 x 400 layout: mode 0x11 with 400 displayed lines.
+    vpc::biosSetVideoMode(0x11);
+    crtc(0x12, 0x8F);
+    EXPECT_EQ(vga().scanout().height, 400);
+}
+
+TEST_F(Scanout, LineDoublingOnAndOff) {
+    unchained13();
+    // Row 1 of a 320-wide unchained layout begins 80 bytes in.
+    seq(0x02, 0x01);
+    vga().writeMem(80, 5);  // pixel (0, 1)
+    dac(5, 63, 0, 0);
+    vpc::FrameView f = vga().scanout();
+    ASSERT_EQ(f.height, 200);
+    EXPECT_EQ(f.pixels[320], 0xFF0000u);
+    crtc(0x09, 0x40);  // each line once: 400 rows, the same memory row 1
+    f = vga().scanout();
+    ASSERT_EQ(f.height, 400);
+    EXPECT_EQ(f.pixels[320], 0xFF0000u);
+    EXPECT_EQ(f.pixels[0], 0u);
+    crtc(0x09, 0x41);
+    EXPECT_EQ(vga().scanout().height, 200);
+}
+
+TEST_F(Scanout, UnchainedAndChainedLayouts) {
+    vpc::biosSetVideoMode(0x13);
+    vpc::biosDefaultPaletteLoading(false);
+    for (int i = 0; i < 4; ++i)
+        dac(static_cast<std::uint8_t>(i + 1), 0, 0, static_cast<std::uint8_t>(i * 21));
+    // Chain-4: byte address y * 320 + x.
+    vga().writeMem(320 * 2 + 7, 4);
+    EXPECT_EQ(vga().scanout().pixels[320 * 2 + 7], 0x0000FFu);
+    // Unchained: pixel x in plane x mod 4 at 80 * y + x / 4.
+    unchained13();
+    seq(0x02, 1 << (13 % 4));
+    vga().writeMem(80 * 3 + 13 / 4, 2);
+    EXPECT_EQ(vga().scanout().pixels[320 * 3 + 13], 0x000055u);
+}
+
+TEST_F(Scanout, StartAddressTakesEffectAtTheNextRetrace) {
+    unchained13();
+    seq(0x02, 0x0F);
+    vga().fillMem(0x4000, 80, 1);  // first row of page 1
+    dac(1, 0, 63, 0);
+    nextRetrace();
+    crtc(0x0C, 0x40);
+    crtc(0x0D, 0x00);
+    EXPECT_EQ(vga().scanout().pixels[0], 0u) << "not before the retrace";
+    while (vga().inRetrace()) machine.idle();
+    EXPECT_EQ(vga().scanout().pixels[0], 0u);
+    nextRetrace();
+    EXPECT_EQ(vga().displayStart(), 0x4000u);
+    EXPECT_EQ(vga().scanout().pixels[0], 0x00FF00u);
+}
+
+TEST_F(Scanout, RetraceStatusFollowsVirtualTime) {
+    int retraces = 0;
+    bool was = false;
+    const vpc::Nanos end = machine.now() + vpc::kNanosPerSecond;
+    while (machine.now() <= end) {
+        const bool now = (vpc::inp(0x3DA) & 0x08) != 0;
+        if (now && !was) ++retraces;
+        was = now;
+        machine.idle();
+    }
+    EXPECT_EQ(retraces, vpc::kRetraceHz);
+}
+
+TEST_F(Scanout, SixteenColourPixelGoesThroughAttributeAndDac) {
+    vpc::biosSetVideoMode(0x0E);
+    // Pixel 1 of row 0 is colour 0b0110: planes 1 and 2.
+    seq(0x02, 0x06);
+    vga().writeMem(0, 0x40);
+    // Attribute register 6 -> DAC entry 0x2C, whose colour is ours.
+    vpc::inp(0x3DA);
+    vpc::outp(0x3C0, 0x06);
+    vpc::outp(0x3C0, 0x2C);
+    vpc::outp(0x3C0, 0x20);
+    dac(0x2C, 10, 20, 30);
+    vpc::FrameView f = vga().scanout();
+    EXPECT_EQ(f.pixels[1], (vpc::dacTo8(10) << 16 | vpc::dacTo8(20) << 8 | vpc::dacTo8(30)));
+    // Colour select supplies bits 6-7 of the DAC index.
+    vpc::inp(0x3DA);
+    vpc::outp(0x3C0, 0x14);
+    vpc::outp(0x3C0, 0x04);
+    vpc::outp(0x3C0, 0x20);
+    dac(0x6C, 63, 63, 63);
+    EXPECT_EQ(vga().scanout().pixels[1], 0xFFFFFFu);
+}
+
+TEST_F(Scanout, DacWritesAndReadsBack) {
+    dac(200, 1, 2, 63);
+    vpc::outp(0x3C7, 200);
+    EXPECT_EQ(vpc::inp(0x3C7) & 3, 3);
+    EXPECT_EQ(vpc::inp(0x3C9), 1);
+    EXPECT_EQ(vpc::inp(0x3C9), 2);
+    EXPECT_EQ(vpc::inp(0x3C9), 63);
+    EXPECT_EQ(vpc::inp(0x3C9), vga().dacEntry(201)[0]);  // the read index moved on
+    vpc::outp(0x3C8, 7);
+    vpc::outp(0x3C9, 0xFF);  // components keep six bits
+    vpc::outp(0x3C9, 0);
+    vpc::outp(0x3C9, 0);
+    EXPECT_EQ(vga().dacEntry(7)[0], 63);
+    EXPECT_EQ(vpc::inp(0x3C8), 8);
+    EXPECT_EQ(vpc::dacTo8(63), 255);
+    EXPECT_EQ(vpc::dacTo8(32), 130);  // 32 * 255 / 63 = 129.5
+}
+
+TEST_F(Scanout, AChangedPictureIsPresentedOnceAtTheRetrace) {
+    unchained13();
+    nextRetrace();
+    const std::size_t before = host.frames.size();
+    dac(0, 63, 63, 63);
+    EXPECT_EQ(host.frames.size(), before);
+    nextRetrace();
+    ASSERT_EQ(host.frames.size(), before + 1);
+    EXPECT_EQ(host.frames.back().pixels[0], 0xFFFFFFu);
+    // Writing off-screen memory does not make a new picture.
+    seq(0x02, 0x0F);
+    vga().fillMem(0x8000, 100, 9);
+    nextRetrace();
+    nextRetrace();
+    EXPECT_EQ(host.frames.size(), before + 1);
+}
+
+TEST_F(Scanout, StickyPaletteSurvivesModeSets) {
+    vpc::biosSetVideoMode(0x13);
+    vpc::biosDefaultPaletteLoading(false);
+    dac(1, 5, 6, 7);
+    vpc::biosSetVideoMode(0x0E);
+    EXPECT_EQ(vga().dacEntry(1), (std::array<std::uint8_t, 3>{5, 6, 7}));
+    vpc::biosDefaultPaletteLoading(true);
+    vpc::biosSetVideoMode(0x13);
+    EXPECT_EQ(vga().dacEntry(1), (std::array<std::uint8_t, 3>{0, 0, 42}));
+}
+
+TEST_F(Scanout, ModeSetKeepsMemoryWithBitSeven) {
+    vpc::biosSetVideoMode(0x13);
+    vga().writeMem(5, 77);
+    vpc::biosSetVideoMode(0x93);
+    EXPECT_EQ(vga().readMem(5), 77);
+    EXPECT_EQ(vpc::biosGetVideoMode().mode, 0x93);
+    vpc::biosSetVideoMode(0x13);
+    EXPECT_EQ(vga().readMem(5), 0);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "tools/common/indexed_png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace tools {
+
+namespace {
+
+struct File {
+    std::FILE *f;
+    ~File() {
+        if (f) std::fclose(f);
+    }
+};
+
+}  // namespace
+
+std::string readIndexedPng(const std::string &path, IndexedImage &out) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return path + ": not a readable PNG file (" + img.message + ")";
+    bool indexed = (img.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+    out.width = static_cast<int>(img.width);
+    out.height = static_cast<int>(img.height);
+    std::size_t n = static_cast<std::size_t>(img.width) * img.height;
+    if (indexed) {
+        img.format = PNG_FORMAT_RGB_COLORMAP;
+        std::vector<std::uint8_t> cmap(3 * 256);
+        out.pixels.resize(n);
+        if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, cmap.data())) {
+            std::string m = img.message;
+            png_image_free(&img);
+            return path + ": " + m;
+        }
+        out.palette.resize(img.colormap_entries);
+        for (std::size_t i = 0; i < out.palette.size(); ++i)
+            out.palette[i] = {cmap[3 * i], cmap[3 * i + 1], cmap[3 * i + 2]};
+        return {};
+    }
+    img.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(3 * n);
+    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
+        std::string m = img.message;
+        png_image_free(&img);
+        return path + ": " + m;
+    }
+    std::map<std::uint32_t, std::uint8_t> index;
+    out.pixels.resize(n);
+    out.palette.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t c = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+        auto it = index.find(c);
+        if (it == index.end()) {
+            if (out.palette.size() == 256) return path + ": more than 256 colours";
+            it = index.emplace(c, static_cast<std::uint8_t>(out.palette.size())).first;
+            out.palette.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+        }
+        out.pixels[i] = it->second;
+    }
+    return {};
+}
+
+std::string writeIndexedPng(const std::string &path, const IndexedImage &src) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(src.width);
+    img.height = static_cast<png_uint_32>(src.height);
+    img.format = PNG_FORMAT_RGB_COLORMAP;
+    std::vector<std::uint8_t> cmap(3 * 256, 0);
+    std::size_t entries = src.palette.empty() ? 1 : std::min<std::size_t>(src.palette.size(), 256);
+    for (std::size_t i = 0; i < entries && i < src.palette.size(); ++i)
+        for (int c = 0; c < 3; ++c) cmap[3 * i + c] = src.palette[i][c];
+    // Every index in the picture must name an entry of the colour map.
+    for (std::uint8_t p : src.pixels) entries = std::max<std::size_t>(entries, p + 1u);
+    img.colormap_entries = static_cast<png_uint_32>(entries);
+    if (!png_image_write_to_file(&img, path.c_str(), 0, src.pixels.data(), 0, cmap.data()))
+        return path + ": cannot write PNG (" + img.message + ")";
+    return {};
+}
+
+}  // namespace tools

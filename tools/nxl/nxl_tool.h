@@ -1,0 +1,4 @@
+#pragma once
+
+// argv[0] is "nxl".
+int NxlToolMain(int argc, char **argv);
