@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/iff/iff_commands.h"
 #include "tools/nxl/nxl_tool.h"
 #include "tools/shot/shot_source.h"
+#include "tools/sound/svx_command.h"
 
 namespace {
 
@@ -15,6 +17,11 @@ struct Command {
 const Command kCommands[] = {
     {"nxl", NxlToolMain},
     {"shot", qvxtool::ShotCommand},
+    {"ilbm", [](int argc, char **argv) { return tools::IlbmCommand(argc - 1, argv + 1); }},
+    {"anim", [](int argc, char **argv) { return tools::AnimCommand(argc - 1, argv + 1); }},
+    {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); }},
+    {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); }},
+    {"8svx", tools::SvxCommand},
 };
 
 }  // namespace

@@ -111,28 +111,36 @@ HANDLE DigiKit::start(const _SOS_START_SAMPLE &s) {
     for (int i = 0; i < kVoices && index < 0; ++i)
         if (!voices_[i].playing) index = i;
     if (index < 0) return _SOS_NO_SAMPLE;
-    begin(index, s);
-    return static_cast<HANDLE>(index);
+    begin(index, s, true);
+    return handleOf(index, voices_[index].generation);
+}
+
+int DigiKit::voiceOf(HANDLE handle) const {
+    int index = handle & 0x0F;
+    return handle != _SOS_NO_SAMPLE && voices_[index].generation == handle >> 4 ? index : -1;
 }
 
 WORD DigiKit::continueSample(HANDLE handle, const _SOS_START_SAMPLE &s) {
-    if (handle >= kVoices) return _ERR_INVALID_HANDLE;
+    int index = voiceOf(handle);
+    if (index < 0) return _ERR_INVALID_HANDLE;
     if (!s.lpSamplePtr || s.dwSampleSize == 0) return _ERR_INVALID_POINTER;
-    Voice &v = voices_[handle];
+    Voice &v = voices_[index];
     if (!v.playing) {
         // The sample has ended already: the new data starts afresh on the same handle.
-        begin(handle, s);
+        begin(index, s, false);
         return _ERR_NO_ERROR;
     }
     bool wasIdle = v.buffers.empty();
     queueBuffer(v, s);
-    if (wasIdle) scheduleEnd(handle);
+    if (wasIdle) scheduleEnd(index);
     return _ERR_NO_ERROR;
 }
 
-void DigiKit::begin(int index, const _SOS_START_SAMPLE &s) {
+void DigiKit::begin(int index, const _SOS_START_SAMPLE &s, bool newHandle) {
     Voice &v = voices_[index];
     silence(v);  // catches the mix up to the present first
+    if (newHandle)
+        v.generation = static_cast<WORD>(v.generation % 0x7FF + 1);  // 1..0x7FF: never 0xFFFF
     v.rateHz = s.wSampleRate ? s.wSampleRate : driverRateHz_;
     v.startTime = machine_.now();
     v.queued = 0;
@@ -162,7 +170,7 @@ void DigiKit::bufferEnded(int index) {
     SosSampleCallback cb = v.buffers.front().callback;
     v.buffers.pop_front();
     // The callback may continue the sample; what it queues follows at once.
-    if (cb) cb(kDriverHandle, _SAMPLE_PROCESSED, static_cast<WORD>(index));
+    if (cb) cb(kDriverHandle, _SAMPLE_PROCESSED, handleOf(index, v.generation));
     if (v.buffers.empty()) {
         if (v.playing) {
             v.sound.endInput();
@@ -174,8 +182,9 @@ void DigiKit::bufferEnded(int index) {
 }
 
 WORD DigiKit::stop(HANDLE handle) {
-    if (handle >= kVoices) return _ERR_INVALID_HANDLE;
-    silence(voices_[handle]);
+    int index = voiceOf(handle);
+    if (index < 0) return _ERR_INVALID_HANDLE;
+    silence(voices_[index]);
     return _ERR_NO_ERROR;
 }
 
@@ -185,7 +194,8 @@ WORD DigiKit::playing() const {
 }
 
 bool DigiKit::done(HANDLE handle) const {
-    return handle >= kVoices || !voices_[handle].playing;
+    int index = voiceOf(handle);
+    return index < 0 || !voices_[index].playing;
 }
 
 void DigiKit::fill() {

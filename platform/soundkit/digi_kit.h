@@ -55,9 +55,16 @@ class DigiKit : public Device {
         std::int64_t queued = 0;  // input samples queued since the start
         std::deque<Buffer> buffers;
         Scheduler::Id endEvent = 0;
+        WORD generation = 0;  // bumped at every start, so an old handle no longer reaches the voice
     };
+    // A handle names the voice and its start: (generation << 4) | index.
+    static HANDLE handleOf(int index, WORD generation) {
+        return static_cast<HANDLE>(generation << 4 | index);
+    }
+    // The voice a handle names, or -1 for a handle of an earlier start or none at all.
+    int voiceOf(HANDLE handle) const;
 
-    void begin(int index, const _SOS_START_SAMPLE &s);
+    void begin(int index, const _SOS_START_SAMPLE &s, bool newHandle);
     void queueBuffer(Voice &v, const _SOS_START_SAMPLE &s);
     void scheduleEnd(int index);
     void bufferEnded(int index);

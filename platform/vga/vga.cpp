@@ -25,6 +25,9 @@ Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0) {
 
 Vga::~Vga() {
     machine_.events().cancel(retraceEvent_);
+    // The program ended with a picture not yet shown: it is what the screen
+    // would show at the next retrace, so captures get it too.
+    if (generation_ != shownGeneration_) presentIfChanged();
 }
 
 Vga &vga() {
@@ -171,6 +174,10 @@ void Vga::onRetrace() {
         ++generation_;
     }
     machine_.events().addAt(retraceStart_ + kRetraceLength, [this] { inRetrace_ = false; });
+    presentIfChanged();
+}
+
+void Vga::presentIfChanged() {
     if (generation_ == shownGeneration_) return;
     shownGeneration_ = generation_;
     FrameView f = scanout();

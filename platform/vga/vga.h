@@ -123,6 +123,7 @@ class Vga : public Device {
     void planarWrite(std::uint32_t addr, std::uint32_t planeMask, std::uint8_t v);
     std::uint8_t planarRead(std::uint32_t addr, int plane);
     void onRetrace();
+    void presentIfChanged();
     void renderGraphics(int width, int height, bool pixel256);
     void renderText(int width, int height);
     void paletteLookup(std::array<std::uint32_t, 256> &out16,

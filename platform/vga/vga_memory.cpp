@@ -61,6 +61,10 @@ void Vga::planarWrite(std::uint32_t addr, std::uint32_t planeMask, std::uint8_t 
         cell = (cell & ~planeMask) | (spread(v) & planeMask);
         return;
     }
+    if ((gfx_[kGfxMode] & 0x03) == 1) {
+        cell = (cell & ~planeMask) | (latch_ & planeMask);
+        return;
+    }
     const std::uint8_t dr = gfx_[kGfxDataRotate];
     const int rotate = dr & 0x07;
     const int function = (dr >> 3) & 0x03;
@@ -137,10 +141,19 @@ void Vga::writeMemBlock(std::uint32_t offset, std::span<const std::uint8_t> data
     if (data.empty()) return;
     ++generation_;
     if (!chain4_ && !oddEven_ && fastPath_) {
-        const std::uint32_t keep = ~mapMask32_;
-        for (std::uint8_t b : data) {
-            std::uint32_t &cell = mem_[offset++ & 0xFFFF];
-            cell = (cell & keep) | (spread(b) & mapMask32_);
+        const std::uint32_t mask = mapMask32_, keep = ~mask;
+        const std::uint8_t *src = data.data();
+        std::size_t left = data.size();
+        offset &= 0xFFFF;
+        while (left > 0) {
+            // Up to the end of the window, then on from its start.
+            const std::size_t run = std::min<std::size_t>(left, kVgaWindowBytes - offset);
+            std::uint32_t *cell = mem_.data() + offset;
+            for (std::size_t i = 0; i < run; ++i)
+                cell[i] = (cell[i] & keep) | (spread(src[i]) & mask);
+            src += run;
+            left -= run;
+            offset = 0;
         }
     } else {
         const Nanos cost = writeCost_;
@@ -157,9 +170,14 @@ void Vga::fillMem(std::uint32_t offset, std::uint32_t count, std::uint8_t v) {
     if (!chain4_ && !oddEven_ && fastPath_) {
         const std::uint32_t keep = ~mapMask32_;
         const std::uint32_t value = spread(v) & mapMask32_;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t &cell = mem_[offset++ & 0xFFFF];
-            cell = (cell & keep) | value;
+        std::uint32_t left = count;
+        offset &= 0xFFFF;
+        while (left > 0) {
+            const std::uint32_t run = std::min<std::uint32_t>(left, kVgaWindowBytes - offset);
+            std::uint32_t *cell = mem_.data() + offset;
+            for (std::uint32_t i = 0; i < run; ++i) cell[i] = (cell[i] & keep) | value;
+            left -= run;
+            offset = 0;
         }
     } else {
         const Nanos cost = writeCost_;

@@ -1,5 +1,5 @@
 // The BIOS teletype of the text screen: what the program writes to standard
-// output appears in mode 3 (CR, LF, BS, tab stops every 8 columns, BEL
+// output appears in mode 3 (CR, LF as CR LF, BS, tab stops every 8 columns, BEL
 // silent, scrolling at the bottom). In graphics modes the text only goes to
 // the console, so it never disturbs a picture.
 #include <algorithm>
@@ -71,6 +71,8 @@ void Vga::teletype(std::string_view text) {
                 col = 0;
                 break;
             case '\n':
+                // The C library's text-mode output turns LF into CR LF.
+                col = 0;
                 newLine();
                 break;
             case '\b':

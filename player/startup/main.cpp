@@ -102,6 +102,7 @@ void ResetGlobals() {
     exitloop = 0;
     DOSErrorRetrys = 0;
     id = 0;
+    CurrentView = NewView = nullptr;  // views of an earlier run lived in its memory
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
     ResetServices();

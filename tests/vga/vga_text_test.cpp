@@ -30,7 +30,7 @@ std::vector<std::uint8_t> glyphOnScreen(const vpc::FrameView &f, int col, int ro
 }
 
 TEST_F(TextMode, TeletypeRendersTheBanner) {
-    vpc::conWrite("\x10 QVX player\r\nline two\bO\n\rx");
+    vpc::conWrite("\x10 QVX player\r\nline two\bO\nx");  // a bare LF also returns the carriage
     EXPECT_EQ(vga().textChar(0, 0), 0x10);
     EXPECT_EQ(vga().textChar(2, 0), 'Q');
     EXPECT_EQ(vga().textChar(7, 1), 'O');  // the backspace stepped back over 'o'

@@ -1,0 +1,204 @@
+#include "player/graphics/planar.h"
+
+#include <array>
+#include <cstring>
+
+#include "player/graphics/xms_io.h"
+#include "player/startup/services.h"
+
+std::uint8_t *bufpos = nullptr;
+std::uint8_t *bufend = nullptr;
+
+int InitVRead(ViewPtr view) {
+    if (!view->XMSBuffer || view->DataLen < 0 ||
+        static_cast<std::uint32_t>(view->DataLen) > kTransferSize)
+        return -1;
+    if (view->XMSHandle != 0) {
+        if (XmsToConv(view->XMSHandle, static_cast<std::uint32_t>(view->DataPos), view->XMSBuffer,
+                      static_cast<std::uint32_t>(view->DataLen)) != 1)
+            return -1;
+    }
+    bufpos = view->XMSBuffer;
+    bufend = view->XMSBuffer + view->DataLen;
+    return 0;
+}
+
+std::uint8_t *VData(int inc, int) {
+    bufpos += inc;
+    if (bufpos > bufend) bufpos = bufend;
+    return bufpos;
+}
+
+void EndVRead() {}
+
+int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst, int comp) {
+    if (srcAvail < 0) srcAvail = 0;
+    if (comp == 0) {
+        int n = len < srcAvail ? len : srcAvail;
+        std::memcpy(dst, src, static_cast<std::size_t>(n));
+        if (n < len) std::memset(dst + n, 0, static_cast<std::size_t>(len - n));
+        return n;
+    }
+    int used = 0;
+    int out = 0;
+    int remaining = len;
+    while (remaining > 0 && used < srcAvail) {
+        int n = static_cast<std::int8_t>(src[used++]);
+        if (n >= 0) {
+            int count = n + 1;
+            int avail = srcAvail - used;
+            int take = count < avail ? count : avail;
+            int room = len - out;
+            int put = take < room ? take : room;
+            if (put > 0) std::memcpy(dst + out, src + used, static_cast<std::size_t>(put));
+            out += put;
+            used += take;
+            remaining -= count;
+        } else if (n != -128) {
+            int count = 1 - n;
+            if (used >= srcAvail) break;
+            std::uint8_t v = src[used++];
+            int room = len - out;
+            int put = count < room ? count : room;
+            if (put > 0) std::memset(dst + out, v, static_cast<std::size_t>(put));
+            out += put;
+            remaining -= count;
+        }
+    }
+    if (out < len) std::memset(dst + out, 0, static_cast<std::size_t>(len - out));
+    return used;
+}
+
+namespace {
+// Eight chunky bits of one plane byte, most significant bit leftmost.
+struct SpreadTable {
+    std::array<std::uint64_t, 256> bits{};
+    constexpr SpreadTable() {
+        for (int b = 0; b < 256; ++b) {
+            std::uint64_t v = 0;
+            for (int i = 0; i < 8; ++i)
+                if (b & (0x80 >> i)) v |= std::uint64_t{1} << (8 * i);
+            bits[static_cast<std::size_t>(b)] = v;
+        }
+    }
+};
+constexpr SpreadTable kSpread;
+
+struct ReverseTable {
+    std::array<std::uint8_t, 256> v{};
+    constexpr ReverseTable() {
+        for (int b = 0; b < 256; ++b) {
+            int r = 0;
+            for (int i = 0; i < 8; ++i)
+                if (b & (1 << i)) r |= 0x80 >> i;
+            v[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(r);
+        }
+    }
+};
+constexpr ReverseTable kReverse;
+}  // namespace
+
+void MapPlane(const std::uint8_t *src, std::uint8_t *dst, int count, int plane) {
+    // Chunky pixels are little-endian bytes of the 64-bit spread value.
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t add = kSpread.bits[src[i]] << plane;
+        if (!add) continue;
+        std::uint64_t cur;
+        std::memcpy(&cur, dst + 8 * i, 8);
+        cur |= add;
+        std::memcpy(dst + 8 * i, &cur, 8);
+    }
+}
+
+void ShiftPal(std::uint8_t *pal, int num) {
+    for (int i = 0; i < 3 * num; ++i) {
+        std::uint8_t v = static_cast<std::uint8_t>(pal[i] >> 2);
+        pal[i] = v ? v : 3;
+    }
+}
+
+std::uint8_t ReverseBits(std::uint8_t b) {
+    return kReverse.v[b];
+}
+
+void ConvAnim(std::uint8_t *data, const std::uint8_t *end, int ncols) {
+    std::uint8_t *p = data;
+    for (int c = 0; c < ncols && p < end; ++c) {
+        int ops = *p++;
+        for (int k = 0; k < ops && p < end; ++k) {
+            int op = *p++;
+            if (op == 0) {
+                if (end - p < 2) return;
+                p[1] = kReverse.v[p[1]];
+                p += 2;
+            } else if (op >= 128) {
+                int n = op - 128;
+                if (end - p < n) n = static_cast<int>(end - p);
+                for (int i = 0; i < n; ++i) p[i] = kReverse.v[p[i]];
+                p += n;
+            }
+        }
+    }
+}
+
+void ShiftCrsr(const std::uint8_t *src, std::uint8_t *dst, int width, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        int carry = 0;
+        for (int i = 0; i < width; ++i) {
+            std::uint8_t b = src[r * width + i];
+            dst[r * width + i] = static_cast<std::uint8_t>((b >> 2) | (carry << 6));
+            carry = b & 3;
+        }
+    }
+}
+
+std::uint8_t *MakeRGBPal() {
+    auto *pal = static_cast<std::uint8_t *>(dmalloc(kRgb332Bytes));
+    if (!pal) return nullptr;
+    for (int r = 0; r < 8; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 4; ++b) {
+                std::uint8_t *e = pal + 3 * (r * 32 + g * 4 + b);
+                e[0] = static_cast<std::uint8_t>(9 * r);
+                e[1] = static_cast<std::uint8_t>(9 * g);
+                e[2] = static_cast<std::uint8_t>(21 * b);
+            }
+    std::memset(pal + 3 * 256, 0, 6);
+    return pal;
+}
+
+int AmTo332(int Pix) {
+    return ((Pix >> 4) & 0xE0) + ((Pix >> 3) & 0x1C) + ((Pix >> 2) & 0x03);
+}
+
+int PalToAm(const std::uint8_t *Pal, int num) {
+    return ((Pal[3 * num] >> 2) << 8) + ((Pal[3 * num + 1] >> 2) << 4) + (Pal[3 * num + 2] >> 2);
+}
+
+int HAMPix(int lastPix, int thisByt, const std::uint8_t *Pal) {
+    if (lastPix < 0) lastPix = PalToAm(Pal, 0);
+    int data = thisByt & 0x0F;
+    int r = (lastPix >> 8) & 0x0F, g = (lastPix >> 4) & 0x0F, b = lastPix & 0x0F;
+    switch (thisByt & 0x30) {
+        case 0x00:
+            return PalToAm(Pal, data);
+        case 0x10:
+            b = data;
+            break;
+        case 0x20:
+            r = data;
+            break;
+        default:
+            g = data;
+            break;
+    }
+    return (r << 8) + (g << 4) + b;
+}
+
+void HAMLine(const std::uint8_t *Pal, std::uint8_t *Buf, int num) {
+    int lastPix = -1;
+    for (int i = 0; i < num; ++i) {
+        lastPix = HAMPix(lastPix, Buf[i], Pal);
+        Buf[i] = static_cast<std::uint8_t>(AmTo332(lastPix));
+    }
+}

@@ -1,0 +1,244 @@
+#include "player/sound/sound.h"
+
+#include <cstring>
+
+#include "platform/machine/machine.h"
+#include "player/startup/services.h"
+#include "player/startup/startup.h"
+#include "player/stream/stream.h"
+
+using vpc::conPrintf;
+
+std::uint16_t SNDEnabled = 0;
+std::uint16_t wDeviceID = 0;
+_SOS_HARDWARE SOSHardware{};
+_SOS_CAPABILITIES SOSDevice{};
+_SOS_INIT_DRIVER SOSInitDriver{};
+BYTE *SOSDMABuffer = nullptr;
+HANDLE SOSDriverHandle = 0;
+HANDLE SOSTimerEventHandle = 0;
+std::int16_t SampType = 0;
+std::int16_t SampToPlay = 0;
+std::int16_t SampInProgress = 0;
+std::int32_t SampLen = 0;
+std::uint16_t SampRate = 0;
+HANDLE SOSSampleHandle = 0;
+_SOS_START_SAMPLE SOSStartSample[kSampleRecords]{};
+volatile std::int16_t SampleInUse[kSampleRecords] = {-1, -1, -1, -1, -1, -1, -1, -1};
+volatile std::uint8_t XLAudPlaying = 0;
+
+namespace {
+
+constexpr int kTimerHz = 60;
+constexpr std::int32_t kReadChunk = 32000;
+
+// What SND_Init brought up, so SND_UnInit takes down only that.
+struct Started {
+    bool system = false;
+    bool driver = false;
+    bool timer = false;
+};
+Started started;
+
+}  // namespace
+
+void SetStartRecord(_SOS_START_SAMPLE &r, BYTE *data, DWORD size, WORD loops, WORD id, WORD flags,
+                    SosSampleCallback cb) {
+    r = {};
+    r.lpSamplePtr = data;
+    r.dwSampleSize = size;
+    r.wLoopCount = loops;
+    r.wChannel = _CENTER_CHANNEL;
+    r.wVolume = kSampleVolume;
+    r.wSampleID = id;
+    r.wSampleFlags = flags;
+    r.lpCallback = cb;
+}
+
+std::uint16_t AutoDetectSoundCard(const char *path, _SOS_CAPABILITIES *caps, _SOS_HARDWARE *hw) {
+    WORD err = sosDIGIDetectInit(const_cast<LPSTR>(path));
+    if (err) {
+        conPrintf("\x10 SOS Error: %s\n", sosGetErrorString(err));
+        return 0;
+    }
+    WORD port = 0;
+    err = sosDIGIDetectFindFirst(caps, &port);
+    if (!err) err = sosDIGIDetectGetSettings(hw);
+    if (err) {
+        conPrintf("\x10 SOS Error: %d %s\n", err, sosGetErrorString(err));
+        sosDIGIDetectUnInit();
+        return 0;
+    }
+    sosDIGIDetectUnInit();
+    return caps->wDeviceID;
+}
+
+int SND_Init(std::int16_t enable, std::int16_t detect, std::int16_t id, std::int16_t port,
+             std::int16_t irq, std::int16_t dma, const char *name) {
+    started = {};
+    SNDEnabled = static_cast<std::uint16_t>(enable);
+    if (!SNDEnabled) {
+        conPrintf("\x10 Digital Audio Disabled.\n");
+        return 1;
+    }
+    const char *cardName = name ? name : "";
+    if (detect) {
+        conPrintf("\x10 Attempting AutoDetect...\n");
+        wDeviceID = AutoDetectSoundCard("", &SOSDevice, &SOSHardware);
+        cardName = reinterpret_cast<const char *>(SOSDevice.szDeviceName);
+    } else {
+        wDeviceID = static_cast<std::uint16_t>(id);
+        SOSHardware.wPort = static_cast<WORD>(port);
+        SOSHardware.wIRQ = static_cast<WORD>(irq);
+        SOSHardware.wDMA = static_cast<WORD>(dma);
+    }
+    if (!wDeviceID) {
+        conPrintf("\x10 No Supported Sound Card could be found.\n");
+        return 0;
+    }
+    conPrintf("\x10 Digital Configuration: %s\n", cardName);
+    conPrintf("           Port Address: %x\n", SOSHardware.wPort);
+    conPrintf("           IRQ:          %x\n", SOSHardware.wIRQ);
+    conPrintf("           DMA Channel:  %x\n", SOSHardware.wDMA);
+
+    char noPath[] = "";
+    WORD err = sosDIGIInitSystem(noPath, 0);
+    if (err) {
+        conPrintf("\x10 SOS Error: %d %s\n", err, sosGetErrorString(err));
+        return 0;
+    }
+    started.system = true;
+    SOSDMABuffer = sosDIGIAllocateBuffer(kDMABufferSize);
+    if (!SOSDMABuffer) {
+        conPrintf("\x10 SOS Error: Could not allocate DMA Buffer.\n");
+        return 0;
+    }
+    SOSInitDriver = {};
+    SOSInitDriver.wBufferSize = kDMABufferSize;
+    SOSInitDriver.lpBuffer = SOSDMABuffer;
+    std::memset(SOSDMABuffer, 0x80, kDMABufferSize);
+    SOSInitDriver.wSampleRate = kDriverRateHz;
+    err = sosDIGIInitDriver(wDeviceID, &SOSHardware, &SOSInitDriver, &SOSDriverHandle);
+    if (err) {
+        conPrintf("\x10 SOS Error: %d %s\n", err, sosGetErrorString(err));
+        return 0;
+    }
+    started.driver = true;
+    err = sosTIMERRegisterEvent(kTimerHz, SOSInitDriver.lpFillHandler, &SOSTimerEventHandle);
+    if (err) {
+        conPrintf("\x10 SOS Error: %d %s\n", err, sosGetErrorString(err));
+        sosDIGIUnInitDriver(SOSDriverHandle, 0, 0);
+        started.driver = false;
+        return 0;
+    }
+    started.timer = true;
+    return 1;
+}
+
+void SND_UnInit() {
+    if (!SNDEnabled) return;
+    if (SOSDMABuffer) {
+        sosFree(SOSDMABuffer);
+        SOSDMABuffer = nullptr;
+        SOSInitDriver.lpBuffer = nullptr;
+    }
+    if (started.driver) sosDIGIUnInitDriver(SOSDriverHandle, 1, 1);
+    if (started.timer) sosTIMERRemoveEvent(SOSTimerEventHandle);
+    if (started.system) sosDIGIUnInitSystem();
+    started = {};
+    SampType = SampToPlay = SampInProgress = 0;
+    SNDEnabled = 0;
+}
+
+int ReadAmigaSample(FileInfo *fi, std::uint8_t *dest, std::int32_t len) {
+    for (std::int32_t done = 0; done < len;) {
+        std::int32_t want = len - done < kReadChunk ? len - done : kReadChunk;
+        if (bread(fi, dest + done, static_cast<std::uint16_t>(want)) != want) return 0;
+        done += want;
+    }
+    // Signed 8-bit to unsigned 8-bit.
+    for (std::int32_t i = 0; i < len; ++i) dest[i] = static_cast<std::uint8_t>(dest[i] + 0x80);
+    return 1;
+}
+
+void StartSample() {
+    if (!SNDEnabled) return;
+    if (SampType == 1 && SampToPlay) {
+        SOSSampleHandle = sosDIGIStartSample(SOSDriverHandle, &SOSStartSample[0]);
+        SampToPlay = 0;
+    } else if (SampType == 2 && FullDigitalAudio) {
+        SOSSampleHandle = sosDIGIStartSample(SOSDriverHandle, &SOSStartSample[XLAudPlaying]);
+        XLAudPlaying = static_cast<std::uint8_t>((XLAudPlaying + 1) % kStreamBuffers);
+    }
+}
+
+void StopSample() {
+    if (!SNDEnabled) return;
+    if (SampType == 1 && SampInProgress) {
+        sosDIGIStopSample(SOSDriverHandle, SOSSampleHandle);
+        SampInProgress = 0;
+    } else if (SampType == 2 && FullDigitalAudio) {
+        sosDIGIStopSample(SOSDriverHandle, SOSSampleHandle);
+        // Effects still sounding play out; their slots are free again.
+        for (auto &h : SampleInUse) h = -1;
+    }
+    SampType = 0;
+}
+
+void WaitSample() {
+    if (!SNDEnabled) return;
+    // The kit ends a sample at an event of the virtual clock: idling lands on it exactly.
+    while (sosDIGISamplesPlaying(SOSDriverHandle)) vpc::pc().idle();
+}
+
+int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,
+                 std::uint8_t *b3) {
+    if (!SNDEnabled || !FullDigitalAudio) return 0;
+    std::uint8_t *buffers[kStreamBuffers] = {b0, b1, b2, b3};
+    for (int k = 0; k < kStreamBuffers; ++k)
+        SetStartRecord(SOSStartSample[k], buffers[k], XLAudioLen, 1, static_cast<WORD>(k),
+                       _UNSIGNED_8BIT, NXLAudioCallBack);
+    for (int k = kFirstEffectRecord; k < kSampleRecords; ++k)
+        SetStartRecord(SOSStartSample[k], nullptr, 0, 1, static_cast<WORD>(k), _UNSIGNED_8BIT,
+                       SFXCallBack);
+    SampType = 2;
+    return 1;
+}
+
+void NXLAudioCallBack(WORD, WORD, WORD) {
+    if (!XLAudStarted) return;
+    sosDIGIContinueSample(SOSDriverHandle, SOSSampleHandle, &SOSStartSample[XLAudPlaying]);
+    if (SBCompatible) {
+        // Re-align the picture clock to 60 ticks per buffer played.
+        XLTimer = XLTimer + (60 - static_cast<std::int8_t>(XLJiffy));
+        XLJiffy = 0;
+    }
+    if (XLAudNoMore && XLAudPlaying == XLAudStopAtBuf)
+        XLAudStarted = 0;  // the buffer just queued is the last
+    else
+        XLAudPlaying = static_cast<std::uint8_t>((XLAudPlaying + 1) % kStreamBuffers);
+}
+
+void StartNXLFX() {
+    if (!SNDEnabled || !FullDigitalAudio) return;
+    for (int k = kFirstEffectRecord; k < kSampleRecords; ++k) {
+        if (SampleInUse[k] != -1) continue;
+        // The kit reads the effect out of the held buffer: never past its end.
+        DWORD len = static_cast<std::uint16_t>(XLFXPlayLen);
+        if (XLFXPlayPos >= kXLEffectBufSize)
+            len = 0;
+        else if (XLFXPlayPos + len > kXLEffectBufSize)
+            len = kXLEffectBufSize - XLFXPlayPos;
+        SOSStartSample[k].lpSamplePtr = XLEffectBuf + XLFXPlayPos;
+        SOSStartSample[k].dwSampleSize = len;
+        SampleInUse[k] =
+            static_cast<std::int16_t>(sosDIGIStartSample(SOSDriverHandle, &SOSStartSample[k]));
+        XLFXPlayLen = 0;
+        return;
+    }
+}
+
+void SFXCallBack(WORD, WORD, WORD sampleHandle) {
+    for (int k = kFirstEffectRecord; k < kSampleRecords; ++k)
+        if (SampleInUse[k] == static_cast<std::int16_t>(sampleHandle)) SampleInUse[k] = -1;
+}

@@ -1,0 +1,86 @@
+// A machine with a headless host, its VGA, XMS and a C: drive on a scratch
+// folder, ready for the player's display code.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/machine/machine.h"
+#include "platform/vga/vga.h"
+#include "tools/iff/iff_commands.h"
+#include "tools/iff/png_read.h"
+#include "tools/iff/render.h"
+
+class GfxTest : public ::testing::Test {
+  protected:
+    GfxTest() : machine(host) {
+        vpc::setCurrentMachine(&machine);
+        dir = std::filesystem::temp_directory_path() /
+              ("qvx_gfx_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        vpc::dos().mount('C', {dir}, "");
+        tools::PrepareDisplay();
+    }
+    ~GfxTest() override {
+        vpc::setCurrentMachine(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+    static std::string dosPath(const std::string &name) { return "C:\\" + name; }
+
+    // A picture whose pixel (x, y) is colour(x, y), 0xRRGGBB.
+    static tools::RgbImage Image(int w, int h,
+                                 const std::function<std::uint32_t(int, int)> &colour) {
+        tools::RgbImage img;
+        img.width = w;
+        img.height = h;
+        img.rgb.resize(static_cast<std::size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t c = colour(x, y);
+                std::uint8_t *p = &img.rgb[3 * (static_cast<std::size_t>(y) * w + x)];
+                p[0] = static_cast<std::uint8_t>(c >> 16);
+                p[1] = static_cast<std::uint8_t>(c >> 8);
+                p[2] = static_cast<std::uint8_t>(c);
+            }
+        return img;
+    }
+
+    void SavePng(const std::string &name, const tools::RgbImage &img) {
+        std::string err;
+        ASSERT_TRUE(tools::WritePngRgb(path(name), img, err)) << err;
+    }
+
+    // Runs qvxtool's command with the given arguments; file names are taken in the scratch folder.
+    static int Tool(int (*cmd)(int, char **), std::vector<std::string> args) {
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        return cmd(static_cast<int>(argv.size()), argv.data());
+    }
+
+    // What the screen shows for a picture colour: the IFF colour scaled to the
+    // 6-bit colour table as the reader scales it, then to 8 bits by the DAC.
+    static std::uint32_t Shown(std::uint32_t c) {
+        auto comp = [](std::uint32_t v) -> std::uint32_t {
+            std::uint8_t six = static_cast<std::uint8_t>((v & 0xFF) >> 2);
+            if (!six) six = 3;
+            return vpc::dacTo8(six);
+        };
+        return comp(c >> 16) << 16 | comp(c >> 8) << 8 | comp(c);
+    }
+
+    vpc::HeadlessHost host;
+    vpc::Machine machine;
+    std::filesystem::path dir;
+};

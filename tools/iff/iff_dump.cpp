@@ -1,0 +1,116 @@
+// qvxtool iff dump: the chunk tree of an IFF file with its headers decoded.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "player/graphics/iff.h"
+#include "tools/iff/iff_commands.h"
+
+namespace tools {
+
+namespace {
+
+std::uint32_t Be32(const std::uint8_t *b) {
+    return static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+}
+
+std::string TagText(const std::uint8_t *b) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += (b[i] >= 32 && b[i] < 127) ? static_cast<char>(b[i]) : '?';
+    return s;
+}
+
+void DumpChunkData(const std::string &type, const std::uint8_t *d, std::size_t n, int depth) {
+    std::string pad(static_cast<std::size_t>(depth * 2 + 2), ' ');
+    if (type == "BMHD" && n >= kBmhdSize) {
+        BitMapHeader h;
+        ParseBMHD(d, &h);
+        std::printf(
+            "%sraster %ux%u at %d,%d, %u planes, masking %u, compression %u, transparent %u, "
+            "aspect %u:%u, page %dx%d\n",
+            pad.c_str(), h.w, h.h, h.x, h.y, h.nPlanes, h.masking, h.compression,
+            h.transparentColor, h.xAspect, h.yAspect, h.pageWidth, h.pageHeight);
+    } else if (type == "CAMG" && n >= 4) {
+        std::uint32_t v = Be32(d);
+        std::printf("%smodes 0x%08X%s\n", pad.c_str(), v, (v & kCamgHam) ? " (HAM)" : "");
+    } else if (type == "CMAP") {
+        std::printf("%s%zu colours\n", pad.c_str(), n / 3);
+        for (std::size_t i = 0; i + 2 < n && i < 3 * 16; i += 3)
+            std::printf("%s  %2zu: %3u %3u %3u\n", pad.c_str(), i / 3, d[i], d[i + 1], d[i + 2]);
+        if (n / 3 > 16) std::printf("%s  ...\n", pad.c_str());
+    } else if (type == "DPAN" && n >= kDpanSize) {
+        DPANChunk p;
+        ParseDPAN(d, &p);
+        std::printf("%s%u frames, %u fps\n", pad.c_str(), p.nframes, p.fps);
+    } else if (type == "ANHD" && n >= kAnhdSize) {
+        AnimationHeader h;
+        ParseANHD(d, &h);
+        std::printf(
+            "%soperation %u, mask %u, %ux%u at %d,%d, abstime %u, reltime %u, interleave %u, bits "
+            "0x%X\n",
+            pad.c_str(), h.operation, h.mask, h.w, h.h, h.x, h.y, h.abstime, h.reltime,
+            h.interleave, h.bits);
+    } else if (type == "VHDR" && n >= kVhdrSize) {
+        Voice8Header v;
+        ParseVHDR(d, &v);
+        std::printf(
+            "%sone-shot %u, repeat %u, per cycle %u, %u Hz, octaves %u, compression %u, volume "
+            "0x%X\n",
+            pad.c_str(), v.oneShotHiSamples, v.repeatHiSamples, v.samplesPerHiCycle,
+            v.samplesPerSec, v.otOctave, v.sCompression, static_cast<unsigned>(v.volume));
+    } else if (type == "DLTA" && n >= 64) {
+        std::printf("%splane offsets:", pad.c_str());
+        for (int p = 0; p < 8; ++p) std::printf(" %u", Be32(d + 4 * p));
+        std::printf("\n");
+    }
+}
+
+// Walks chunks in [p, end); FORM, LIST, CAT and PROP open a level.
+void DumpChunks(const std::uint8_t *p, const std::uint8_t *end, std::size_t base, int depth) {
+    std::string pad(static_cast<std::size_t>(depth * 2), ' ');
+    while (end - p >= 8) {
+        std::string type = TagText(p);
+        std::uint32_t len = Be32(p + 4);
+        std::size_t avail = static_cast<std::size_t>(end - p - 8);
+        bool cut = len > avail;
+        std::size_t n = cut ? avail : len;
+        bool group = type == "FORM" || type == "LIST" || type == "CAT " || type == "PROP";
+        if (group && n >= 4) {
+            std::printf("%s%08zX %s %u %s%s\n", pad.c_str(), base, type.c_str(), len,
+                        TagText(p + 8).c_str(), cut ? " (cut short)" : "");
+            DumpChunks(p + 12, p + 8 + n, base + 12, depth + 1);
+        } else {
+            std::printf("%s%08zX %s %u%s\n", pad.c_str(), base, type.c_str(), len,
+                        cut ? " (cut short)" : "");
+            DumpChunkData(type, p + 8, n, depth);
+        }
+        std::size_t step = 8 + n + (n & 1);
+        if (step > static_cast<std::size_t>(end - p)) break;
+        p += step;
+        base += step;
+    }
+    if (p < end && end - p < 8)
+        std::printf("%s%08zX %td stray bytes\n", pad.c_str(), base, end - p);
+}
+
+}  // namespace
+
+int IffCommand(int argc, char **argv) {
+    if (argc != 2 || std::string(argv[0]) != "dump") {
+        std::fprintf(stderr, "usage: qvxtool iff dump FILE\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qvxtool iff: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    DumpChunks(data.data(), data.data() + data.size(), 0, 0);
+    return 0;
+}
+
+}  // namespace tools
