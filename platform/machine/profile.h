@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vpc {
 
@@ -42,5 +43,8 @@ namespace vpc {
 // Reads a profile file over the defaults in `out`. On failure `error` names
 // the file, the line and what was expected.
 bool loadMachineProfile(const std::string &path, MachineProfile &out, std::string &error);
+// The same over the text of a profile; `name` is used in messages.
+bool parseMachineProfile(std::string_view text, const std::string &name, MachineProfile &out,
+                         std::string &error);
 
 }  // namespace vpc
