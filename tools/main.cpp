@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "tools/iff/iff_commands.h"
+#include "tools/midi/bnk_text.h"
+#include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_tool.h"
 #include "tools/sound/svx_command.h"
 
@@ -20,6 +22,8 @@ const Command kCommands[] = {
     {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); }},
     {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); }},
     {"8svx", tools::SvxCommand},
+    {"bnk", qvxtool::bnkCommand},
+    {"midi", qvxtool::midiCommand},
 };
 
 }  // namespace

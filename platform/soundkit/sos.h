@@ -7,5 +7,6 @@
 #include "platform/soundkit/sos_detect.h"
 #include "platform/soundkit/sos_digi.h"
 #include "platform/soundkit/sos_errors.h"
+#include "platform/soundkit/sos_midi.h"
 #include "platform/soundkit/sos_timer.h"
 #include "platform/soundkit/sos_types.h"

@@ -35,6 +35,7 @@ const char *sosGetErrorString(WORD error) {
         case _ERR_NO_CARD_FOUND:
             return "No supported sound card was found.";
         default:
+            if (const char *midi = sosMIDIErrorString(error)) return midi;
             return "Unknown sound kit error.";
     }
 }

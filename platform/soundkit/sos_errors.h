@@ -24,3 +24,22 @@ enum : WORD {
     _ERR_HARDWARE_SETTINGS = 22,
     _ERR_NO_CARD_FOUND = 23,
 };
+
+// MIDI songs and instrument banks.
+enum : WORD {
+    _ERR_MIDI_NO_HEADER = 0x41,
+    _ERR_MIDI_BAD_HEADER = 0x42,
+    _ERR_MIDI_BAD_FORMAT = 0x43,
+    _ERR_MIDI_NO_TRACKS = 0x44,
+    _ERR_MIDI_BAD_DIVISION = 0x45,
+    _ERR_MIDI_MISSING_TRACK = 0x46,
+    _ERR_MIDI_TRUNCATED_TRACK = 0x47,
+    _ERR_MIDI_BAD_LENGTH = 0x48,
+    _ERR_MIDI_NO_RUNNING_STATUS = 0x49,
+    _ERR_MIDI_TRUNCATED_EVENT = 0x4A,
+    _ERR_MIDI_TOO_MANY_EVENTS = 0x4B,
+    _ERR_MIDI_BAD_BANK = 0x4C,
+    _ERR_MIDI_NO_SOUNDFONT = 0x4D,
+};
+// The text of a MIDI error code, or null for other codes.
+const char *sosMIDIErrorString(WORD error);

@@ -20,6 +20,25 @@
 #include "tools/iff/render.h"
 
 class GfxTest : public ::testing::Test {
+  public:
+    // A picture whose pixel (x, y) is colour(x, y), 0xRRGGBB.
+    static tools::RgbImage Image(int w, int h,
+                                 const std::function<std::uint32_t(int, int)> &colour) {
+        tools::RgbImage img;
+        img.width = w;
+        img.height = h;
+        img.rgb.resize(static_cast<std::size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t c = colour(x, y);
+                std::uint8_t *p = &img.rgb[3 * (static_cast<std::size_t>(y) * w + x)];
+                p[0] = static_cast<std::uint8_t>(c >> 16);
+                p[1] = static_cast<std::uint8_t>(c >> 8);
+                p[2] = static_cast<std::uint8_t>(c);
+            }
+        return img;
+    }
+
   protected:
     GfxTest() : machine(host) {
         vpc::setCurrentMachine(&machine);
@@ -38,24 +57,6 @@ class GfxTest : public ::testing::Test {
 
     std::string path(const std::string &name) const { return (dir / name).string(); }
     static std::string dosPath(const std::string &name) { return "C:\\" + name; }
-
-    // A picture whose pixel (x, y) is colour(x, y), 0xRRGGBB.
-    static tools::RgbImage Image(int w, int h,
-                                 const std::function<std::uint32_t(int, int)> &colour) {
-        tools::RgbImage img;
-        img.width = w;
-        img.height = h;
-        img.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t c = colour(x, y);
-                std::uint8_t *p = &img.rgb[3 * (static_cast<std::size_t>(y) * w + x)];
-                p[0] = static_cast<std::uint8_t>(c >> 16);
-                p[1] = static_cast<std::uint8_t>(c >> 8);
-                p[2] = static_cast<std::uint8_t>(c);
-            }
-        return img;
-    }
 
     void SavePng(const std::string &name, const tools::RgbImage &img) {
         std::string err;

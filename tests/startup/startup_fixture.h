@@ -28,6 +28,10 @@ class PlayerRun : public ::testing::Test {
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "c");
         std::filesystem::create_directories(root_ / "d");
+        // The FM device's default banks, as an installation has them.
+        for (const char *bank : {"melodic.bnk", "drum.bnk"})
+            std::filesystem::copy_file(std::filesystem::path(QVX_BINARY_DIR) / "banks" / bank,
+                                       root_ / "c" / bank);
     }
     void TearDown() override {
         vpc::setHostOptions({});
