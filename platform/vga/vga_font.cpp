@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vga/psf_font.h"
@@ -59,18 +60,25 @@ char32_t alternative(char32_t c) {
     }
 }
 
-// Glyph rows of `font` for character `c`, or null.
-const std::uint8_t *findGlyph(const PsfFont &font, char32_t c) {
-    if (font.width != 8 || font.bytesPerRow != 1) return nullptr;
-    // An empty glyph mapped to a visible character is a gap in the font.
-    for (int g = 0; g < font.glyphCount; ++g)
-        for (char32_t u : font.unicode[g])
-            if (u == c) {
-                const std::uint8_t *rows = &font.glyphs[static_cast<std::size_t>(g) * font.height];
-                for (int r = 0; r < font.height; ++r)
-                    if (rows[r]) return rows;
-            }
-    return nullptr;
+// Which glyph draws each character, for one font: the first non-empty glyph
+// mapped to it (an empty glyph mapped to a visible character is a gap).
+using GlyphIndex = std::unordered_map<char32_t, const std::uint8_t *>;
+GlyphIndex indexGlyphs(const PsfFont &font) {
+    GlyphIndex index;
+    if (font.width != 8 || font.bytesPerRow != 1) return index;
+    for (int g = 0; g < font.glyphCount; ++g) {
+        const std::uint8_t *rows = &font.glyphs[static_cast<std::size_t>(g) * font.height];
+        bool ink = false;
+        for (int r = 0; r < font.height && !ink; ++r) ink = rows[r] != 0;
+        if (!ink) continue;
+        for (char32_t u : font.unicode[g]) index.emplace(u, rows);
+    }
+    return index;
+}
+
+const std::uint8_t *findGlyph(const GlyphIndex &index, char32_t c) {
+    auto it = index.find(c);
+    return it == index.end() ? nullptr : it->second;
 }
 
 // Copies a glyph of `from` rows into `to` rows, centred, cut or padded with blank rows.
@@ -122,19 +130,18 @@ std::vector<PsfFont> loadFonts(int height) {
 int buildCp437Glyphs(std::span<const PsfFont> fonts, int height, std::span<std::uint8_t> out,
                      std::array<bool, 256> *foundSet) {
     int found = 0;
+    std::vector<GlyphIndex> indexes;
+    for (const PsfFont &f : fonts) indexes.push_back(indexGlyphs(f));
     for (int ch = 0; ch < 256; ++ch) {
         std::uint8_t *dst = out.data() + static_cast<std::size_t>(ch) * height;
         const std::uint8_t *src = nullptr;
         int srcHeight = 0;
         const char32_t u = kCp437Unicode[ch];
         if (u != 0 && u != 0x20) {
-            for (const PsfFont &f : fonts) {
-                src = findGlyph(f, u);
-                if (!src && alternative(u)) src = findGlyph(f, alternative(u));
-                if (src) {
-                    srcHeight = f.height;
-                    break;
-                }
+            for (std::size_t k = 0; k < fonts.size() && !src; ++k) {
+                src = findGlyph(indexes[k], u);
+                if (!src && alternative(u)) src = findGlyph(indexes[k], alternative(u));
+                srcHeight = fonts[k].height;
             }
         }
         const bool blank = u == 0 || u == 0x20;  // blank by design

@@ -1,0 +1,25 @@
+// The map-file reader over arbitrary bytes, then look-ups through the map.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "player/startup/localise.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    std::vector<char> text(data, data + size);
+    ResetLocalisation();
+    int rc = ParseMapFile(text.data(), text.size());
+    volatile unsigned sink = static_cast<unsigned>(rc);
+    for (int i = 0; i < kMapEntries && MapFromName[i]; ++i) {
+        sink = sink + static_cast<unsigned>(std::strlen(MapFromName[i]) + std::strlen(MapToName[i]));
+        if (const char *to = LocaliseFN(MapFromName[i])) sink = sink + static_cast<unsigned>(std::strlen(to));
+    }
+    // The same bytes as a name to localise and an alias to define.
+    std::string name(reinterpret_cast<const char *>(data), size);
+    name = name.substr(0, name.find('\0'));
+    AddPathAlias(name.c_str());
+    sink = sink + static_cast<unsigned>(std::strlen(LocaliseFN(name.c_str())));
+    ResetLocalisation();
+    return 0;
+}
