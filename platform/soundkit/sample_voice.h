@@ -1,12 +1,12 @@
 // One voice of digital sound: unsigned 8-bit mono data at its own rate,
-// resampled to the mixer's rate (libsamplerate, windowed sinc).
+// resampled to the mixer's rate (polyphase windowed sinc).
 //
 // The voice plays a queue of buffers as one continuous signal, so data queued
 // while the previous buffer still sounds follows it without a gap. Data is
 // read from the caller's memory shortly before it sounds, as a DMA channel
 // would read it.
 //
-// The resampler looks a few input samples ahead. So that data queued at the
+// The resampler looks PolyphaseFilter::kHalfTaps input samples ahead. So that data queued at the
 // exact moment the previous buffer ends still arrives in time, every voice
 // sounds kLatencyFrames output frames after its virtual time (a fixed delay
 // of about 5.8 ms, the same for every rate of 4000 Hz and up; slower data
@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "platform/soundkit/audio_source.h"
+#include "platform/soundkit/polyphase_filter.h"
 
 namespace vpc {
 
@@ -54,25 +56,25 @@ class SampleVoice : public AudioSource {
         int repeats;
         std::uint32_t pos = 0;
     };
-    // Fills `in_` with up to `max` input samples from the queue; returns how many.
+    // Appends up to `max` queued input samples to the history; returns how many.
     std::size_t pull(std::size_t max);
-    // Makes up to `want` resampled frames available in `out_`.
-    void produce(std::size_t want, int rateHz);
+    // The next output frame, or false when its input has not come yet.
+    bool next(float &out);
 
-    void *src_ = nullptr;  // SRC_STATE *
+    std::shared_ptr<const PolyphaseFilter> filter_;
     int rateHz_ = 0;
+    int outRateHz_ = 0;
     float gainL_ = 1.0f, gainR_ = 1.0f;
     bool active_ = false;
     bool ended_ = false;        // no more input will come
-    bool flushed_ = false;      // the resampler gave out its tail
     std::int64_t delay_ = 0;    // frames of silence still to give before the signal
     std::int64_t latency_ = 0;  // the voice's delay
     std::int64_t stopIn_ = -1;  // frames still to give after a stop
     std::deque<Chunk> queue_;
-    std::vector<float> in_;
-    std::size_t inUsed_ = 0;  // input samples in in_ already consumed
-    std::vector<float> out_;
-    std::size_t outPos_ = 0;  // first unplayed frame in out_
+    std::vector<float> hist_;    // input samples from index histBase_ on
+    std::int64_t histBase_ = 0;  // input index of hist_[0] (negative: silence before the start)
+    std::int64_t realEnd_ = -1;  // input index after the last real sample, once ended
+    std::int64_t out_ = 0;       // next output frame of the signal
 };
 
 }  // namespace vpc
