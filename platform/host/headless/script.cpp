@@ -32,8 +32,7 @@ bool parseNumber(std::string_view s, std::int64_t &out) {
 std::optional<std::vector<ScanKey>> keysArg(const std::vector<std::string> &args, std::size_t count,
                                             std::string &expected) {
     if (args.size() != count) {
-        expected = std::string(kKeyExpected);
-        if (count > 1) expected += " and a number of ticks";
+        expected = kKeyExpected;
         return std::nullopt;
     }
     auto keys = scanKeysByName(args[0]);
@@ -56,6 +55,8 @@ void later(Machine &m, std::int64_t tick, std::int64_t ticks, std::function<void
 std::optional<ScriptAction> parseHold(const std::vector<std::string> &args, std::string &expected,
                                       bool withTicks) {
     auto keys = keysArg(args, withTicks ? 2 : 1, expected);
+    if (!keys && withTicks && args.size() != 2)
+        expected = "a key and a number of ticks (1 or more) to hold it";
     if (!keys) return std::nullopt;
     std::int64_t ticks = kKeyTapTicks;
     if (withTicks && (!parseNumber(args[1], ticks) || ticks < 1 || ticks > kMaxScriptTick)) {
