@@ -124,7 +124,9 @@ TEST(ScriptParse, ModulesCanAddActions) {
 class ScriptRun : public MachineTest {
   protected:
     std::string writeScript(const std::string &text) {
-        std::string path = ::testing::TempDir() + "qvx_script_test.txt";
+        // One file per test: ctest runs the tests side by side.
+        std::string path = ::testing::TempDir() + "qvx_script_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
         std::ofstream(path) << text;
         return path;
     }
