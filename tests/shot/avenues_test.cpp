@@ -1,9 +1,10 @@
 // Avenue choice, the return stack, the exits, hot spots and the cursor compass.
+#include "player/shot/avenues.h"
+
 #include <cstring>
 
 #include "platform/machine/exit.h"
 #include "player/graphics/view.h"
-#include "player/shot/avenues.h"
 #include "player/shot/hotspots.h"
 #include "player/startup/services.h"
 #include "shot_fixture.h"
@@ -14,7 +15,7 @@ namespace {
 // A running shot made from source (nothing on screen), a view showing a
 // chosen frame and a draw that returns t - 1 for a chosen t.
 class AvenueTest : public ShotFixture {
-protected:
+  protected:
     void SetUp() override {
         ShotFixture::SetUp();
         std::memset(&view_, 0, sizeof view_);
@@ -36,7 +37,8 @@ protected:
     }
     void run(const std::string &source, const char *name = "HERE.SHT") {
         FreeShot(CurrentShot);
-        CurrentShot = read(compile("backdrop { file \"A.LBM\" } input { mode pointer }\n" + source));
+        CurrentShot =
+            read(compile("backdrop { file \"A.LBM\" } input { mode pointer }\n" + source));
         ASSERT_NE(CurrentShot, nullptr);
         std::strcpy(CurrentShot->Name, name);
     }
@@ -108,12 +110,14 @@ TEST_F(AvenueTest, ActiveFramesLimitTheChoice) {
         EXPECT_EQ(PickAvenue(e), avenue(e, c.first)) << "frame " << c.frame;
         EXPECT_EQ(lastTotal_, c.total) << "frame " << c.frame;
     }
-    EXPECT_NE(log().find("Stopped on frame 17\n\ravenum 1 a goer\n\ravenum 2 a goer\n\r"), std::string::npos);
+    EXPECT_NE(log().find("Stopped on frame 17\n\ravenum 1 a goer\n\ravenum 2 a goer\n\r"),
+              std::string::npos);
 }
 
 TEST_F(AvenueTest, ATimeOutWhoseAvenuesAreInactiveStillTakesItsFirst) {
     run(R"(event timeout { avenue goto "LATE.SHT" { chance 5 frames 3 } avenue goto "NEVER.SHT" { chance 0 } })");
-    CheckEvent(CurrentShot->Events, kEvTimeOut, 0, 0);  // as an input: nothing active, nothing happens
+    CheckEvent(CurrentShot->Events, kEvTimeOut, 0,
+               0);  // as an input: nothing active, nothing happens
     EXPECT_TRUE(shotsAsked().empty());
     FireScheduledEvent(event(0));
     EXPECT_EQ(shotsAsked(), std::vector<std::string>{"LATE.SHT"});
@@ -170,12 +174,16 @@ TEST_F(AvenueTest, EndAvenuesPrintTheDiskMessages) {
         const char *avenue;
         const char *message;
     } cases[] = {
-        {"2", "end-of-disk", "Disk One Complete.\nInsert Disk Two and type 'DISK2' <Return> to play.\n"},
-        {"3", "end-of-game", "Disk Two Complete.\nInsert Disk Three and type 'DISK3' <Return> to play.\n"},
+        {"2", "end-of-disk",
+         "Disk One Complete.\nInsert Disk Two and type 'DISK2' <Return> to play.\n"},
+        {"3", "end-of-game",
+         "Disk Two Complete.\nInsert Disk Three and type 'DISK3' <Return> to play.\n"},
         {"1", "end-of-disk",
-         "TORVAMIND PROGRAM TERMINATED.\nXRT SYSTEM SHUTDOWN IMMINENT.\nLOGGING OUT ALL USERS...\nEND.\n"},
+         "TORVAMIND PROGRAM TERMINATED.\nXRT SYSTEM SHUTDOWN IMMINENT.\nLOGGING OUT ALL "
+         "USERS...\nEND.\n"},
         {nullptr, "end-of-game",
-         "TORVAMIND PROGRAM TERMINATED.\nXRT SYSTEM SHUTDOWN IMMINENT.\nLOGGING OUT ALL USERS...\nEND.\n"},
+         "TORVAMIND PROGRAM TERMINATED.\nXRT SYSTEM SHUTDOWN IMMINENT.\nLOGGING OUT ALL "
+         "USERS...\nEND.\n"},
     };
     for (const auto &c : cases) {
         InitScores();
@@ -202,24 +210,20 @@ TEST(HotSpots, EdgeRuleOfThePolygonTest) {
         const Point *poly;
         int n, x, y, inside;
     } cases[] = {
-        {diamond, 4, 5, 5, 0},    // both edges at the vertex (0, 5) count: even
-        {diamond, 4, 5, 4, 1},
-        {diamond, 4, 5, 6, 1},
-        {diamond, 4, 11, 5, 0},
-        {square, 4, 15, 15, 1},
-        {square, 4, 15, 10, 0},   // on the top edge: it counts, with both verticals' ends
-        {square, 4, 15, 9, 0},
-        {square, 4, 9, 15, 0},
-        {square, 4, 20, 15, 0},   // on the right edge: both verticals count
-        {square, 4, 10, 15, 1},
-        {one, 1, 3, 3, 0},        // a single point is never inside
+        {diamond, 4, 5, 5, 0},  // both edges at the vertex (0, 5) count: even
+        {diamond, 4, 5, 4, 1},  {diamond, 4, 5, 6, 1},
+        {diamond, 4, 11, 5, 0}, {square, 4, 15, 15, 1},
+        {square, 4, 15, 10, 0},  // on the top edge: it counts, with both verticals' ends
+        {square, 4, 15, 9, 0},  {square, 4, 9, 15, 0},
+        {square, 4, 20, 15, 0},                     // on the right edge: both verticals count
+        {square, 4, 10, 15, 1}, {one, 1, 3, 3, 0},  // a single point is never inside
         {nullptr, 0, 3, 3, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PtInPoly(c.x, c.y, c.n, c.poly), c.inside) << c.x << "," << c.y;
     EXPECT_EQ(Intersect(4, 10, 10, 10, 20, 10), 0);  // horizontal, left of the edge
     EXPECT_EQ(Intersect(12, 10, 10, 10, 20, 10), 1);
-    EXPECT_EQ(Intersect(1, 1, 3, 3, 3, 3), 0);       // a point, not an edge
+    EXPECT_EQ(Intersect(1, 1, 3, 3, 3, 3), 0);  // a point, not an edge
 }
 
 TEST_F(AvenueTest, CheckOverButtonTakesTheFirstHitOfAnyType) {
@@ -236,11 +240,13 @@ TEST_F(AvenueTest, TheCompassFindsNeighboursInEightDirections) {
     // Centres: P (10,10); R (40,20): r1 = 3 -> right; DR (30,25): r1 = 1 -> down-right;
     // D (15,40): r2 = 6 -> down.
     auto box = [](int cx, int cy) {
-        return "polygon (" + std::to_string(cx - 2) + "," + std::to_string(cy - 2) + ") (" + std::to_string(cx + 2) +
-               "," + std::to_string(cy + 2) + ") (" + std::to_string(cx - 2) + "," + std::to_string(cy + 2) + ")";
+        return "polygon (" + std::to_string(cx - 2) + "," + std::to_string(cy - 2) + ") (" +
+               std::to_string(cx + 2) + "," + std::to_string(cy + 2) + ") (" +
+               std::to_string(cx - 2) + "," + std::to_string(cy + 2) + ")";
     };
-    run("event hotspot { " + box(10, 10) + " } event hotspot { " + box(40, 20) + " } event hotspot { " +
-        box(30, 25) + " } event hotspot { " + box(15, 40) + " } event cancel { }");
+    run("event hotspot { " + box(10, 10) + " } event hotspot { " + box(40, 20) +
+        " } event hotspot { " + box(30, 25) + " } event hotspot { " + box(15, 40) +
+        " } event cancel { }");
     EventList *p = CalcButtonPaths(CurrentShot->Events);
     EXPECT_EQ(p, event(0));
     EXPECT_EQ(p->JoyCompass[kDirRight], event(1));
@@ -250,8 +256,8 @@ TEST_F(AvenueTest, TheCompassFindsNeighboursInEightDirections) {
     EXPECT_EQ(p->CentreX, 10);
 
     // Only up-right and down-right neighbours: entry 1 fills "right" first.
-    run("event hotspot { " + box(50, 50) + " } event hotspot { " + box(70, 30) + " } event hotspot { " +
-        box(70, 70) + " }");
+    run("event hotspot { " + box(50, 50) + " } event hotspot { " + box(70, 30) +
+        " } event hotspot { " + box(70, 70) + " }");
     p = CalcButtonPaths(CurrentShot->Events);
     EXPECT_EQ(p, event(0));
     EXPECT_EQ(p->JoyCompass[kDirRight], event(1));
@@ -259,7 +265,8 @@ TEST_F(AvenueTest, TheCompassFindsNeighboursInEightDirections) {
     EXPECT_EQ(p->JoyCompass[kDirDown], event(2));
 
     // Two centres at the same distance from the top-left corner: the earlier wins.
-    run("event cancel { } event hotspot { " + box(30, 40) + " } event hotspot { " + box(40, 30) + " }");
+    run("event cancel { } event hotspot { " + box(30, 40) + " } event hotspot { " + box(40, 30) +
+        " }");
     EXPECT_EQ(CalcButtonPaths(CurrentShot->Events), event(1));
     run("event cancel { }");
     EXPECT_EQ(CalcButtonPaths(CurrentShot->Events), nullptr);
