@@ -4,6 +4,8 @@
 
 #include "platform/machine/machine.h"
 #include "player/graphics/iff.h"
+#include "player/shot/shot.h"
+#include "player/startup/localise.h"
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
@@ -149,6 +151,21 @@ void SND_UnInit() {
     started = {};
     SampType = SampToPlay = SampInProgress = 0;
     SNDEnabled = 0;
+}
+
+int InitSample(Sample *s) {
+    if (!SNDEnabled || !s) return 0;
+    if (s->sa_AudioComm == 0) return 0;
+    if (s->sa_AudioComm == 1) {
+        sdblog("Wait Sample!\n\r");
+        WaitSample();
+    }
+    StopSample();
+    if (s->sa_AudioType == 1 || s->sa_AudioType == 2) {
+        StopSample();
+        return LoadSample(LocaliseFN(s->sa_FileName), s->sa_Loops);
+    }
+    return 1;
 }
 
 int ReadAmigaSample(FileInfo *fi, std::uint8_t *dest, std::int32_t len) {

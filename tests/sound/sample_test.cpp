@@ -7,6 +7,8 @@
 
 #include "platform/dos/dos.h"
 #include "platform/host/options.h"
+#include "player/shot/shot.h"
+#include "player/startup/localise.h"
 #include "sound_fixture.h"
 #include "tools/sound/svx_file.h"
 
@@ -178,6 +180,50 @@ TEST_F(Samples, SoxWrittenFilesPlayAtTheirOwnRate) {
         }
         EXPECT_NEAR(rises, 220, 2);  // 440 Hz for half a second
     }
+}
+
+Sample sampleRecord(const char *file, std::int8_t comm, std::int8_t type, std::int16_t loops = 1) {
+    Sample s{};
+    std::snprintf(s.sa_FileName, sizeof s.sa_FileName, "%s", file);
+    s.sa_AudioComm = comm;
+    s.sa_AudioType = type;
+    s.sa_Loops = loops;
+    return s;
+}
+
+// What a shot's sample record does to the sample that plays: leave it, wait
+// for its end, or cut it, then load the new one (or nothing).
+TEST_F(Samples, ShotSampleRecordsWaitStopOrLeaveThePlayingSample) {
+    DataDrive = 'C';
+    DataPath[0] = 0;
+    putSvx("FIRST.8SV", burst(8000, 8000));   // half a second
+    putSvx("SECOND.8SV", burst(1600, 1600));  // a tenth
+    struct Case {
+        std::int8_t comm, type;
+        vpc::Nanos returnsAfter;
+        bool secondLoaded, firstStillPlays;
+        const char *log;
+    };
+    for (Case c : {Case{0, 1, 0, false, true, ""},
+                   Case{1, 1, kNanosPerSecond / 2, true, false, "Wait Sample!\n\r"},
+                   Case{2, 2, 0, true, false, ""}, Case{2, 0, 0, false, false, ""}}) {
+        SCOPED_TRACE(static_cast<int>(c.comm) * 10 + c.type);
+        std::filesystem::remove(dir_ / "QVXEXEC.LOG");
+        Sample first = sampleRecord("FIRST.8SV", 2, 1);
+        ASSERT_EQ(InitSample(&first), 1);
+        StartSample();
+        vpc::Nanos t0 = machine.now();
+        Sample second = sampleRecord("SECOND.8SV", c.comm, c.type);
+        InitSample(&second);
+        EXPECT_EQ(machine.now() - t0, c.returnsAfter);
+        EXPECT_EQ(SampToPlay == 1 && SampLen == 1600, c.secondLoaded);
+        EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle) != 0, c.firstStillPlays);
+        EXPECT_EQ(log(), c.log);
+        Sample silence = sampleRecord("", 2, 0);
+        InitSample(&silence);
+        EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 0);
+    }
+    InitSample(nullptr);
 }
 
 }  // namespace
