@@ -6,6 +6,7 @@
 #include "tools/midi/bnk_text.h"
 #include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_tool.h"
+#include "tools/shot/shot_source.h"
 #include "tools/sound/svx_command.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"nxl", NxlToolMain},
+    {"shot", qvxtool::ShotCommand},
     {"ilbm", [](int argc, char **argv) { return tools::IlbmCommand(argc - 1, argv + 1); }},
     {"anim", [](int argc, char **argv) { return tools::AnimCommand(argc - 1, argv + 1); }},
     {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); }},

@@ -1,4 +1,17 @@
-// The main event loop; it never returns.
+// The main event loop and its input handlers; the loop never returns.
 #pragma once
 
+#include "player/events/events.h"
+
+// The mask of events the loop takes: mouse down, key down and repeat, timer, schedule.
+constexpr std::uint16_t kLoopEventMask = 0xB5;
+
 [[noreturn]] void EventLoop();
+// One pass of the loop: takes at most one event and handles it, then redraws
+// the pointer. Returns the event's code (0 when the queue was empty).
+int EventLoopPass();
+
+void MouseEvent(SysEvent *event);
+void KeyEvent(SysEvent *event);
+void AnimEvent(SysEvent *event);
+void TimeOutEvent(SysEvent *event);

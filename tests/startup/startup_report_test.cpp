@@ -217,7 +217,7 @@ TEST_F(PlayerRun, NineReadFaultsAreRetriedTheTenthEndsTheProgram) {
     put("c/TORVA.CFG", configText("486 DX", kDigitalOff, kMidiOff));
     run({}, 432, {}, [] { vpc::dos().injectReadFaults('C', 9); });
     EXPECT_NE(output_.find(kCdOk), std::string::npos) << output_;
-    EXPECT_EQ(DOSErrorRetrys, 9);
+    EXPECT_EQ(DOSErrorRetrys, 0);  // the nine were retried; the first shot starts the count afresh
 
     run({}, 432, {}, [] { vpc::dos().injectReadFaults('C', 10); });
     EXPECT_EQ(output_, kBanner432 + kUsingConfig +

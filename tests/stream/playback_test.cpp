@@ -39,3 +39,113 @@ TEST_F(Playback, FullScreen256ColourPicturesAppearAtTheirTimeCodes) {
 
 }  // namespace
 }  // namespace streamtest
+
+namespace streamtest {
+namespace {
+
+// Line modes on a centred 160 x 100 picture area (the smaller header centres it
+// at 80, 50): each case gives the rectangle's width and lines and where the
+// screen shows them.
+struct ModeCase {
+    const char *name;
+    int mode, width, lines;
+    int sx, sy, step;  // pixel width, line height and line step on screen
+};
+
+class LineModes : public StreamTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(LineModes, DrawTheSourceScaledAsTheModeSays) {
+    const ModeCase &c = GetParam();
+    Image img = pattern(c.width, c.lines, 256, 3);
+    savePng("p.png", img);
+    build(
+        "screen width 160 height 100 depth 8\n"
+        "picture p.png at 0 mode " +
+        std::to_string(c.mode) + "\nend\n");
+    mode256();
+    EXPECT_EQ(play(), 0);
+    EXPECT_TRUE(screen() == render(img, 80, 50, c.sx, c.sy, c.step)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stream, LineModes,
+    ::testing::Values(ModeCase{"plain", 0x00, 160, 100, 1, 1, 1},
+                      ModeCase{"stretched", 0x01, 80, 100, 2, 1, 1},
+                      ModeCase{"doubled", 0x02, 160, 50, 1, 2, 2},
+                      ModeCase{"spaced", 0x04, 160, 50, 1, 1, 2},
+                      ModeCase{"spacing wins over doubling", 0x06, 160, 50, 1, 1, 2},
+                      ModeCase{"stretched and doubled", 0x03, 80, 50, 2, 2, 2}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        for (char &ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(Playback, RectanglesBuildOnePictureShownByTheLastAndKeepPaletteFlips) {
+    Image full = pattern(320, 200, 256, 4);
+    Image other = pattern(320, 200, 256, 9);  // same pixels shifted, another palette
+    savePng("f.png", full);
+    savePng("o.png", other);
+    // Top half, then bottom half with the palette and the flip; then the next
+    // picture keeps the palette of the first (show 0x05).
+    build(
+        "screen width 320 height 200 depth 8\n"
+        "picture f.png at 0 rect 0 0 320 100 show 0 palette none\n"
+        "picture f.png at 0 rect 0 100 320 100 show flip\n"
+        "picture o.png at 30 show keep-palette,flip\n"
+        "end\n");
+    mode256();
+    EXPECT_EQ(play(), 0);
+    EXPECT_TRUE(frameAt(20)->pixels == render(full, 0, 0));
+    // The second picture's pixels through the first picture's colours.
+    Image mixed = other;
+    mixed.palette = full.palette;
+    EXPECT_TRUE(screen() == render(mixed, 0, 0));
+    // No frame ever showed half a picture.
+    for (auto &f : host.frames) {
+        std::size_t black = std::count(f.pixels.begin(), f.pixels.end(), 0u);
+        EXPECT_TRUE(black == f.pixels.size() || f.pixels == render(full, 0, 0) ||
+                    f.pixels == render(mixed, 0, 0));
+    }
+}
+
+TEST_F(Playback, ScoreBarOfScoreThreeAndUnitTenIsThirtyOnePixelsLong) {
+    Image img = pattern(320, 200, 256, 5);
+    savePng("p.png", img);
+    build(
+        "screen width 320 height 200 depth 8\n"
+        "input slot 0\n"
+        "on always switch 1 once\n"
+        "input slot 1\n"
+        "on always inc 3 stays\n"  // one more after this, the bar and the picture
+        "bar slot 1 score 3 x 20 y 150 thick 1 unit 10 colour 200 vertical 0\n"
+        "picture p.png at 0 show flip,bar1\n"
+        "end\n");
+    mode256();
+    EXPECT_EQ(play(), 0);
+    ASSERT_EQ(XLScores[3], 3);  // no input check follows the end frame
+    Rgb want = render(img, 0, 0);
+    for (int y = 150; y < 152; ++y)
+        for (int x = 20; x < 51; ++x) want[y * 320 + x] = shown(img.palette[200]);
+    EXPECT_TRUE(screen() == want);
+}
+
+TEST_F(Playback, SixteenColourPicturesFullAndStretched) {
+    Image img = pattern(320, 200, 16, 6);
+    Image half = pattern(160, 100, 16, 7);
+    savePng("p.png", img);
+    savePng("h.png", half);
+    build(
+        "screen width 320 height 200 depth 4\n"
+        "picture p.png at 0\n"
+        "picture h.png at 20 pos 0 0 mode stretch,double\n"
+        "end\n");
+    mode16();
+    EXPECT_EQ(play(), 0);
+    EXPECT_TRUE(frameAt(15)->pixels == render(img, 0, 0));
+    EXPECT_TRUE(screen() == render(half, 0, 0, 2, 2, 2));
+}
+
+}  // namespace
+}  // namespace streamtest

@@ -89,6 +89,7 @@ class StreamTest : public ::testing::Test {
         ASSERT_EQ(XL_Init(), 1);
     }
     void TearDown() override {
+        CurrentView = nullptr;  // it lived in this machine's memory
         XL_UnInit();
         TIM_UnInit();
         KillEvents();
@@ -145,6 +146,7 @@ class StreamTest : public ::testing::Test {
         } catch (const vpc::ProgramExit &e) {
             r = -100 - e.code;
         }
+        machine->setTimeLimit(std::nullopt);
         machine->advance(vpc::ticksToNanos(3));  // the last flip reaches the screen
         return r;
     }

@@ -1,0 +1,372 @@
+// Reading a shot file: the chunk cursor and the readers of each level of the
+// tree FORM "QVX4" > CAT "LANG" > FORM "UNKN" > records and CAT "EVNT" >
+// FORM "EVNT" > ... > FORM "AVNE".
+//
+// The cursor never reads outside the file: a chunk header, a record or a
+// block that would run past the end stops the reading there, as if the file
+// ended at that chunk.
+#include "player/shot/shot_reader.h"
+
+#include <cstring>
+
+#include "player/shot/shot_records.h"
+#include "player/startup/services.h"
+
+static const std::uint8_t *shotdata = nullptr;
+static std::int32_t eofpos = 0;
+static std::int32_t shotpos = 0;
+static std::int32_t nextchunkpos[kChunkLevels];
+static std::int16_t error = kCursorNoFile;
+
+void SetShotData(const std::uint8_t *data, std::int32_t size) {
+    shotdata = data;
+    eofpos = data ? size : 0;
+    shotpos = 0;
+    for (auto &p : nextchunkpos) p = 0;
+    error = data ? kCursorOnChunk : kCursorNoFile;
+}
+
+// Ends the reading: every later NextChunk finds no further chunk.
+static std::int16_t stopAtEnd(int level) {
+    shotpos = eofpos;
+    for (int i = level; i < kChunkLevels; ++i) nextchunkpos[i] = eofpos;
+    error = kCursorEnd;
+    return error;
+}
+
+static bool isContainer(const char id[4]) {
+    return !std::memcmp(id, "FORM", 4) || !std::memcmp(id, "CAT ", 4) ||
+           !std::memcmp(id, "LIST", 4);
+}
+
+std::int16_t GetChunk(int level, char id[4], std::uint32_t *length, char type[4]) {
+    std::memset(id, 0, 4);
+    std::memset(type, 0, 4);
+    *length = 0;
+    if (error == kCursorNoFile) return 0;
+    if (level < 0 || level + 1 >= kChunkLevels) return stopAtEnd(0);
+    if (shotpos + 8 > eofpos) return stopAtEnd(level);
+    const std::uint8_t *h = shotdata + shotpos;
+    std::memcpy(id, h, 4);
+    *length = (std::uint32_t{h[4]} << 24) | (std::uint32_t{h[5]} << 16) |
+              (std::uint32_t{h[6]} << 8) | h[7];
+    // Positions are 16-bit in the file's design: only the low half of the
+    // length counts, taken as signed and rounded up to even.
+    std::int32_t l = static_cast<std::int16_t>(*length & 0xFFFF);
+    l += l & 1;
+    // A negative length would send the cursor backwards for ever.
+    if (l < 0) return stopAtEnd(level);
+    if (isContainer(id)) {
+        if (shotpos + 12 > eofpos) return stopAtEnd(level);
+        std::memcpy(type, h + 8, 4);
+        nextchunkpos[level] = shotpos + 8 + l;
+        shotpos += 12;
+        nextchunkpos[level + 1] = shotpos;
+    } else {
+        shotpos += 8;
+        nextchunkpos[level] = shotpos + l;
+    }
+    return error;
+}
+
+std::int16_t GetData(void *dest, std::int32_t n) {
+    if (error == kCursorNoFile) return 0;
+    if (n < 0 || shotpos >= eofpos || n > eofpos - shotpos) {
+        shotpos = eofpos;
+        for (auto &p : nextchunkpos) p = eofpos;
+        error = kCursorEnd;
+        return error;
+    }
+    std::memcpy(dest, shotdata + shotpos, static_cast<std::size_t>(n));
+    shotpos += n;
+    return error;
+}
+
+std::int16_t NextChunk(int level) {
+    if (error == kCursorNoFile) return 0;
+    if (level < 1 || level >= kChunkLevels) return stopAtEnd(0);
+    std::int32_t p = nextchunkpos[level];
+    if (p >= eofpos) {
+        shotpos = eofpos;
+        error = kCursorEnd;
+    } else if (p >= nextchunkpos[level - 1]) {
+        shotpos = nextchunkpos[level - 1];
+        error = kCursorEnd;
+    } else {
+        shotpos = p;
+        error = kCursorOnChunk;
+    }
+    return error;
+}
+
+// Whether n more bytes lie inside the file; if not, the reading ends here.
+static bool fits(std::uint32_t n) {
+    if (shotpos < eofpos && n <= static_cast<std::uint32_t>(eofpos - shotpos)) return true;
+    GetData(nullptr, -1);
+    return false;
+}
+
+// Reads a fixed-size record from the chunk data and decodes it. False when
+// the record runs past the end of the file.
+template <class R>
+static bool readRecord(std::size_t size, void (*decode)(const std::uint8_t *, R &), R &out) {
+    std::uint8_t raw[128];
+    if (!fits(size)) return false;
+    GetData(raw, static_cast<std::int32_t>(size));
+    decode(raw, out);
+    return true;
+}
+
+// Copies a block of `length` bytes into a new allocation; null when there is
+// no memory or the block runs past the end (then *cut is set).
+static std::uint8_t *readBlock(std::uint32_t length, bool *cut) {
+    *cut = false;
+    if (length && !fits(length)) {
+        *cut = true;
+        return nullptr;
+    }
+    // At least one byte so that an empty block still has an address.
+    auto *p = static_cast<std::uint8_t *>(dlmalloc(length ? length : 1));
+    if (p && length) GetData(p, static_cast<std::int32_t>(length));
+    return p;
+}
+
+static bool is(const char id[4], const char *what) {
+    return !std::memcmp(id, what, 4);
+}
+
+void ConvertCA2Samp(const ComputerAudio *ca, Sample *sa) {
+    std::memset(sa, 0, sizeof *sa);
+    std::memcpy(sa->sa_FileName, ca->ca_AudioName, sizeof ca->ca_AudioName);
+    sa->sa_FileName[sizeof ca->ca_AudioName - 1] = 0;
+    sa->sa_Loops = ca->ca_SampleLoops;
+    switch (ca->ca_AudioType) {
+        case 1:
+            sa->sa_AudioComm = 2;
+            sa->sa_AudioType = 0;
+            break;
+        case 2:
+            sa->sa_AudioComm = 2;
+            sa->sa_AudioType = 1;
+            break;
+        case 4:
+            sa->sa_AudioComm = 2;
+            sa->sa_AudioType = 2;
+            break;
+        default:
+            break;  // 0, 3, 5 and above: sound unchanged
+    }
+}
+
+int ReadQVX4Avenue(int level, AveList *node) {
+    char id[4], type[4];
+    std::uint32_t len;
+    std::int16_t status;
+    bool cut;
+    do {
+        GetChunk(level, id, &len, type);
+        if (is(id, "AVNE")) {
+            readRecord(kEventAvenueSize, DecodeEventAvenue, node->Av);
+        } else if (is(id, "AFRM")) {
+            std::uint8_t *frames = readBlock(len, &cut);
+            if (!frames && !cut) return 0;
+            if (frames) {
+                node->ActiveFrames = frames;  // a later bitmap replaces the earlier
+                node->ActFLen = static_cast<std::int16_t>(len);
+            }
+        } else if (is(id, "CAUD")) {
+            auto *samp = static_cast<Sample *>(dmalloc(sizeof(Sample)));
+            if (samp) {
+                ComputerAudio ca;
+                if (readRecord(kComputerAudioSize, DecodeComputerAudio, ca)) {
+                    ConvertCA2Samp(&ca, samp);
+                    node->Samp = samp;
+                } else {
+                    dfree(samp);
+                }
+            }
+        } else if (is(id, "SAMP")) {
+            auto *samp = static_cast<Sample *>(dmalloc(sizeof(Sample)));
+            if (samp) {
+                if (readRecord(kSampleSize, DecodeSample, *samp))
+                    node->Samp = samp;
+                else
+                    dfree(samp);
+            }
+        } else if (is(id, "CDA ")) {
+            auto *cd = static_cast<CDAudio *>(dmalloc(sizeof(CDAudio)));
+            if (cd) {
+                if (readRecord(kCDAudioSize, DecodeCDAudio, *cd))
+                    node->CD = cd;
+                else
+                    dfree(cd);
+            }
+        } else if (is(id, "MIDI")) {
+            auto *fm = static_cast<FMAudio *>(dmalloc(sizeof(FMAudio)));
+            if (fm) {
+                if (readRecord(kFMAudioSize, DecodeFMAudio, *fm))
+                    node->FM = fm;
+                else
+                    dfree(fm);
+            }
+        } else if (is(id, "SCOR")) {
+            std::uint8_t *score = readBlock(len, &cut);
+            if (!score && !cut) return 0;
+            if (score) {
+                node->Score = score;
+                node->ScoreLen = static_cast<std::uint16_t>(len);
+            }
+        }
+        status = NextChunk(level);
+    } while (status == kCursorOnChunk);
+    return status;
+}
+
+int ReadQVX4Event(int level, EventList *node) {
+    char id[4], type[4];
+    std::uint32_t len;
+    std::int16_t status;
+    do {
+        GetChunk(level, id, &len, type);
+        if (is(id, "EVNT")) {
+            readRecord(kEventSize, DecodeEvent, node->Ev);
+        } else if (is(id, "BPNT")) {
+            std::int32_t pairs = node->Ev.ev_PointPairs;
+            if (pairs > 0) {
+                std::uint32_t bytes = static_cast<std::uint32_t>(pairs) * kPointSize;
+                if (fits(bytes)) {
+                    auto *pts = static_cast<Point *>(
+                        dlmalloc(static_cast<std::uint32_t>(pairs) * sizeof(Point)));
+                    if (!pts) return -1;  // this event stops here; the shot goes on loading
+                    std::uint8_t raw[kPointSize];
+                    for (std::int32_t i = 0; i < pairs; ++i) {
+                        GetData(raw, kPointSize);
+                        DecodePoint(raw, pts[i]);
+                    }
+                    node->Points = pts;
+                    node->PointCount = static_cast<std::int16_t>(pairs);
+                }
+            }
+        } else if (is(id, "CAT ") && is(type, "AVNE")) {
+            std::int16_t inner;
+            do {
+                GetChunk(level + 1, id, &len, type);
+                if (is(id, "FORM") && is(type, "AVNE")) {
+                    AveList *ave = AllocAveL(nullptr);
+                    if (!ave) return 0;
+                    if (!node->Avenues) {
+                        node->Avenues = ave;
+                        node->CurrAvenue = ave;
+                    } else {
+                        AddToAveList(node->Avenues, ave);
+                    }
+                    if (!ReadQVX4Avenue(level + 2, ave)) return 0;
+                }
+                inner = NextChunk(level + 1);
+            } while (inner == kCursorOnChunk);
+        }
+        status = NextChunk(level);
+    } while (status == kCursorOnChunk);
+    return status;
+}
+
+int ReadQVX4Language(int level, Shot *shot) {
+    char id[4], type[4];
+    std::uint32_t len;
+    std::int16_t status;
+    int gfx = 0, inpt = 0;
+    bool cut;
+    do {
+        GetChunk(level, id, &len, type);
+        if (is(id, "GFX2")) {
+            if (readRecord(kGfx2Size, DecodeGfx2, shot->Gr)) {
+                ++gfx;
+                if (shot->Gr.gr_Flags & 1) {
+                    sdblog("Spooled ANIM\n\r");
+                    shot->Gr.gr_AnimLoops = 1;
+                }
+            }
+        } else if (is(id, "INPT")) {
+            if (readRecord(kInputSize, DecodeInput, shot->In)) ++inpt;
+        } else if (is(id, "TEXT")) {
+            readRecord(kAscTextSize, DecodeAscText, shot->Tx);
+        } else if (is(id, "SAMP")) {
+            readRecord(kSampleSize, DecodeSample, shot->Samp);
+        } else if (is(id, "CAUD")) {
+            ComputerAudio ca;
+            if (readRecord(kComputerAudioSize, DecodeComputerAudio, ca))
+                ConvertCA2Samp(&ca, &shot->Samp);
+        } else if (is(id, "CDA ")) {
+            readRecord(kCDAudioSize, DecodeCDAudio, shot->CD);
+        } else if (is(id, "MIDI")) {
+            readRecord(kFMAudioSize, DecodeFMAudio, shot->FM);
+        } else if (is(id, "SCOR")) {
+            std::uint8_t *score = readBlock(len, &cut);
+            if (!score && !cut) return 0;
+            if (score) {
+                shot->Score = score;
+                shot->ScoreLen = static_cast<std::uint16_t>(len);
+            }
+        } else if (is(id, "CAT ") && is(type, "EVNT")) {
+            std::int16_t inner;
+            do {
+                GetChunk(level + 1, id, &len, type);
+                if (is(id, "FORM") && is(type, "EVNT")) {
+                    EventList *ev = AllocEventL(nullptr);
+                    if (!ev) return 0;
+                    if (!shot->Events)
+                        shot->Events = ev;
+                    else
+                        AddToEventList(shot->Events, ev);
+                    if (!ReadQVX4Event(level + 2, ev)) return 0;
+                }
+                inner = NextChunk(level + 1);
+            } while (inner == kCursorOnChunk);
+        }
+        status = NextChunk(level);
+    } while (status == kCursorOnChunk);
+    if (!gfx || !inpt) return 0;
+    return status;
+}
+
+int ReadQVX4FORM(Shot *shot) {
+    char id[4], type[4];
+    std::uint32_t len;
+    std::int16_t status = GetChunk(0, id, &len, type);
+    if (!is(id, "FORM") || !is(type, "QVX4")) return status;
+    do {
+        GetChunk(1, id, &len, type);
+        if (is(id, "CAT ") && is(type, "LANG")) {
+            std::int16_t inner;
+            do {
+                GetChunk(2, id, &len, type);
+                if (is(id, "FORM") && is(type, "UNKN")) {
+                    if (!ReadQVX4Language(3, shot)) return 0;
+                }
+                inner = NextChunk(2);
+            } while (inner == kCursorOnChunk);
+        }
+        status = NextChunk(1);
+    } while (status == kCursorOnChunk);
+    return status;
+}
+
+Shot *ReadShotImage(const char *name, const std::uint8_t *data, std::size_t size) {
+    if (size > static_cast<std::size_t>(kMaxShotFile)) return nullptr;
+    SetShotData(data, static_cast<std::int32_t>(size));
+    Shot *shot = AllocShot();
+    if (!shot) {
+        sdblog("AllocShot failed\n\r");
+        SetShotData(nullptr, 0);
+        return nullptr;
+    }
+    std::strncpy(shot->Name, name, sizeof shot->Name - 1);
+    if (!ReadQVX4FORM(shot)) {
+        FreeShot(shot);
+        sdblog("ReadQVX4FORM failed\n\r");
+        SetShotData(nullptr, 0);
+        return nullptr;
+    }
+    SetShotData(nullptr, 0);
+    return shot;
+}

@@ -1,0 +1,81 @@
+// A machine with a headless host, a C: drive on a fresh temporary folder and
+// build 4.31 (so the debug log is written), plus shot files made from source.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/options.h"
+#include "platform/machine/machine.h"
+#include "player/shot/scores.h"
+#include "player/shot/shot_reader.h"
+#include "tools/shot/shot_source.h"
+
+namespace shottest {
+
+class ShotFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("qvx-shot-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "c");
+        vpc::HostOptions o;
+        o.build = 431;
+        vpc::setHostOptions(o);
+        machine_ = std::make_unique<vpc::Machine>(host_);
+        vpc::setCurrentMachine(machine_.get());
+        vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
+        InitScores();
+    }
+    void TearDown() override {
+        vpc::setCurrentMachine(nullptr);
+        machine_.reset();
+        vpc::setHostOptions(vpc::HostOptions{});
+        std::filesystem::remove_all(root_);
+    }
+
+    static std::vector<std::uint8_t> compile(const std::string &source) {
+        std::vector<std::uint8_t> out;
+        std::string error;
+        EXPECT_TRUE(qvxtool::CompileShotSource("test.txt", source, out, error)) << error;
+        return out;
+    }
+    // Reads a shot from an exact-size copy, so a read past the end is a fault
+    // the sanitizers see.
+    static Shot *read(const std::vector<std::uint8_t> &bytes, std::size_t size = SIZE_MAX) {
+        size = std::min(size, bytes.size());
+        auto copy = std::make_unique<std::uint8_t[]>(size ? size : 1);
+        std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size), copy.get());
+        return ReadShotImage("TEST.SHT", copy.get(), size);
+    }
+
+    void put(const std::string &rel, const std::string &bytes) {
+        auto p = root_ / "c" / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    void putBytes(const std::string &rel, const std::vector<std::uint8_t> &bytes) {
+        put(rel, std::string(bytes.begin(), bytes.end()));
+    }
+    std::string get(const std::string &rel) {
+        std::ifstream in(root_ / "c" / rel, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string log() { return get("QVXEXEC.LOG"); }
+
+    std::filesystem::path root_;
+    vpc::HeadlessHost host_;
+    std::unique_ptr<vpc::Machine> machine_;
+};
+
+}  // namespace shottest

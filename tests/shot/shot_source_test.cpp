@@ -1,0 +1,114 @@
+// The shot source and score-script tools: round trips and error messages.
+#include "shot_fixture.h"
+#include "tools/shot/score_lang.h"
+
+namespace shottest {
+namespace {
+
+const char *kSource = R"(
+backdrop { file "HALL.LBM" type stream fade cut frames 3 loops 0 rate 12 width 320 height 200 reserved2 5 }
+input { mode cursor-brackets box-width 2 erase-colour 1 draw-colour 2 flash-rate 5 reserved3 7 }
+text { file "A" font "B" size 12 x -5 }
+computer-audio { file "OLD.8SV" type stop loops 2 }
+cd { track 3 end-frame 9 }
+song { file "M.MID" action stop loops 1 }
+script {
+    $A = $"ODD NAME" . "x"
+    ifcalc $12 < $A * -3 { draw-games }
+    if "A\"B" != 0 { load "S1" save "S1" exists "S1" nop 12 }
+    $B = 1 / 2
+}
+chunk "ZZZZ" (1 2 3)
+event hotspot {
+    polygon (5,0) (10,5) (5,10) (0,5)
+    bounds 0 0 20 20
+    avenue goto "A.SHT" { chance 2 frames 1 8 9 frame-bytes 4 reserved2 5 }
+    avenue 9 { chance 0 options 3 script-bytes (1 2 3) }
+    avenue nothing { chance 1 frames }
+}
+event type 12 { point-pairs 7 avenue-count 1 }
+event digit 9 { secs 1 avenue end-of-game { chance 1 song { file "E.MID" action start loops 0 } } }
+event right { chunk "XTRA" (9) }
+)";
+
+TEST(ShotSource, DumpCompilesBackToTheSameBytes) {
+    std::vector<std::uint8_t> first, second;
+    std::string error, text;
+    ASSERT_TRUE(qvxtool::CompileShotSource("a.txt", kSource, first, error)) << error;
+    ASSERT_TRUE(qvxtool::DumpShot(first.data(), first.size(), text, error)) << error;
+    ASSERT_TRUE(qvxtool::CompileShotSource("dump.txt", text, second, error)) << error << "\n"
+                                                                             << text;
+    EXPECT_EQ(first, second) << text;
+    EXPECT_NE(text.find("ifcalc $12 < $A * -3 {"), std::string::npos) << text;
+    EXPECT_NE(text.find("frames 1 8 9"), std::string::npos) << text;
+}
+
+TEST(ShotSource, ForeignShapesRoundTripThroughRawChunks) {
+    // Two UNKN forms and a form of another language; a record of the wrong
+    // size; a script that ends without 0xFF.
+    const char *src = R"(
+language "ENGL" { chunk "GFX2" (1 2) }
+language "UNKN" { backdrop { file "A" } input { mode 4 } script-bytes (1 6 36 65 0 49 0) event cancel { } }
+language "UNKN" { event digit 0 { avenue goto "B" { chance 1 } } }
+chunk "TAIL" ()
+)";
+    std::vector<std::uint8_t> first, second;
+    std::string error, text;
+    ASSERT_TRUE(qvxtool::CompileShotSource("a.txt", src, first, error)) << error;
+    ASSERT_TRUE(qvxtool::DumpShot(first.data(), first.size(), text, error)) << error;
+    ASSERT_TRUE(qvxtool::CompileShotSource("dump.txt", text, second, error)) << error << "\n"
+                                                                             << text;
+    EXPECT_EQ(first, second) << text;
+}
+
+TEST(ShotSource, ErrorsNameTheFileTheLineAndWhatWasExpected) {
+    struct Case {
+        const char *source;
+        const char *error;
+    } cases[] = {
+        {"backdrop { file 12 }", "a.txt:1: expected a string for 'file', found the number 12"},
+        {"backdrop { file \"A\" }\ninput { mode sideways }",
+         "a.txt:2: expected a number for 'mode' or one of keypad pointer cursor hidden-pointer "
+         "cursor-frame "
+         "cursor-brackets, found 'sideways'"},
+        {"backdrop { file \"A\" }\n\ninput { }\nevent hotspot { avenue goto \"X\" { chance 70000 } "
+         "}",
+         "a.txt:4: a number for 'chance' out of range -32768..32767: 70000"},
+        {"backdrop { file \"A\" }", "a.txt:1: expected a 'input' block in the shot"},
+        {"backdrop { file \"A\" } input { }\nscript {\n  if $A == 1 {\n    $B = 2\n}",
+         "a.txt:5: expected '}', found the end of the file"},
+        {"backdrop { file \"A\" } input { }\nscript {\n  if $A == 1 {\n    $B = 2\n",
+         "a.txt:3: expected '}' to close the block opened here"},
+        {"backdrop { file \"A\" } input { }\nscript { $A = }",
+         "a.txt:2: expected a value (a number, a string or a $variable), found '}'"},
+        {"backdrop { file \"A\" } input { }\nscript { if $A = 1 { } }",
+         "a.txt:2: expected a comparison (== != > <), found '='"},
+        {"backdrop { file \"A\" } input { } event hotspot { avenue goto \"X\" { frames 9 "
+         "frame-bytes 1 } }",
+         "a.txt:1: frame-bytes 1 is too short for frame 16"},
+        {"backdrop { file \"A\" } input { } event sideways { }",
+         "a.txt:1: expected an event type (hotspot, cancel, digit N, timeout, up, down, left, "
+         "right, type N), found 'sideways'"},
+        {"backdrop { file "
+         "\"0123456789012345678901234567890123456789012345678901234567890123456789\" }",
+         "a.txt:1: 'file' is at most 64 characters"},
+        {"backdrop { file \"A }", "a.txt:1: expected '\"' to end the string"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(qvxtool::CompileShotSource("a.txt", c.source, out, error)) << c.source;
+        EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.source;
+    }
+}
+
+TEST(ScoreLanguage, StatementsTooLongForOneRecordAreRefused) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_FALSE(
+        qvxtool::CompileScore("s.txt", "$A = \"" + std::string(130, 'x') + "\"", out, error));
+    EXPECT_EQ(error, "s.txt:1: statement too long for one record (134 bytes, at most 126)");
+}
+
+}  // namespace
+}  // namespace shottest
