@@ -10,12 +10,20 @@
 
 namespace vpc {
 
-Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0) {
+Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0), self_(std::make_shared<Vga *>(this)) {
+    // The port bus and the console outlive the card while the machine is torn
+    // down; once the card is gone its ports float and the text goes nowhere.
+    std::shared_ptr<Vga *> self = self_;
     m.ports().map(
-        kPortFirst, kPortLast, [this](std::uint16_t p) { return portIn(p); },
-        [this](std::uint16_t p, std::uint8_t v) { portOut(p, v); });
+        kPortFirst, kPortLast,
+        [self](std::uint16_t p) -> std::uint8_t { return *self ? (*self)->portIn(p) : 0xFF; },
+        [self](std::uint16_t p, std::uint8_t v) {
+            if (*self) (*self)->portOut(p, v);
+        });
     retraceEvent_ = m.events().addPeriodic(kRetraceHz, [this] { onRetrace(); });
-    m.console().addListener([this](std::string_view s) { teletype(s); });
+    m.console().addListener([self](std::string_view s) {
+        if (*self) (*self)->teletype(s);
+    });
     frame_.resize(static_cast<std::size_t>(kMaxScanWidth) * kMaxScanHeight);
     shown_.resize(frame_.size());
     // Power-on: the BIOS leaves the card in 80 x 25 colour text.
@@ -25,9 +33,11 @@ Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0) {
 
 Vga::~Vga() {
     machine_.events().cancel(retraceEvent_);
+    machine_.events().cancel(retraceEndEvent_);
     // The program ended with a picture not yet shown: it is what the screen
     // would show at the next retrace, so captures get it too.
     if (generation_ != shownGeneration_) presentIfChanged();
+    *self_ = nullptr;
 }
 
 Vga &vga() {
@@ -173,7 +183,8 @@ void Vga::onRetrace() {
         latchedStart_ = start;
         ++generation_;
     }
-    machine_.events().addAt(retraceStart_ + kRetraceLength, [this] { inRetrace_ = false; });
+    retraceEndEvent_ =
+        machine_.events().addAt(retraceStart_ + kRetraceLength, [this] { inRetrace_ = false; });
     presentIfChanged();
 }
 

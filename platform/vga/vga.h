@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -160,7 +161,9 @@ class Vga : public Device {
     Nanos writeCost_ = 0;
     Nanos pendingCost_ = 0;
 
+    std::shared_ptr<Vga *> self_;  // cleared when the card goes
     Scheduler::Id retraceEvent_ = 0;
+    Scheduler::Id retraceEndEvent_ = 0;
     bool inRetrace_ = false;
     Nanos retraceStart_ = 0;
     std::uint32_t latchedStart_ = 0;

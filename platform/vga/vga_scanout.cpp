@@ -72,6 +72,13 @@ FrameView Vga::scanout() {
         height = std::clamp(lines / repeat, 1, kMaxScanHeight);
         renderGraphics(width, height, pixel256);
     }
+    if (!(attrIndex_ & kAttrIndexVideoOn)) {
+        // The palette belongs to the CPU: nothing but the border colour shows.
+        const std::uint8_t *e = dac_[attr_[kAttrOverscan] & pelMask_];
+        const std::uint32_t border =
+            (std::uint32_t{dacTo8(e[0])} << 16) | (std::uint32_t{dacTo8(e[1])} << 8) | dacTo8(e[2]);
+        std::fill_n(frame_.begin(), static_cast<std::size_t>(width) * height, border);
+    }
     frameWidth_ = width;
     frameHeight_ = height;
     return FrameView{

@@ -200,9 +200,18 @@ void CalibrateJoystick() {
     if (config.JoyDetect) {
         while (Joypad == 1) {
             conPrintf("  Select Upper Left position and press Fire.\n");
-            MeasureUpperLeft();
-            conPrintf("  Select Lower Right position and press Fire.\n");
-            MeasureLowerRight();
+            int absent = MeasureUpperLeft();
+            if (!absent) {
+                conPrintf("  Select Lower Right position and press Fire.\n");
+                absent = MeasureLowerRight();
+            }
+            if (absent) {
+                // Nothing on the game port at all: the test below could never
+                // be ended, so the player goes on without a joystick.
+                conPrintf("  Joystick/Gamepad not found.\n");
+                Joypad = 0;
+                return;
+            }
             CalibrateGamePad();
             conPrintf("  Joystick/Gamepad now calibrated.\n");
             conPrintf("\x10 Testing Joystick/Gamepad: (A = Done, B = Again)\n");

@@ -108,6 +108,14 @@ TEST_F(Scanout, SixteenColourPixelGoesThroughAttributeAndDac) {
     vpc::outp(0x3C0, 0x20);
     dac(0x6C, 63, 63, 63);
     EXPECT_EQ(vga().scanout().pixels[1], 0xFFFFFFu);
+    // While the index leaves the palette to the CPU only the border colour shows.
+    vpc::inp(0x3DA);
+    vpc::outp(0x3C0, 0x11);
+    vpc::outp(0x3C0, 0x6C);
+    EXPECT_EQ(vga().scanout().pixels[0], 0xFFFFFFu);
+    vpc::outp(0x3C0, 0x20);
+    EXPECT_EQ(vga().scanout().pixels[0], vga().scanout().pixels[2]);
+    EXPECT_NE(vga().scanout().pixels[0], 0xFFFFFFu);
 }
 
 TEST_F(Scanout, DacWritesAndReadsBack) {

@@ -56,6 +56,7 @@ void FmSynth::openChip(int rateHz) {
 }
 
 void FmSynth::write(int voice, int reg, int value) {
+    quiet_ = false;
     int chip = voice / kVoicesPerChip;
     if (chip != chip_) {
         opl_->setchip(chip);
@@ -271,7 +272,10 @@ void FmSynth::mixInto(std::span<std::int32_t> mix, int frames, int rateHz) {
     buf_.resize(kRenderBlock);
     for (int done = 0; done < frames;) {
         int n = std::min(kRenderBlock, frames - done);
+        if (quiet_) break;  // nothing sounds until the next register write
         opl_->update(buf_.data(), n);
+        if (n == kRenderBlock && activeVoices() == 0)
+            quiet_ = std::all_of(buf_.begin(), buf_.begin() + n, [](short v) { return v == 0; });
         for (int i = 0; i < n; ++i) {
             mix[2 * (done + i)] += buf_[i];
             mix[2 * (done + i) + 1] += buf_[i];

@@ -77,6 +77,8 @@ class FmSynth : public MidiSynth {
     std::array<Channel, kMidiChannels> channels_{};
     std::array<Voice, kVoices> voices_{};
     std::uint32_t clock_ = 0;
+    // Every voice has died away: the chips are not run until a register changes.
+    bool quiet_ = false;
     std::vector<short> buf_;
 };
 

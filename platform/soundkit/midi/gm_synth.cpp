@@ -116,6 +116,8 @@ void GmSynth::mixInto(std::span<std::int32_t> mix, int frames, int rateHz) {
         open(rateHz);
     }
     if (!synth_ || fontId_ < 0) return;
+    // No voice sounds (reverb and chorus are off): the output would be silence.
+    if (fluid_synth_get_active_voice_count(synth_) == 0) return;
     buf_.resize(2 * kRenderBlock);
     for (int done = 0; done < frames;) {
         int n = std::min(kRenderBlock, frames - done);

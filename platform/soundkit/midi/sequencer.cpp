@@ -4,8 +4,9 @@
 
 namespace vpc {
 namespace {
-constexpr Nanos kShortestLoop = kNanosPerMilli;
-}
+// A shorter song is not repeated: a loop of a few milliseconds would flood the synth.
+constexpr Nanos kShortestLoop = 100 * kNanosPerMilli;
+}  // namespace
 
 Sequencer::~Sequencer() {
     stop();

@@ -31,7 +31,7 @@ class Sequencer {
     void setRoute(Route r) { route_ = std::move(r); }
     void setOnEnd(Ended e) { onEnd_ = std::move(e); }
     // Passes through the song; 0 repeats it until stopped. A song shorter than
-    // a millisecond plays once whatever this says.
+    // a tenth of a second plays once whatever this says.
     void setPasses(int passes) { passes_ = passes < 0 ? 0 : passes; }
 
     // Starts from the beginning at the present virtual time.
