@@ -1,0 +1,163 @@
+// A small movie built with qvxtool, played by the whole player on the
+// headless host with scripted input: every way of leaving a shot once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/dos/dos.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/headless/script.h"
+#include "platform/host/options.h"
+#include "platform/host/runner.h"
+#include "platform/machine/machine.h"
+#include "player/shot/shot.h"
+#include "player/startup/main.h"
+#include "tools/iff/iff_write.h"
+#include "tools/shot/shot_source.h"
+
+namespace shottest {
+namespace {
+
+const std::map<std::string, std::string> kMovie = {
+    {"START.SHT", R"(backdrop { file "PIC.LBM" type picture fade cut }
+        input { mode pointer }
+        event hotspot { polygon (40,40) (280,40) (280,160) (40,160) avenue goto "DIGIT.SHT" { chance 1 } })"},
+    {"DIGIT.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
+        event digit 2 { avenue goto "WRONG.SHT" { chance 1 } }
+        event digit 3 { avenue goto "CANCEL.SHT" { chance 1 } })"},
+    {"CANCEL.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
+        event cancel { avenue goto "TIMER.SHT" { chance 1 } })"},
+    {"TIMER.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
+        event timeout { secs 2 tenths 5 avenue goto "CURSOR.SHT" { chance 1 } })"},
+    {"CURSOR.SHT", R"(backdrop { file "PIC.LBM" }
+        input { mode cursor-frame box-width 2 erase-colour 0 draw-colour 1 }
+        event hotspot { polygon (20,80) (60,80) (60,120) (20,120) avenue goto "WRONG.SHT" { chance 1 } }
+        event hotspot { polygon (200,80) (240,80) (240,120) (200,120) avenue goto "KEYPAD.SHT" { chance 1 } })"},
+    {"KEYPAD.SHT", R"(backdrop { file "PIC.LBM" } input { mode keypad }
+        event cancel { avenue goto "WRONG.SHT" { chance 1 } }
+        event hotspot { avenue goto "REDIR.SHT" { chance 1 } })"},
+    {"REDIR.SHT",
+     R"(backdrop { file "NOSUCH.LBM" } input { mode pointer } script { goto "SAVE.SHT" })"},
+    {"SAVE.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
+        script { $GOLD = 12 save "GAME.SAV" }
+        event digit 1 { avenue goto "LOAD.SHT" { chance 1 script { $GOLD = 0 } } })"},
+    {"LOAD.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
+        script { load "GAME.SAV" if $GOLD == 12 { $CD = 2 } }
+        event digit 2 { avenue end-of-disk { chance 1 } })"},
+};
+
+// Steps at ticks from power-on, well apart so that each shot is up first.
+const char *kScript = R"(
+600 click 160 100
+700 key 3
+800 key Esc
+1300 key Right
+1360 key Enter
+1500 key Enter
+1600 key 1
+1700 key 2
+)";
+
+class MovieTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("qvx-movie-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "c");
+        std::filesystem::create_directories(root_ / "d");
+        for (const char *bank : {"melodic.bnk", "drum.bnk"})
+            std::filesystem::copy_file(std::filesystem::path(QVX_BINARY_DIR) / "banks" / bank,
+                                       root_ / "c" / bank);
+        for (const auto &[name, source] : kMovie) {
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            ASSERT_TRUE(qvxtool::CompileShotSource(name, source, bytes, error)) << error;
+            write("d/" + name, bytes);
+        }
+        // A two-colour picture: grey with a white square.
+        tools::Indexed pic;
+        pic.width = 320;
+        pic.height = 200;
+        pic.planes = 1;
+        pic.palette = {0x404040, 0xFFFFFF};
+        pic.pix.resize(320 * 200);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                pic.pix[static_cast<std::size_t>(y * 320 + x)] =
+                    x > 100 && x < 200 && y > 50 && y < 150;
+        write("d/PIC.LBM", tools::EncodeIlbm(pic, tools::IlbmOptions{}));
+    }
+    void TearDown() override {
+        vpc::setHostOptions({});
+        std::filesystem::remove_all(root_);
+    }
+    void write(const std::string &rel, const std::vector<std::uint8_t> &bytes) {
+        std::ofstream(root_ / rel, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string read(const std::string &rel) {
+        std::ifstream in(root_ / rel, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(MovieTest, EveryWayOutOfAShotOnce) {
+    vpc::HostOptions o;
+    o.build = 431;
+    vpc::setHostOptions(o);
+    vpc::HeadlessHost host;
+    vpc::Machine machine(host);
+    machine.setTimeLimit(vpc::ticksToNanos(4000));
+    vpc::setCurrentMachine(&machine);
+    vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
+    vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
+    vpc::dos().setCurrentDrive('C');
+    std::vector<vpc::ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(vpc::parseInputScript(kScript, "movie.txt", steps, error)) << error;
+    vpc::scheduleInputScript(machine, std::move(steps));
+    // When each shot became current, sampled every tick.
+    std::vector<std::pair<std::string, std::int64_t>> became;
+    machine.events().addPeriodic(60, [&] {
+        std::string now = CurrentShot ? CurrentShot->Name : "";
+        if (became.empty() || became.back().first != now) became.emplace_back(now, machine.ticks());
+    });
+    int code = vpc::runOnMachine(machine, {"QVXPLAY"}, QvxMain);
+    std::string output = machine.console().output();
+    vpc::setCurrentMachine(nullptr);
+
+    EXPECT_EQ(code, 0);
+    const std::string end =
+        "Disk One Complete.\nInsert Disk Two and type 'DISK2' <Return> to play.\n";
+    ASSERT_GE(output.size(), end.size()) << output;
+    EXPECT_EQ(output.substr(output.size() - end.size()), end) << output;
+
+    std::string log = read("c/QVXEXEC.LOG");
+    std::vector<std::string> shots;
+    for (std::size_t p = 0; (p = log.find("Shot = ", p)) != std::string::npos; p += 7)
+        shots.push_back(log.substr(p + 7, log.find('\n', p) - p - 7));
+    EXPECT_EQ(shots, (std::vector<std::string>{"START.SHT", "DIGIT.SHT", "CANCEL.SHT", "TIMER.SHT",
+                                               "CURSOR.SHT", "KEYPAD.SHT", "REDIR.SHT", "SAVE.SHT",
+                                               "LOAD.SHT"}))
+        << log;
+    EXPECT_EQ(read("c/GAME.SAV").size(), 19968u);
+
+    std::int64_t timerAt = -1, cursorAt = -1;
+    for (auto &[name, tick] : became) {
+        if (name == "TIMER.SHT") timerAt = tick;
+        if (name == "CURSOR.SHT") cursorAt = tick;
+        EXPECT_NE(name, "REDIR.SHT");  // a redirected shot never becomes current
+    }
+    EXPECT_EQ(cursorAt - timerAt, 252);
+}
+
+}  // namespace
+}  // namespace shottest
