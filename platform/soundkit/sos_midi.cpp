@@ -84,10 +84,11 @@ bool isGeneralMidi(WORD id) {
 }
 
 // The bytes a caller's pointer may be read over: never past the machine's
-// memory when it lies there.
+// memory when it lies there; 0 for memory outside it, whose size only the
+// caller knows.
 std::size_t readable(const void *p) {
     auto &mem = vpc::pc().memory();
-    if (!mem.contains(p)) return SIZE_MAX;
+    if (!mem.contains(p)) return 0;
     std::size_t offset =
         static_cast<std::size_t>(static_cast<const std::uint8_t *>(p) - mem.base());
     std::size_t total = vpc::kMegabyte + 0x10000;
@@ -230,6 +231,10 @@ WORD sosMIDISetInsData(WORD driverHandle, LPSTR bank, WORD size) {
     auto *p = reinterpret_cast<const std::uint8_t *>(bank);
     std::size_t limit = readable(p);
     std::size_t n = size;
+    if (limit == 0) {
+        if (n < vpc::kBnkHeaderBytes) return _ERR_INVALID_DATA;  // no way to know its end
+        limit = n;
+    }
     if (n < vpc::kBnkHeaderBytes) {
         if (limit < vpc::kBnkHeaderBytes) return _ERR_MIDI_BAD_BANK;
         n = vpc::bnkSizeFromHeader({p, vpc::kBnkHeaderBytes});
@@ -259,6 +264,10 @@ WORD sosMIDIInitSong(_SOS_MIDI_INIT_SONG *init, _SOS_MIDI_TRACK_DEVICE *trackMap
     if (h == MidiKit::kMaxSongs) return _ERR_NO_SLOTS;
     const std::uint8_t *p = init->lpSongData;
     std::size_t limit = readable(p);
+    if (limit == 0) {
+        if (!init->dwSongSize) return _ERR_INVALID_DATA;  // no way to know its end
+        limit = init->dwSongSize;
+    }
     std::size_t n =
         init->dwSongSize ? std::min<std::size_t>(init->dwSongSize, limit) : smfSize(p, limit);
     vpc::MidiSong parsed;

@@ -40,8 +40,9 @@ using SosSongCallback = void (*)(WORD songHandle);
 struct _SOS_MIDI_INIT_SONG {
     BYTE *lpSongData;
     SosSongCallback lpSongCallback;  // called when the song has played to its end
-    // The song's byte count; 0: taken from the file's own chunk lengths (data
-    // in the machine's memory is never read past the end of that memory).
+    // The song's byte count; 0: taken from the file's own chunk lengths, for
+    // data in the machine's memory (never read past its end). Data elsewhere
+    // needs its size here, else the song is refused.
     DWORD dwSongSize;
 };
 
@@ -61,7 +62,8 @@ WORD sosMIDIResetDriver(WORD driverHandle);
 // Installs an AdLib bank on the FM driver: the first call after the driver
 // starts sets the melodic bank, the second the drum bank, and so on in turn.
 // `size` is the bank's byte count; a smaller value (callers have passed
-// instrument counts) is taken as "read the size from the bank's header".
+// instrument counts) is taken as "read the size from the bank's header",
+// for a bank in the machine's memory; elsewhere the true size is needed.
 // Other devices accept the call and ignore the bank.
 WORD sosMIDISetInsData(WORD driverHandle, LPSTR bank, WORD size);
 

@@ -270,3 +270,25 @@ TEST(KitThroughMixer, FmSongIsHeardOnTheHostAtItsTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Kit, DataOutsideTheMachinesMemoryNeedsItsSize) {
+    WORD h = openDriver(_MIDI_FM, midi_test::bankFromText(kTestBank),
+                        midi_test::bankFromText(kTestDrums));
+    auto bank = midi_test::bankFromText(kTestBank);
+    EXPECT_EQ(sosMIDISetInsData(h, reinterpret_cast<LPSTR>(bank.data()), 1), _ERR_INVALID_DATA);
+    EXPECT_EQ(
+        sosMIDISetInsData(h, reinterpret_cast<LPSTR>(bank.data()), static_cast<WORD>(bank.size())),
+        0);
+    auto smf = midi_test::song(kTune);
+    _SOS_MIDI_TRACK_DEVICE map{};
+    WORD song = 0;
+    _SOS_MIDI_INIT_SONG unsized{smf.data(), nullptr, 0};
+    EXPECT_EQ(sosMIDIInitSong(&unsized, &map, &song), _ERR_INVALID_DATA);
+    _SOS_MIDI_INIT_SONG sized{smf.data(), nullptr, static_cast<DWORD>(smf.size())};
+    EXPECT_EQ(sosMIDIInitSong(&sized, &map, &song), 0);
+    sosMIDIUnInitSystem();
+}
+
+}  // namespace
