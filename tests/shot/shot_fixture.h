@@ -20,7 +20,9 @@
 #include "player/shot/avenues.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_reader.h"
+#include "player/startup/localise.h"
 #include "player/startup/services.h"
+#include "player/startup/startup.h"
 #include "tools/shot/shot_source.h"
 
 namespace shottest {
@@ -39,6 +41,11 @@ class ShotFixture : public ::testing::Test {
         machine_ = std::make_unique<vpc::Machine>(host_);
         vpc::setCurrentMachine(machine_.get());
         vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
+        vpc::dos().setCurrentDrive('C');
+        // Names are opened as they are, on the current drive C:.
+        DataDrive = 0;
+        DataPath[0] = 0;
+        ResetLocalisation();
         InitScores();
     }
     void TearDown() override {
