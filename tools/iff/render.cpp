@@ -15,7 +15,7 @@
 #include "player/graphics/view.h"
 #include "player/startup/services.h"
 #include "tools/iff/iff_commands.h"
-#if __has_include("player/shot/shot.h")
+#ifdef QVX_HAVE_SHOT_RECORDS
 #include "player/shot/shot.h"
 #define QVX_RENDER_ANIM 1
 #endif
