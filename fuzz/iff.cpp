@@ -38,13 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    vpc::HeadlessHost host;
-    vpc::Machine machine(host);
-    vpc::setCurrentMachine(&machine);
-    vpc::dos().mount('C', {Folder()}, "");
+    // One machine for the whole run: every view read is disposed again, so
+    // its memory and extended memory go back after each input.
+    static vpc::HeadlessHost host;
+    static vpc::Machine machine(host);
+    static bool ready = [] {
+        vpc::setCurrentMachine(&machine);
+        vpc::dos().mount('C', {Folder()}, "");
+        tools::PrepareDisplay();
+        return true;
+    }();
+    (void)ready;
     std::uint64_t sink = 0;
     try {
-        tools::PrepareDisplay();
         if (FileInfo *fi = bopen("C:\\F.IFF")) {
             ViewPtr v = ReadIFF(fi);
             bclose(fi);
@@ -67,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto &vga = vpc::vga();
     for (std::uint32_t a = 0; a < 0x10000; a += 61)
         for (int p = 0; p < 4; ++p) sink = sink * 31 + vga.planeByte(p, a);
-    vpc::setCurrentMachine(nullptr);
     volatile std::uint64_t keep = sink;
     (void)keep;
     return 0;
