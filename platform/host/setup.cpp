@@ -3,6 +3,9 @@
 #include "platform/dos/dos.h"
 #include "platform/host/headless/frame_capture.h"
 #include "platform/host/headless/script.h"
+#include "platform/input/game_port.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/mouse.h"
 #include "platform/machine/machine.h"
 #include "platform/soundkit/mixer.h"
 #include "platform/vga/vga.h"
@@ -13,6 +16,9 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     // Each module adds its set-up call here, in the order devices must come up.
     if (!setUpDrives(m, options, error)) return false;
     m.device<Vga>();
+    m.device<KeyboardController>();
+    m.device<MouseDriver>();
+    m.device<GamePort>();
     if (!setUpFrameCapture(m, options, error)) return false;
     if (!options.captureAudio.empty() &&
         !m.device<Mixer>().startCapture(options.captureAudio, error))

@@ -91,4 +91,18 @@ KeyboardController &keyboard() {
     return pc().device<KeyboardController>();
 }
 
+bool pressKeys(std::string_view combination) {
+    auto keys = scanKeysByName(combination);
+    if (!keys) return false;
+    for (const auto &k : *keys) keyboard().pressKey(k);
+    return true;
+}
+
+bool releaseKeys(std::string_view combination) {
+    auto keys = scanKeysByName(combination);
+    if (!keys) return false;
+    for (auto it = keys->rbegin(); it != keys->rend(); ++it) keyboard().releaseKey(*it);
+    return true;
+}
+
 }  // namespace vpc

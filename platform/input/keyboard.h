@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string_view>
 
 #include "platform/input/scan_keys.h"
 #include "platform/machine/device.h"
@@ -84,5 +85,10 @@ class KeyboardController : public Device {
 };
 
 KeyboardController &keyboard();
+
+// A key or a combination ("Ctrl+Esc") on the current machine's keyboard:
+// pressed in order, released in reverse. False for an unknown name.
+bool pressKeys(std::string_view combination);
+bool releaseKeys(std::string_view combination);
 
 }  // namespace vpc

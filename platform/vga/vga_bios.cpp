@@ -25,6 +25,7 @@ constexpr std::uint32_t kBdaModeOptions = 0x487;
 constexpr std::uint32_t kBdaVgaFlags = 0x489;
 constexpr std::uint8_t kVgaFlagNoDefaultPalette = 0x08;
 constexpr std::uint8_t kModeOptionKeptMemory = 0x80;
+constexpr std::uint32_t kGlyphStride = 32;
 
 std::uint8_t *bda(Machine &m, std::uint32_t at) {
     return m.memory().linear(at);
@@ -121,6 +122,15 @@ void biosSetVideoMode(Vga &vga, Machine &m, std::uint8_t modeByte) {
                 vga.setPlaneByte(3, a, 0);
             }
         }
+    }
+    if (!t->graphics) {
+        // Text modes take their glyphs from plane 2: 32 bytes a character,
+        // the cell's rows first; character map 0 at the start of the plane.
+        const std::uint8_t *font = textFont(t->charHeight);
+        for (std::uint32_t ch = 0; ch < 256; ++ch)
+            for (std::uint32_t r = 0; r < kGlyphStride; ++r)
+                vga.setPlaneByte(2, ch * kGlyphStride + r,
+                                 r < t->charHeight ? font[ch * t->charHeight + r] : 0);
     }
     *bda(m, kBdaVideoMode) = mode;
     put16(m, kBdaColumns, t->columns);

@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include "platform/vga/vga.h"
-#include "platform/vga/vga_font.h"
 
 namespace vpc {
 namespace {
@@ -131,7 +130,13 @@ void Vga::renderText(int width, int height) {
     const int cols = width / dots;
     const std::uint32_t stride = crtc_[kCrtcOffset] * 2u;
     const std::uint8_t mode = attr_[kAttrModeControl];
-    const std::uint8_t *font = textFont(cellHeight);
+    // Glyphs are in plane 2, 32 bytes a character; sequencer 3 picks the map
+    // for attributes with bit 3 set (map A) and clear (map B).
+    static const std::uint32_t kMapOffset[8] = {0x0000, 0x4000, 0x8000, 0xC000,
+                                                0x2000, 0x6000, 0xA000, 0xE000};
+    const std::uint8_t mapSelect = seq_[kSeqCharMap];
+    const std::uint32_t mapA = kMapOffset[((mapSelect >> 2) & 3) | ((mapSelect >> 3) & 4)];
+    const std::uint32_t mapB = kMapOffset[(mapSelect & 3) | ((mapSelect >> 2) & 4)];
     const std::uint32_t cursor = (crtc_[kCrtcCursorHigh] << 8) | crtc_[kCrtcCursorLow];
     const bool cursorOn = (crtc_[kCrtcCursorStart] & 0x20) == 0;
     const int cursorFirst = crtc_[kCrtcCursorStart] & 0x1F,
@@ -143,7 +148,9 @@ void Vga::renderText(int width, int height) {
         for (int c = 0; c < cols; ++c) {
             const std::uint32_t w = mem_[((counter + c) * 2) & 0xFFFF];
             const std::uint8_t ch = w & 0xFF, at = (w >> 8) & 0xFF;
-            std::uint8_t bits = font ? font[ch * cellHeight + line] : 0;
+            const std::uint32_t glyph =
+                ((at & 0x08) ? mapA : mapB) + ch * 32u + static_cast<std::uint32_t>(line);
+            std::uint8_t bits = static_cast<std::uint8_t>(mem_[glyph & 0xFFFF] >> 16);
             if (cursorOn && counter + c == cursor && line >= cursorFirst && line <= cursorLast)
                 bits = 0xFF;
             const std::uint32_t fg = lut16[at & 0x0F];

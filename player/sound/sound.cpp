@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "platform/machine/machine.h"
+#include "player/graphics/iff.h"
+#include "player/shot/shot.h"
+#include "player/startup/localise.h"
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
@@ -150,6 +153,21 @@ void SND_UnInit() {
     SNDEnabled = 0;
 }
 
+int InitSample(Sample *s) {
+    if (!SNDEnabled || !s) return 0;
+    if (s->sa_AudioComm == 0) return 0;
+    if (s->sa_AudioComm == 1) {
+        sdblog("Wait Sample!\n\r");
+        WaitSample();
+    }
+    StopSample();
+    if (s->sa_AudioType == 1 || s->sa_AudioType == 2) {
+        StopSample();
+        return LoadSample(LocaliseFN(s->sa_FileName), s->sa_Loops);
+    }
+    return 1;
+}
+
 int ReadAmigaSample(FileInfo *fi, std::uint8_t *dest, std::int32_t len) {
     for (std::int32_t done = 0; done < len;) {
         std::int32_t want = len - done < kReadChunk ? len - done : kReadChunk;
@@ -158,6 +176,35 @@ int ReadAmigaSample(FileInfo *fi, std::uint8_t *dest, std::int32_t len) {
     }
     // Signed 8-bit to unsigned 8-bit.
     for (std::int32_t i = 0; i < len; ++i) dest[i] = static_cast<std::uint8_t>(dest[i] + 0x80);
+    return 1;
+}
+
+int LoadSample(const char *name, std::int16_t loops) {
+    if (!SNDEnabled) return 1;
+    FileInfo *fi = bopen(name);
+    if (!fi) return 1;
+    SampLen = static_cast<std::int32_t>(ReadIFF8SVX(fi, &SampRate));
+    if (SampLen == 0) {
+        bclose(fi);
+        return 1;
+    }
+    if (SampLen > kMaxSampleBytes) {
+        sdblog("Sample too big %s size %ld\n\r", name, static_cast<long>(SampLen));
+        bclose(fi);
+        return 0;
+    }
+    if (XLAudioBuf && ReadAmigaSample(fi, XLAudioBuf, SampLen)) {
+        WORD count = loops == 0 ? 0xFFFF : static_cast<WORD>(loops);
+        WORD flags = static_cast<WORD>(_UNSIGNED_8BIT | (count == 1 ? 0 : _LOOPING));
+        SetStartRecord(SOSStartSample[0], XLAudioBuf, static_cast<DWORD>(SampLen), count,
+                       kShotSampleID, flags, nullptr);
+        // The sample plays at the rate its file gives.
+        SOSStartSample[0].wSampleRate = SampRate;
+        SampToPlay = 1;
+        SampInProgress = 1;
+        SampType = 1;
+    }
+    bclose(fi);
     return 1;
 }
 

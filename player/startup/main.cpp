@@ -12,6 +12,7 @@
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 #include "player/shot/scores.h"
+#include "player/shot/shot.h"
 #include "player/shot/shot_runner.h"
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
@@ -410,6 +411,7 @@ int QvxMain(int argc, char **argv) {
 
     // 21-22.
     Delay(kReportPauseTicks);
+    CurrentShot = nullptr;
     CurrentView = StartingView();
     EnabStickyPal();
     ViewHWInit(CurrentView, 1);

@@ -13,7 +13,6 @@
 #include "platform/input/scan_keys.h"
 #include "platform/machine/machine.h"
 
-
 namespace vpc {
 namespace {
 
@@ -33,8 +32,7 @@ bool parseNumber(std::string_view s, std::int64_t &out) {
 std::optional<std::vector<ScanKey>> keysArg(const std::vector<std::string> &args, std::size_t count,
                                             std::string &expected) {
     if (args.size() != count) {
-        expected = std::string(kKeyExpected);
-        if (count > 1) expected += " and a number of ticks";
+        expected = kKeyExpected;
         return std::nullopt;
     }
     auto keys = scanKeysByName(args[0]);
@@ -57,6 +55,8 @@ void later(Machine &m, std::int64_t tick, std::int64_t ticks, std::function<void
 std::optional<ScriptAction> parseHold(const std::vector<std::string> &args, std::string &expected,
                                       bool withTicks) {
     auto keys = keysArg(args, withTicks ? 2 : 1, expected);
+    if (!keys && withTicks && args.size() != 2)
+        expected = "a key and a number of ticks (1 or more) to hold it";
     if (!keys) return std::nullopt;
     std::int64_t ticks = kKeyTapTicks;
     if (withTicks && (!parseNumber(args[1], ticks) || ticks < 1 || ticks > kMaxScriptTick)) {
@@ -316,13 +316,6 @@ bool setUpInputScript(Machine &m, const HostOptions &options, std::string &error
     if (!loadInputScript(options.scriptFile, steps, error)) return false;
     scheduleInputScript(m, std::move(steps));
     return true;
-}
-
-void pressKeys(std::string_view combination) {
-    if (auto keys = scanKeysByName(combination)) press(*keys);
-}
-void releaseKeys(std::string_view combination) {
-    if (auto keys = scanKeysByName(combination)) release(*keys);
 }
 
 }  // namespace vpc

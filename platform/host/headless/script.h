@@ -50,8 +50,4 @@ void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps);
 // --script=FILE from the host options; true when there is none.
 bool setUpInputScript(Machine &m, const HostOptions &options, std::string &error);
 
-// Moves along a key combination: pressed in order, released in reverse.
-void pressKeys(std::string_view combination);
-void releaseKeys(std::string_view combination);
-
 }  // namespace vpc

@@ -1,0 +1,236 @@
+#include "platform/host/headless/script.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/gameport.h"
+#include "machine_fixture.h"
+#include "platform/host/setup.h"
+#include "platform/input/game_port.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/mouse.h"
+#include "player/events/events.h"
+
+namespace {
+
+using namespace vpc;
+
+TEST(ScriptParse, TicksCommentsAndRelativeTimes) {
+    std::vector<ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(
+        parseInputScript("# start\n"
+                         "10 key Enter   # select\n"
+                         "\n"
+                         "+5 down Ctrl+Esc\r\n"
+                         "  +0 up Ctrl+Esc\n"
+                         "100 hold GreyLeft 30\n"
+                         "+20 move 10 20\n"
+                         "+1 click 5 6 both\n"
+                         "+1 press middle\n"
+                         "+1 release middle\n"
+                         "200 joy -100 100 A B\n"
+                         "200 joy off\n"
+                         "201 screenshot out.png\n"
+                         "300 quit",
+                         "s.txt", steps, error))
+        << error;
+    std::vector<std::pair<std::int64_t, std::string>> got;
+    for (auto &s : steps) got.emplace_back(s.tick, s.action);
+    EXPECT_EQ(got, (std::vector<std::pair<std::int64_t, std::string>>{{10, "key"},
+                                                                      {15, "down"},
+                                                                      {15, "up"},
+                                                                      {100, "hold"},
+                                                                      {120, "move"},
+                                                                      {121, "click"},
+                                                                      {122, "press"},
+                                                                      {123, "release"},
+                                                                      {200, "joy"},
+                                                                      {200, "joy"},
+                                                                      {201, "screenshot"},
+                                                                      {300, "quit"}}));
+    EXPECT_EQ(steps[3].line, 6);
+}
+
+TEST(ScriptParse, BadLinesNameTheFileTheLineAndWhatWasExpected) {
+    struct Case {
+        const char *text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"x key Enter", "s.txt:1: expected a tick or +N at the start of the line, got 'x'"},
+        {"# c\n10", "s.txt:2: expected an action after the tick"},
+        {"10 jump", "s.txt:1: expected an action ("},
+        {"10 key Fnord", "s.txt:1: expected a key name"},
+        {"10 key", "s.txt:1: expected a key name"},
+        {"10 key Ctrl+", "s.txt:1: expected a key name"},
+        {"10 hold A", "s.txt:1: expected a key and a number of ticks"},
+        {"10 hold A 0", "s.txt:1: expected a key and a number of ticks"},
+        {"10 move 1", "s.txt:1: expected a mouse position X Y"},
+        {"10 click 1 2 up", "s.txt:1: expected X Y and optionally left, right or both"},
+        {"10 press both", "s.txt:1: expected left, right or middle"},
+        {"10 joy 101 0", "s.txt:1: expected X Y from -100 to 100"},
+        {"10 joy 0 0 C", "s.txt:1: expected X Y from -100 to 100"},
+        {"10 joy 0 0 A A", "s.txt:1: expected X Y from -100 to 100"},
+        {"10 screenshot", "s.txt:1: expected one file name"},
+        {"10 quit now", "s.txt:1: expected nothing after quit"},
+        {"20 quit\n10 quit", "s.txt:2: expected a tick not before the previous line's (20)"},
+        {"+-3 quit", "s.txt:1: expected a tick or +N"},
+        {"99999999999999999999 quit", "s.txt:1: expected a tick or +N"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<ScriptStep> steps;
+        std::string error;
+        EXPECT_FALSE(parseInputScript(c.text, "s.txt", steps, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    std::vector<ScriptStep> steps;
+    std::string error;
+    EXPECT_FALSE(parseInputScript("10 key Fnord", "s.txt", steps, error));
+    EXPECT_NE(error.find("after 'key', got 'Fnord'"), std::string::npos) << error;
+}
+
+TEST(ScriptParse, ModulesCanAddActions) {
+    int ran = 0;
+    registerScriptAction("disc",
+                         [&ran](const std::vector<std::string> &args,
+                                std::string &expected) -> std::optional<ScriptAction> {
+                             if (args.size() != 1) {
+                                 expected = "a disc number";
+                                 return std::nullopt;
+                             }
+                             return [&ran](Machine &, std::int64_t) { ++ran; };
+                         });
+    std::vector<ScriptStep> steps;
+    std::string error;
+    EXPECT_FALSE(parseInputScript("5 disc", "s.txt", steps, error));
+    EXPECT_EQ(error, "s.txt:1: expected a disc number after 'disc', got nothing");
+    ASSERT_TRUE(parseInputScript("5 disc 2", "s.txt", steps, error));
+    HeadlessHost host;
+    Machine m(host);
+    setCurrentMachine(&m);
+    scheduleInputScript(m, std::move(steps));
+    m.advance(ticksToNanos(6));
+    EXPECT_EQ(ran, 1);
+    setCurrentMachine(nullptr);
+}
+
+class ScriptRun : public MachineTest {
+  protected:
+    std::string writeScript(const std::string &text) {
+        // One file per test: ctest runs the tests side by side.
+        std::string path = ::testing::TempDir() + "qvx_script_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+        std::ofstream(path) << text;
+        return path;
+    }
+};
+
+TEST_F(ScriptRun, SetUpMachineReadsTheScriptOrRefusesIt) {
+    HostOptions o;
+    o.scriptFile = writeScript("1 joy 20 -20 B\n2 move 7 8\n");
+    std::string error;
+    ASSERT_TRUE(setUpMachine(machine, o, error)) << error;
+    machine.advance(ticksToNanos(3));
+    EXPECT_TRUE(gamePort().connected());
+    EXPECT_EQ(mouse().x(), 7);
+
+    o.scriptFile = writeScript("1 joy 20\n");
+    EXPECT_FALSE(setUpMachine(machine, o, error));
+    EXPECT_EQ(error.rfind(o.scriptFile + ":1: expected X Y", 0), 0u) << error;
+    o.scriptFile = "/nonexistent/script.txt";
+    EXPECT_FALSE(setUpMachine(machine, o, error));
+    EXPECT_EQ(error, "cannot read the input script /nonexistent/script.txt");
+}
+
+TEST_F(ScriptRun, KeyAndHoldReleaseOnTime) {
+    std::vector<ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(parseInputScript("10 key A\n20 hold Ctrl+B 5\n", "s", steps, error));
+    scheduleInputScript(machine, std::move(steps));
+    ScanKey a = *scanKeyByName("A"), b = *scanKeyByName("B");
+    auto at = [&](std::int64_t tick) { machine.advance(ticksToNanos(tick) - machine.now()); };
+    at(10);
+    EXPECT_TRUE(keyboard().isDown(a));
+    at(12);
+    EXPECT_FALSE(keyboard().isDown(a));
+    at(24);
+    EXPECT_TRUE(keyboard().isDown(b));
+    EXPECT_TRUE(keyboard().isDown(scan::kCtrl));
+    at(25);
+    EXPECT_FALSE(keyboard().isDown(b));
+    EXPECT_FALSE(keyboard().isDown(scan::kCtrl));
+}
+
+// A whole scripted run of the event system: every event, its tick and
+// position, recorded; two runs must agree.
+std::vector<std::string> scriptedRun(const std::string &path) {
+    HeadlessHost host;
+    Machine m(host);
+    setCurrentMachine(&m);
+    HostOptions o;
+    o.scriptFile = path;
+    std::string error;
+    EXPECT_TRUE(setUpMachine(m, o, error)) << error;
+    InitEvents();
+    TIM_Init();
+    SetCounter(3, 7, 3);
+    SetGamePad(100, 500, 100, 500);
+    CalibrateGamePad();
+    Joypad = 2;
+    std::vector<std::string> log;
+    while (TimerTick < 200) {
+        SysEvent e{};
+        while (GetNextEvent(&e, 0xFFFF)) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%u %u %04x %02x %d,%d", e.EvtWhen, e.EvtCode,
+                          e.EvtMessage, e.EvtMods, e.EvtWhereX, e.EvtWhereY);
+            log.push_back(line);
+        }
+        m.idle();
+    }
+    EXPECT_TRUE(m.quitRequested());
+    Joypad = 0;
+    TIM_UnInit();
+    KillEvents();
+    setCurrentMachine(nullptr);
+    return log;
+}
+
+TEST_F(ScriptRun, AScriptedRunGivesTheSameEventsEveryTime) {
+    std::string path = writeScript(
+        "0 joy 0 0\n"
+        "5 move 100 50\n"
+        "+3 click 120 60 both\n"
+        "+10 hold Right 40\n"
+        "+5 down LShift\n"
+        "+1 key GreyUp\n"
+        "+1 up LShift\n"
+        "80 joy 100 100\n"
+        "+20 joy off\n"
+        "150 quit\n");
+    std::vector<std::string> first = scriptedRun(path);
+    std::vector<std::string> second = scriptedRun(path);
+    EXPECT_EQ(first, second);
+    ASSERT_GT(first.size(), 20u);
+    // The start of the run, as the devices delivered it.
+    auto has = [&](const char *line) {
+        return std::find(first.begin(), first.end(), line) != first.end();
+    };
+    EXPECT_EQ(first[0], "7 7 0003 00 100,50");  // the counter, after the move
+    EXPECT_EQ(first[1], "8 1 0003 03 120,60");  // both buttons in one press
+    EXPECT_EQ(first[2], "10 2 0003 00 120,60");
+    EXPECT_TRUE(has("18 3 4d00 00 120,60"));  // Right down; Shift then GreyUp take over
+    EXPECT_TRUE(has("24 3 4800 08 120,60"));  // the repeat, so Right never repeats
+    EXPECT_FALSE(has("33 5 4d00 00 120,60"));
+    EXPECT_TRUE(has("84 3 4d00 00 120,60"));   // the stick, held right
+    EXPECT_TRUE(has("150 3 0100 10 120,60"));  // quit: Ctrl+Esc
+}
+
+}  // namespace
