@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,14 @@ struct Stream {
     bool writeFailed = false;  // a write lost bytes
     bool replacing = false;
     std::string tempName, finalName;
+    std::FILE *file = nullptr;
 };
+
+// Streams open now, so the ones a program leaves open are closed when it ends.
+std::set<Stream *> &openStreams() {
+    static std::set<Stream *> streams;
+    return streams;
+}
 
 // Brackets a stream callback: an abort chosen by the critical-error handler
 // in here waits until the C library call has returned.
@@ -140,6 +148,7 @@ int streamClose(void *cookie) {
         if (rc != 0) dos().remove(s->tempName);
     }
     if (s->writeFailed) rc = -1;
+    openStreams().erase(s);
     delete s;
     return rc;
 }
@@ -170,7 +179,10 @@ std::FILE *wrap(Stream *s, const char *mode) {
     if (!f) {
         dos().close(s->handle);
         delete s;
+        return nullptr;
     }
+    s->file = f;
+    openStreams().insert(s);
     return f;
 }
 
@@ -386,6 +398,16 @@ int dosRename(const char *from, const char *to) {
         return -1;
     }
     return 0;
+}
+
+void dosCloseAllStreams() {
+    // As DOS does when a program ends: its files are closed. A file that was
+    // being replaced is not committed; the old one stays as it was.
+    auto streams = openStreams();
+    for (Stream *s : streams) {
+        s->writeFailed = s->writeFailed || s->replacing;
+        std::fclose(s->file);
+    }
 }
 
 }  // namespace vpc
