@@ -3,7 +3,7 @@
 #include "player/graphics/display.h"
 
 // Until the shot records are on the main line this file builds empty.
-#if __has_include("player/shot/shot.h")
+#ifdef QVX_HAVE_SHOT_RECORDS
 
 #include "player/events/events.h"
 #include "player/shot/shot.h"

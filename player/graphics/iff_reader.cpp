@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "player/graphics/iff.h"
-#include "player/graphics/pending_decls.h"
+#include "player/startup/main.h"
+#include "player/stream/stream.h"
 #include "player/graphics/planar.h"
 #include "player/graphics/view.h"
 #include "player/graphics/xms_io.h"

@@ -116,17 +116,13 @@ void SetVGAPal(const std::uint8_t *pal, std::uint16_t count, std::uint16_t first
     for (std::uint32_t i = 0; i < 3u * count; ++i) vpc::outp(kDacData, pal[i]);
 }
 
-// A bar's rectangle in the unchained 256-colour layout, cut to the screen.
+// A bar's rectangle in the unchained 256-colour layout, cut to the screen so
+// that a long bar never runs on into the next lines or page.
 static void fillBar(int x, std::uint16_t rowOffset, int width, int height, std::uint8_t colour) {
-    int x1 = std::min(x + width, kBarScreenWidth);
-    int rows = std::min(height, kBarScreenLines);
-    for (int px = x; px < x1; ++px) {
-        XLVidMapMask(static_cast<std::uint8_t>(1 << (px & 3)));
-        for (int r = 0; r < rows; ++r) {
-            std::uint8_t c = colour;
-            XLVidWrite(static_cast<std::uint16_t>(rowOffset + r * XLScrLinLen + px / 4), &c, 1);
-        }
-    }
+    width = std::min(width, kBarScreenWidth - x);
+    height = std::min(height, kBarScreenLines);
+    if (width <= 0 || height <= 0) return;
+    VGARect13(x, rowOffset, width, height, colour);
 }
 
 void XLDoBar(int slot) {

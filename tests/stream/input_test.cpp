@@ -2,6 +2,7 @@
 // stream scores, a wait-flagged table pauses playback, Ctrl+Esc aborts.
 #include <cstring>
 
+#include "player/shot/scores.h"
 #include "stream_fixture.h"
 
 namespace streamtest {
@@ -169,6 +170,25 @@ TEST_F(Input, NoKeyEntriesActAndStreamZeroActsTwice) {
     mode256();
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(XLScores[2], 6);  // three checks, each with both calls on slot 0
+}
+
+TEST_F(Input, ScoresComeFromTheStoreAndGoBack) {
+    InitScores();
+    Store("NXL-SCORE2", "5");
+    Store("NXL-SCORE9", "40000");
+    savePng("a.png", pattern(320, 200, 256, 1));
+    build(
+        "screen width 320 height 200 depth 8\n"
+        "input slot 0\n"
+        "on always inc 2 once\n"  // once per input frame received
+        "on nokey add5 9 once\n"
+        "picture a.png at 0\n"
+        "end\n");
+    mode256();
+    EXPECT_EQ(play(), 0);
+    EXPECT_STREQ(DeRef("$NXL-SCORE2"), "6");
+    EXPECT_STREQ(DeRef("$NXL-SCORE9"), "-25531");  // 40005 as a signed 16-bit number
+    EXPECT_STREQ(DeRef("$NXL-SCORE0"), "0");
 }
 
 }  // namespace

@@ -10,12 +10,13 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/graphics/display.h"
-#include "player/graphics/pending_decls.h"
+#include "player/startup/main.h"
+#include "player/stream/stream.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 #include "player/startup/services.h"
 #include "tools/iff/iff_commands.h"
-#if __has_include("player/shot/shot.h")
+#ifdef QVX_HAVE_SHOT_RECORDS
 #include "player/shot/shot.h"
 #define QVX_RENDER_ANIM 1
 #endif

@@ -1,0 +1,106 @@
+// Animations made with qvxtool anim encode play back frame by frame, through
+// two full loops, as the shot runner drives them.
+#include <gtest/gtest.h>
+
+#ifdef QVX_HAVE_SHOT_RECORDS
+
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "player/graphics/display.h"
+#include "player/graphics/view.h"
+#include "player/shot/shot.h"
+#include "player/startup/services.h"
+
+namespace {
+
+struct Case {
+    const char *name;
+    int width, planes, wantMode;
+};
+
+class AnimPlayback : public GfxTest, public ::testing::WithParamInterface<Case> {
+  protected:
+    ~AnimPlayback() override {
+        CurrentShot = nullptr;
+        CurrentView = NewView = nullptr;
+    }
+};
+
+TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
+    const Case &c = GetParam();
+    const int n = 4;
+    std::vector<tools::RgbImage> frames;
+    std::vector<std::string> args = {"encode"};
+    for (int k = 0; k < n; ++k) {
+        // A block moving over a striped backdrop, and a frame-dependent corner.
+        frames.push_back(Image(c.width, 200, [&](int x, int y) -> std::uint32_t {
+            int colour = (x / 8 + y / 10) % 3;
+            if (x >= 40 * k + 20 && x < 40 * k + 90 && y >= 50 + 10 * k && y < 120)
+                colour = 3 + k % 2;
+            if (x < 16 && y < 16) colour = 5 + k;
+            static const std::uint32_t pal[] = {0x102030, 0x405060, 0x708090, 0xF0F000, 0x00F0F0,
+                                                0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+            return pal[colour];
+        }));
+        std::string name = "f" + std::to_string(k) + ".png";
+        SavePng(name, frames.back());
+        args.push_back(path(name));
+    }
+    args.push_back(path("a.anim"));
+    args.insert(args.end(), {"--planes", std::to_string(c.planes), "--fps", "12"});
+    ASSERT_EQ(Tool(tools::AnimCommand, args), 0);
+
+    Shot shot{};
+    shot.Gr.gr_BackDropType = 1;
+    CurrentShot = &shot;
+    CurrentView = StartingView();
+    ViewHWInit(CurrentView, 1);
+    ASSERT_EQ(GetFrame(dosPath("a.anim").c_str()), 1);
+    ASSERT_EQ(NewView->ViewMode, c.wantMode);
+    Fade(CurrentView, NewView, 2, 0);
+    DisposeView(CurrentView);
+    CurrentView = NewView;
+    StartAnimation(CurrentView);
+
+    auto expectFrame = [&](int k, int step) {
+        tools::Picture pic = tools::Scanout();
+        ASSERT_EQ(pic.width, c.width);
+        const tools::RgbImage &want = frames[static_cast<std::size_t>(k)];
+        int bad = 0;
+        for (int y = 0; y < 200 && bad < 3; ++y)
+            for (int x = 0; x < c.width && bad < 3; ++x)
+                if (pic.pixels[static_cast<std::size_t>(y) * c.width + x] != Shown(want.at(x, y))) {
+                    ADD_FAILURE() << "step " << step << ": pixel " << x << "," << y
+                                  << " differs from frame " << k;
+                    ++bad;
+                }
+        EXPECT_EQ(CurrentView->currFrNum, k + 1) << "step " << step;
+    };
+    expectFrame(0, 0);
+    for (int step = 1; step <= 2 * n + 1; ++step) {
+        Animate(CurrentView);
+        expectFrame(step % n, step);
+    }
+    DisposeView(CurrentView);
+}
+
+INSTANTIATE_TEST_SUITE_P(Animations, AnimPlayback,
+                         ::testing::Values(Case{"v13_320x200", 320, 4, 0},
+                                           Case{"ve_640x200x16", 640, 4, 2}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AnimTiming, FramePeriods) {
+    AnimFrame f{};
+    f.Hdr.Iff.reltime = 5;
+    EXPECT_EQ(FramePeriod(12, &f), 6);
+    EXPECT_EQ(FramePeriod(100, &f), 0);
+    EXPECT_EQ(FramePeriod(0, &f), 6);
+    f.Hdr.Iff.reltime = 0;
+    EXPECT_EQ(FramePeriod(0, &f), 0);
+}
+
+}  // namespace
+
+#endif
