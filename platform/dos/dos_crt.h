@@ -59,4 +59,9 @@ std::uint16_t dosLastError();
 // replace a file are dropped without touching the file they would replace.
 void dosCloseAllStreams();
 
+class Dos;
+// Cuts the streams of a DOS that is going away off from it: later calls on
+// them fail instead of reaching a machine that is gone.
+void detachStreams(Dos *d);
+
 }  // namespace vpc
