@@ -32,7 +32,8 @@ struct Rig {
 
     Rig() {
         vpc::setCurrentMachine(&machine);
-        dir = std::filesystem::temp_directory_path() / ("qvx_bench_nxl_" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("qvx_bench_nxl_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         tools::IndexedImage img;
         img.width = 320;
@@ -51,7 +52,8 @@ struct Rig {
         std::vector<std::uint8_t> bytes;
         nxltool::encodeSource(src, "bench", dir.string(), bytes);
         std::ofstream(dir / "B.NXL", std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         vpc::dos().mount('D', {dir}, "BENCH");
         DataDrive = 'D';
         DataPath[0] = 0;
@@ -73,8 +75,8 @@ struct Rig {
 void BM_NxlPlayback320x200x256(benchmark::State &state) {
     Rig rig;
     for (auto _ : state) benchmark::DoNotOptimize(CDXL("B.NXL"));
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+    state.counters["frames/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NxlPlayback320x200x256)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,8 @@
 namespace {
 std::filesystem::path Folder() {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("qvx_fuzz_nxl_" + std::to_string(::getpid()));
+        auto d =
+            std::filesystem::temp_directory_path() / ("qvx_fuzz_nxl_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         return d;
     }();

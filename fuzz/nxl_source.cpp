@@ -1,11 +1,12 @@
 // The NXL source parser and encoder over arbitrary text (statements that name
 // files find none, so only the file-free ones are encoded).
+#include "tools/nxl/nxl_source.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tools/nxl/nxl_encode.h"
-#include "tools/nxl/nxl_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);

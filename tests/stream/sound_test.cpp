@@ -1,10 +1,11 @@
 // Stream sound and effects on the mixer, checked on what the host hears.
+#include "player/sound/sound.h"
+
 #include <sndfile.h>
 
 #include <cmath>
 
 #include "platform/soundkit/mixer.h"
-#include "player/sound/sound.h"
 #include "stream_fixture.h"
 
 namespace streamtest {
@@ -16,7 +17,8 @@ class StreamSound : public StreamTest {
         StreamTest::SetUp();
         FullDigitalAudio = 1;
         SBCompatible = 0;
-        ASSERT_EQ(SND_Init(1, 0, static_cast<std::int16_t>(0xE015), 0x220, 5, 1, "SoundBlaster16"), 1);
+        ASSERT_EQ(SND_Init(1, 0, static_cast<std::int16_t>(0xE015), 0x220, 5, 1, "SoundBlaster16"),
+                  1);
         savePng("p.png", pattern(32, 8, 4, 1));
     }
     void TearDown() override {
@@ -34,7 +36,8 @@ class StreamSound : public StreamTest {
         ASSERT_TRUE(f);
         std::vector<float> s(static_cast<std::size_t>(seconds * 16000));
         for (std::size_t i = 0; i < s.size(); ++i)
-            s[i] = static_cast<float>(0.6 * std::sin(2 * M_PI * hz * static_cast<double>(i) / 16000.0));
+            s[i] = static_cast<float>(0.6 *
+                                      std::sin(2 * M_PI * hz * static_cast<double>(i) / 16000.0));
         sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
         sf_close(f);
     }
@@ -58,23 +61,28 @@ class StreamSound : public StreamTest {
 
 TEST_F(StreamSound, PlaysWithoutAGapFromTheSecondBufferToTheLast) {
     saveTone("tone.wav", 3.0, 441);
-    build("screen width 320 height 200 depth 8 audio 16000\n"
-          "sound tone.wav from 0 lead 120\n" + pictures(300) + "end\n");
+    build(
+        "screen width 320 height 200 depth 8 audio 16000\n"
+        "sound tone.wav from 0 lead 120\n" +
+        pictures(300) + "end\n");
     mode256();
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(XLAudRdy, 3);
     EXPECT_EQ(XLAudStopAtBuf, 2);
     EXPECT_EQ(XLAudNoMore, 1);
     // Three buffers of one second, heard back to back from the start, then silence.
-    for (double t = 0.1; t < 2.9; t += 0.05) EXPECT_GT(rms(t, t + 0.05), 3000) << "at " << t << " s";
+    for (double t = 0.1; t < 2.9; t += 0.05)
+        EXPECT_GT(rms(t, t + 0.05), 3000) << "at " << t << " s";
     EXPECT_LT(rms(3.2, 4.5), 10);
 }
 
 TEST_F(StreamSound, ATriggeredEffectPlaysAtItsPicture) {
     saveTone("fx.wav", 0.5, 600);
-    build("screen width 320 height 200 depth 8 audio 16000\n"
-          "effect fx.wav\n"
-          "picture p.png at 60 fx 0 8000\n" + pictures(150) + "end\n");
+    build(
+        "screen width 320 height 200 depth 8 audio 16000\n"
+        "effect fx.wav\n"
+        "picture p.png at 60 fx 0 8000\n" +
+        pictures(150) + "end\n");
     mode256();
     EXPECT_EQ(play(), 0);
     EXPECT_LT(rms(0.1, 0.95), 10);
@@ -84,10 +92,16 @@ TEST_F(StreamSound, ATriggeredEffectPlaysAtItsPicture) {
 
 TEST_F(StreamSound, OtherRatesAndReducedDigitalAudioPlaySilently) {
     saveTone("tone.wav", 2.0, 441);
-    build("screen width 320 height 200 depth 8 audio 22050\n"
-          "sound tone.wav\n" + pictures(100) + "end\n", "A.NXL");
-    build("screen width 320 height 200 depth 8 audio 16000\n"
-          "sound tone.wav\n" + pictures(100) + "end\n", "B.NXL");
+    build(
+        "screen width 320 height 200 depth 8 audio 22050\n"
+        "sound tone.wav\n" +
+            pictures(100) + "end\n",
+        "A.NXL");
+    build(
+        "screen width 320 height 200 depth 8 audio 16000\n"
+        "sound tone.wav\n" +
+            pictures(100) + "end\n",
+        "B.NXL");
     mode256();
     EXPECT_EQ(play("A.NXL"), 0);
     EXPECT_EQ(XLAudRdy, 0);

@@ -156,7 +156,8 @@ std::string encodePicture(const PictureSpec &s, const tools::IndexedImage &img, 
                        " uses colour " + std::to_string(img.at(s.rx + x, s.ry + y)) +
                        ", beyond the depth's " + std::to_string(limit);
     std::uint32_t line = nxl::lineBytes(static_cast<std::uint16_t>(rw), depth);
-    std::uint64_t total = nxl::kHeaderBytes + 3ull * colours + static_cast<std::uint64_t>(line) * rh + s.pad;
+    std::uint64_t total =
+        nxl::kHeaderBytes + 3ull * colours + static_cast<std::uint64_t>(line) * rh + s.pad;
     if (total > kMaxFrameBytes) return "the frame would be larger than 16 MB";
     std::uint32_t size = static_cast<std::uint32_t>(total);
     out = header(nxl::kGraphics, size);
