@@ -4,6 +4,7 @@
 
 #include "dos_fixture.h"
 #include "platform/dos/dos_names.h"
+#include "platform/host/options.h"
 
 namespace vpc::testing {
 namespace {
@@ -174,6 +175,37 @@ TEST(DosNames, Patterns) {
                  {"*.", "README.TXT", false}};
     for (const Case &c : cases)
         EXPECT_EQ(matchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+}  // namespace
+}  // namespace vpc::testing
+
+namespace vpc::testing {
+namespace {
+
+TEST_F(Files, DrivesFromTheHostOptions) {
+    std::filesystem::create_directories(root_ / "A very long disc name");
+    char arg0[] = "qvxplay";
+    std::string d1 = "--drive=e:" + (root_ / "d").string() + "/";
+    std::string d2 = "--drive=F:" + (root_ / "A very long disc name").string();
+    std::string d3 = "--drive=G:" + (root_ / "d").string() + "," + (root_ / "c").string() + "@DISC";
+    std::string d4 = "--drive=H:" + (root_ / "d").string() + "@";
+    char *argv[] = {arg0, d1.data(), d2.data(), d3.data(), d4.data()};
+    ParsedCommandLine cl = parseHostOptions(5, argv);
+    ASSERT_TRUE(cl.error.empty()) << cl.error;
+    std::string err;
+    ASSERT_TRUE(setUpDrives(*machine_, cl.options, err)) << err;
+    EXPECT_EQ(dos().volumeLabel('E'), "D");
+    EXPECT_EQ(dos().volumeLabel('F'), "A VERY LONG");  // cut to 11 characters
+    EXPECT_EQ(dos().volumeLabel('G'), "DISC");
+    EXPECT_EQ(dos().volumeLabel('H'), "");
+    EXPECT_EQ(dos().driveFolder('C'), std::filesystem::current_path());  // C: is the current folder
+    EXPECT_EQ(dos().currentDrive(), 'C');
+    EXPECT_FALSE(dos().mounted('Q'));
+    put("c/SECOND.TXT", "2");
+    EXPECT_TRUE(dos().changeDisc('G', 1));
+    EXPECT_EQ(readAll("G:\\SECOND.TXT"), "2");
+    EXPECT_FALSE(dos().changeDisc('G', 2));
 }
 
 }  // namespace

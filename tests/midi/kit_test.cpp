@@ -237,6 +237,12 @@ TEST(FmSynthVoices, EighteenVoicesThenTheOldestGivesWay) {
     EXPECT_EQ(fm.activeVoices(), vpc::FmSynth::kVoices - 1);
     fm.allNotesOff();
     EXPECT_EQ(fm.activeVoices(), 0);
+    fm.message(0xB1, 64, 127);  // a note struck again under the pedal restarts, not doubles
+    for (int i = 0; i < 3; ++i) {
+        fm.message(0x91, 60, 100);
+        fm.message(0x81, 60, 0);
+    }
+    EXPECT_EQ(fm.activeVoices(), 1);
 }
 
 }  // namespace
@@ -289,6 +295,28 @@ TEST_F(Kit, DataOutsideTheMachinesMemoryNeedsItsSize) {
     _SOS_MIDI_INIT_SONG sized{smf.data(), nullptr, static_cast<DWORD>(smf.size())};
     EXPECT_EQ(sosMIDIInitSong(&sized, &map, &song), 0);
     sosMIDIUnInitSystem();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KitThroughMixer, TheMachineMayGoDownWhileASongPlays) {
+    for (WORD device : {_MIDI_FM, _MIDI_MPU_401}) {
+        kittest::KitMachine k;
+        ASSERT_EQ(sosMIDIInitSystem(nullptr, 0), 0);
+        _SOS_MIDI_HARDWARE hw{};
+        _SOS_MIDI_INIT_DRIVER init{};
+        WORD h = 0;
+        if (sosMIDIInitDriver(device, &hw, &init, &h)) continue;  // no SoundFont here
+        auto smf = midi_test::song(kTune);
+        _SOS_MIDI_INIT_SONG s{midi_test::inMachine(k.machine, smf), nullptr, 0};
+        _SOS_MIDI_TRACK_DEVICE map{};
+        WORD song = 0;
+        ASSERT_EQ(sosMIDIInitSong(&s, &map, &song), 0);
+        sosMIDIStartSong(song);
+        k.runTo(vpc::kNanosPerSecond);
+    }  // no shut-down calls: the kit and its synths go with the machine
 }
 
 }  // namespace

@@ -12,59 +12,7 @@
 namespace shottest {
 namespace {
 
-// A running shot made from source (nothing on screen), a view showing a
-// chosen frame and a draw that returns t - 1 for a chosen t.
-class AvenueTest : public ShotFixture {
-  protected:
-    void SetUp() override {
-        ShotFixture::SetUp();
-        std::memset(&view_, 0, sizeof view_);
-        view_.currFrNum = 1;
-        CurrentView = &view_;
-        StackPtr = 0;
-        draw_ = 1;
-        AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
-            lastTotal_ = n;
-            return static_cast<std::uint16_t>(draw_ - 1);
-        };
-    }
-    void TearDown() override {
-        AvenueRandom = Random;
-        FreeShot(CurrentShot);
-        CurrentShot = nullptr;
-        CurrentView = nullptr;
-        ShotFixture::TearDown();
-    }
-    void run(const std::string &source, const char *name = "HERE.SHT") {
-        FreeShot(CurrentShot);
-        CurrentShot =
-            read(compile("backdrop { file \"A.LBM\" } input { mode pointer }\n" + source));
-        ASSERT_NE(CurrentShot, nullptr);
-        std::strcpy(CurrentShot->Name, name);
-    }
-    EventList *event(int n) {
-        EventList *e = CurrentShot->Events;
-        while (n-- && e) e = e->NextEv;
-        return e;
-    }
-    AveList *avenue(EventList *e, int n) {
-        AveList *a = e->Avenues;
-        while (n-- && a) a = a->NextAv;
-        return a;
-    }
-    // The shots ExecuteShot was asked for, from the debug log.
-    std::vector<std::string> shotsAsked() {
-        std::vector<std::string> names;
-        std::string l = log();
-        for (std::size_t p = 0; (p = l.find("Shot = ", p)) != std::string::npos; p += 7)
-            names.push_back(l.substr(p + 7, l.find('\n', p) - p - 7));
-        return names;
-    }
-
-    ViewRec view_;
-    static inline int draw_ = 1;
-    static inline int lastTotal_ = 0;
-};
+using AvenueTest = RunningShotFixture;
 
 TEST_F(AvenueTest, TheDrawIsWeightedByChance) {
     run(R"(event hotspot {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,8 +16,13 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/machine/machine.h"
+#include "player/graphics/view.h"
+#include "player/shot/avenues.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_reader.h"
+#include "player/startup/localise.h"
+#include "player/startup/services.h"
+#include "player/startup/startup.h"
 #include "tools/shot/shot_source.h"
 
 namespace shottest {
@@ -35,6 +41,11 @@ class ShotFixture : public ::testing::Test {
         machine_ = std::make_unique<vpc::Machine>(host_);
         vpc::setCurrentMachine(machine_.get());
         vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
+        vpc::dos().setCurrentDrive('C');
+        // Names are opened as they are, on the current drive C:.
+        DataDrive = 0;
+        DataPath[0] = 0;
+        ResetLocalisation();
         InitScores();
     }
     void TearDown() override {
@@ -76,6 +87,60 @@ class ShotFixture : public ::testing::Test {
     std::filesystem::path root_;
     vpc::HeadlessHost host_;
     std::unique_ptr<vpc::Machine> machine_;
+};
+
+// A running shot made from source (nothing on screen), a view showing a
+// chosen frame and a draw that returns t - 1 for a chosen t.
+class RunningShotFixture : public ShotFixture {
+  protected:
+    void SetUp() override {
+        ShotFixture::SetUp();
+        std::memset(&view_, 0, sizeof view_);
+        view_.currFrNum = 1;
+        CurrentView = &view_;
+        StackPtr = 0;
+        draw_ = 1;
+        AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
+            lastTotal_ = n;
+            return static_cast<std::uint16_t>(draw_ - 1);
+        };
+    }
+    void TearDown() override {
+        AvenueRandom = Random;
+        FreeShot(CurrentShot);
+        CurrentShot = nullptr;
+        CurrentView = nullptr;
+        ShotFixture::TearDown();
+    }
+    void run(const std::string &source, const char *name = "HERE.SHT") {
+        FreeShot(CurrentShot);
+        CurrentShot =
+            read(compile("backdrop { file \"A.LBM\" } input { mode pointer }\n" + source));
+        ASSERT_NE(CurrentShot, nullptr);
+        std::strcpy(CurrentShot->Name, name);
+    }
+    EventList *event(int n) {
+        EventList *e = CurrentShot->Events;
+        while (n-- && e) e = e->NextEv;
+        return e;
+    }
+    AveList *avenue(EventList *e, int n) {
+        AveList *a = e->Avenues;
+        while (n-- && a) a = a->NextAv;
+        return a;
+    }
+    // The shots ExecuteShot was asked for, from the debug log.
+    std::vector<std::string> shotsAsked() {
+        std::vector<std::string> names;
+        std::string l = log();
+        for (std::size_t p = 0; (p = l.find("Shot = ", p)) != std::string::npos; p += 7)
+            names.push_back(l.substr(p + 7, l.find('\n', p) - p - 7));
+        return names;
+    }
+
+    ViewRec view_;
+    static inline int draw_ = 1;
+    static inline int lastTotal_ = 0;
 };
 
 }  // namespace shottest

@@ -175,3 +175,25 @@ TEST_F(Scanout, ModeSetKeepsMemoryWithBitSeven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScanoutTeardown, APictureNotYetShownIsShownAtTheEnd) {
+    RecordingHost host;
+    {
+        vpc::Machine m(host);
+        vpc::setCurrentMachine(&m);
+        vpc::biosSetVideoMode(0x13);
+        vpc::outp(0x3C8, 0);
+        vpc::outp(0x3C9, 63);
+        vpc::outp(0x3C9, 63);
+        vpc::outp(0x3C9, 63);
+        EXPECT_TRUE(host.frames.empty());
+    }
+    vpc::setCurrentMachine(nullptr);
+    ASSERT_EQ(host.frames.size(), 1u);
+    EXPECT_EQ(host.frames[0].width, 320);
+    EXPECT_EQ(host.frames[0].pixels[0], 0xFFFFFFu);
+}
+
+}  // namespace

@@ -141,7 +141,8 @@ void FmSynth::noteOn(int ch, int note, int velocity) {
         ins = &melodic_.instruments[channels_[ch].program];
     }
     if (!ins || !ins->used) return;
-    noteOff(ch, note);  // a repeated note restarts rather than doubles
+    for (int v = 0; v < kVoices; ++v)  // a repeated note restarts rather than doubles
+        if (voices_[v].on && voices_[v].channel == ch && voices_[v].note == note) release(v);
     int v = pickVoice();
     Voice &vo = voices_[v];
     if (vo.on) write(v, 0xB0 + v % kVoicesPerChip, vo.blockFnumHi);  // stolen: key off first
