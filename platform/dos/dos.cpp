@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/options.h"
 #include "platform/machine/exit.h"
@@ -80,6 +81,7 @@ std::vector<std::string> splitCwd(const std::string &cwd) {
 
 Dos::Dos(Machine &m) : machine_(m), handles_(kMaxHandles) {}
 Dos::~Dos() {
+    detachStreams(this);
     for (auto &h : handles_)
         if (h.fd >= 0) ::close(h.fd);
 }
@@ -448,7 +450,8 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
     if (!r.exists || !r.isDirectory) return doserr::kPathNotFound;
 
     Search s;
-    if ((attrib & kAttrVolume) && r.root) {
+    // The label lives in the root directory whatever directory the search names.
+    if (attrib & kAttrVolume) {
         std::string label = drive(r.drive)->label;
         while (!label.empty() && label.back() == ' ') label.pop_back();
         if (!label.empty()) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ constexpr unsigned char kCtrlZ = 0x1A;
 std::uint16_t g_lastError = 0;
 
 struct Stream {
+    Dos *owner = nullptr;  // null once that DOS is gone (the machine was torn down)
     std::uint16_t handle = 0;
     bool text = true;
     bool append = false;
@@ -24,20 +26,38 @@ struct Stream {
     std::string tempName, finalName;
 };
 
+// Streams still open, so a DOS going away can cut them off: the C library
+// flushes every open stream at process exit, long after the machine is gone.
+std::vector<Stream *> &liveStreams() {
+    static std::vector<Stream *> s;
+    return s;
+}
+
+void forget(Stream *s) {
+    auto &v = liveStreams();
+    v.erase(std::remove(v.begin(), v.end(), s), v.end());
+}
+
 // Brackets a stream callback: an abort chosen by the critical-error handler
 // in here waits until the C library call has returned.
 struct InStream {
-    InStream() { dos().enterStreamCall(); }
-    ~InStream() { dos().leaveStreamCall(); }
+    explicit InStream(Stream *s) : dos(s->owner) {
+        if (dos) dos->enterStreamCall();
+    }
+    ~InStream() {
+        if (dos) dos->leaveStreamCall();
+    }
+    Dos *dos;
 };
 
 ssize_t streamRead(void *cookie, char *buf, size_t size) {
-    InStream guard;
     auto *s = static_cast<Stream *>(cookie);
+    InStream guard(s);
+    if (!guard.dos) return -1;
     if (s->ended || size == 0) return 0;
     if (size > 0xFFFF) size = 0xFFFF;  // one DOS read moves at most 64 KB
     std::size_t got = 0;
-    if (std::uint16_t e = dos().read(s->handle, buf, size, got)) {
+    if (std::uint16_t e = guard.dos->read(s->handle, buf, size, got)) {
         g_lastError = e;
         return -1;
     }
@@ -48,8 +68,8 @@ ssize_t streamRead(void *cookie, char *buf, size_t size) {
         if (c == kCtrlZ) {
             s->ended = true;
             std::uint32_t pos = 0;  // leave the file positioned at the Ctrl-Z
-            dos().seek(s->handle, static_cast<std::int32_t>(i) - static_cast<std::int32_t>(got), 1,
-                       pos);
+            guard.dos->seek(s->handle,
+                            static_cast<std::int32_t>(i) - static_cast<std::int32_t>(got), 1, pos);
             break;
         }
         if (c == '\r') {
@@ -59,13 +79,13 @@ ssize_t streamRead(void *cookie, char *buf, size_t size) {
                 // The CR ends this chunk: look at the next byte.
                 char next = 0;
                 std::size_t n = 0;
-                if (dos().read(s->handle, &next, 1, n) == 0 && n == 1) {
+                if (guard.dos->read(s->handle, &next, 1, n) == 0 && n == 1) {
                     if (next == '\n') {
                         buf[out++] = '\n';
                         break;
                     }
                     std::uint32_t pos = 0;
-                    dos().seek(s->handle, -1, 1, pos);
+                    guard.dos->seek(s->handle, -1, 1, pos);
                 }
             }
         }
@@ -81,10 +101,10 @@ ssize_t streamRead(void *cookie, char *buf, size_t size) {
 bool writeRaw(Stream *s, const char *buf, std::size_t size) {
     if (s->append) {
         std::uint32_t pos = 0;
-        dos().seek(s->handle, 0, 2, pos);
+        s->owner->seek(s->handle, 0, 2, pos);
     }
     std::size_t done = 0;
-    std::uint16_t e = dos().write(s->handle, buf, size, done);
+    std::uint16_t e = s->owner->write(s->handle, buf, size, done);
     if (e || done != size) {
         g_lastError = e ? e : doserr::kWriteFault;
         s->writeFailed = true;
@@ -94,8 +114,9 @@ bool writeRaw(Stream *s, const char *buf, std::size_t size) {
 }
 
 ssize_t streamWrite(void *cookie, const char *buf, size_t size) {
-    InStream guard;
     auto *s = static_cast<Stream *>(cookie);
+    InStream guard(s);
+    if (!guard.dos) return -1;
     if (!s->text) return writeRaw(s, buf, size) ? static_cast<ssize_t>(size) : -1;
     std::string out;
     out.reserve(size + size / 8);
@@ -107,11 +128,13 @@ ssize_t streamWrite(void *cookie, const char *buf, size_t size) {
 }
 
 int streamSeek(void *cookie, off64_t *offset, int whence) {
-    InStream guard;
     auto *s = static_cast<Stream *>(cookie);
+    InStream guard(s);
+    if (!guard.dos) return -1;
     std::uint32_t pos = 0;
     if (*offset < INT32_MIN || *offset > INT32_MAX) return -1;
-    if (std::uint16_t e = dos().seek(s->handle, static_cast<std::int32_t>(*offset), whence, pos)) {
+    if (std::uint16_t e =
+            guard.dos->seek(s->handle, static_cast<std::int32_t>(*offset), whence, pos)) {
         g_lastError = e;
         return -1;
     }
@@ -121,23 +144,28 @@ int streamSeek(void *cookie, off64_t *offset, int whence) {
 }
 
 int streamClose(void *cookie) {
-    InStream guard;
     auto *s = static_cast<Stream *>(cookie);
+    forget(s);
+    if (!s->owner) {
+        delete s;
+        return -1;
+    }
+    InStream guard(s);
     int rc = 0;
-    if (std::uint16_t e = dos().close(s->handle)) {
+    if (std::uint16_t e = guard.dos->close(s->handle)) {
         g_lastError = e;
         rc = -1;
     }
     if (s->replacing) {
         if (rc == 0 && !s->writeFailed) {
-            if (std::uint16_t e = dos().replace(s->tempName, s->finalName)) {
+            if (std::uint16_t e = guard.dos->replace(s->tempName, s->finalName)) {
                 g_lastError = e;
                 rc = -1;
             }
         } else {
             rc = -1;
         }
-        if (rc != 0) dos().remove(s->tempName);
+        if (rc != 0) guard.dos->remove(s->tempName);
     }
     if (s->writeFailed) rc = -1;
     delete s;
@@ -168,14 +196,17 @@ std::FILE *wrap(Stream *s, const char *mode) {
     cookie_io_functions_t io{streamRead, streamWrite, streamSeek, streamClose};
     std::FILE *f = fopencookie(s, mode, io);
     if (!f) {
-        dos().close(s->handle);
+        s->owner->close(s->handle);
         delete s;
+        return nullptr;
     }
+    liveStreams().push_back(s);
     return f;
 }
 
 std::FILE *openStream(const char *name, const Mode &m, bool replacing, const char *mode) {
     auto *s = new Stream;
+    s->owner = &dos();
     s->text = !m.binary;
     std::uint16_t e = 0;
     if (replacing) {
@@ -218,6 +249,11 @@ T after(T result) {
 
 std::uint16_t dosLastError() {
     return g_lastError;
+}
+
+void detachStreams(Dos *d) {
+    for (Stream *s : liveStreams())
+        if (s->owner == d) s->owner = nullptr;
 }
 
 std::FILE *dosFopen(const char *name, const char *mode) {

@@ -55,4 +55,9 @@ int dosRename(const char *from, const char *to);
 // The DOS error code of the last call above that failed.
 std::uint16_t dosLastError();
 
+class Dos;
+// Cuts the streams of a DOS that is going away off from it: later calls on
+// them fail instead of reaching a machine that is gone.
+void detachStreams(Dos *d);
+
 }  // namespace vpc

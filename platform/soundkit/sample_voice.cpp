@@ -9,6 +9,7 @@ namespace {
 constexpr std::size_t kPullSamples = 512;
 constexpr std::size_t kTrimSamples = 8192;  // history kept behind the filter before it is cut
 constexpr float kFullScale = 32768.0f;
+constexpr int kStopFadeFrames = 32;  // 0.7 ms
 
 // Frames of delay a voice needs so that its filter never waits for input
 // that is queued at the very moment the previous buffer ends.
@@ -119,7 +120,9 @@ void SampleVoice::mixInto(std::span<std::int32_t> mix, int frames, int rateHz) {
             hist_.assign(static_cast<std::size_t>(filter_->halfTaps()), 0.0f);
         }
     }
+    std::int64_t stopAt = -1;  // frames of this block before the stop lands
     if (stopIn_ >= 0) {
+        stopAt = stopIn_;
         frames = static_cast<int>(std::min<std::int64_t>(frames, stopIn_));
         stopIn_ -= frames;
         if (stopIn_ == 0) {
@@ -133,6 +136,9 @@ void SampleVoice::mixInto(std::span<std::int32_t> mix, int frames, int rateHz) {
     for (int i = skip; i < frames; ++i) {
         float v;
         if (!next(v)) break;
+        // A stop fades out over its last frames instead of clicking.
+        if (stopAt >= 0 && stopAt - i <= kStopFadeFrames)
+            v *= static_cast<float>(stopAt - i - 1) / kStopFadeFrames;
         mix[static_cast<std::size_t>(2 * i)] += static_cast<std::int32_t>(std::nearbyint(v * l));
         mix[static_cast<std::size_t>(2 * i + 1)] +=
             static_cast<std::int32_t>(std::nearbyint(v * r));

@@ -146,3 +146,20 @@ TEST_F(Faults, HandleLevelCallsAppendAndCreate) {
 
 }  // namespace
 }  // namespace vpc::testing
+
+namespace vpc::testing {
+namespace {
+
+TEST_F(Faults, AStreamLeftOpenOutlivesItsMachine) {
+    // A program that ends in the middle of writing leaves its stream open;
+    // the C library flushes it at process exit, after the machine is gone.
+    std::FILE *f = dosFopen("LEFT.TXT", "w");
+    ASSERT_NE(f, nullptr);
+    dosFprintf(f, "buffered");
+    setCurrentMachine(nullptr);
+    machine_.reset();
+    EXPECT_EQ(std::fclose(f), EOF);
+}
+
+}  // namespace
+}  // namespace vpc::testing

@@ -151,8 +151,12 @@ TEST_F(DigiTest, StopSilencesOnTheExactFrame) {
     k.runTo(100 * kNanosPerMilli + 7);
     sosDIGIStopSample(driver, h);
     k.runTo(200 * kNanosPerMilli);
+    // Full level up to a short fade that ends on the frame of the stop.
     std::int64_t cut = heardAt(100 * kNanosPerMilli + 7);
-    EXPECT_GT(k.left(cut - 1), 10000);
+    EXPECT_GT(k.left(cut - 33), 16000);
+    EXPECT_LT(k.left(cut - 17), 9000);
+    EXPECT_GT(k.left(cut - 17), 7000);
+    EXPECT_EQ(k.left(cut - 1), 0);
     EXPECT_EQ(k.left(cut), 0);
     EXPECT_EQ(sosDIGISamplesPlaying(driver), 0);
     EXPECT_EQ(g_ended.count, 0);
@@ -214,6 +218,47 @@ TEST(DigiDriver, OpensOnlyTheInstalledCardAtItsSettings) {
     _SOS_INIT_DRIVER init{};
     HANDLE h = 0;
     EXPECT_EQ(sosDIGIInitDriver(0xE015, &hw, &init, &h), _ERR_SYSTEM_NOT_INITIALIZED);
+}
+
+// The installer's test playback: a driver with a buffer of the kit's own at
+// 15600 Hz, the fill handler on a 32 Hz timer, a raw sample played once at
+// full volume, then everything closed again.
+TEST(DigiDriver, InstallerTestSampleSequence) {
+    KitMachine k;
+    std::uint32_t freeBefore = k.machine.memory().largestFree();
+    ASSERT_EQ(sosDIGIInitSystem(nullptr, 0), 0);
+    ASSERT_EQ(sosTIMERInitSystem(0xFF00, 0), 0);
+    _SOS_HARDWARE hw{0x220, 5, 1, 0};
+    _SOS_INIT_DRIVER init{};
+    init.wBufferSize = 8192;
+    init.wAllocateBuffer = 1;
+    init.wSampleRate = 15600;
+    init.wParam = 19;
+    HANDLE driver = 0, timer = 0;
+    ASSERT_EQ(sosDIGIInitDriver(0xE015, &hw, &init, &driver), 0);
+    ASSERT_NE(init.lpBuffer, nullptr);
+    EXPECT_LT(k.machine.memory().largestFree(), freeBefore);
+    ASSERT_EQ(sosTIMERRegisterEvent(32, init.lpFillHandler, &timer), 0);
+
+    std::vector<std::uint8_t> raw = sine8(15600, 600, 15600);
+    _SOS_START_SAMPLE s{};
+    s.lpSamplePtr = raw.data();
+    s.dwSampleSize = s.dwSampleByteLength = static_cast<DWORD>(raw.size());
+    s.wChannel = _CENTER_CHANNEL;
+    s.wVolume = 0x7FFF;
+    s.wSampleID = 0x1000;
+    s.wSampleFlags = _UNSIGNED_8BIT;
+    HANDLE h = sosDIGIStartSample(driver, &s);
+    ASSERT_NE(h, _SOS_NO_SAMPLE);
+    while (!sosDIGISampleDone(driver, h)) k.machine.idle();
+    EXPECT_EQ(k.machine.now(), kNanosPerSecond);
+
+    EXPECT_EQ(sosTIMERRemoveEvent(timer), 0);
+    EXPECT_EQ(sosTIMERUnInitSystem(0), 0);
+    EXPECT_EQ(sosDIGIUnInitDriver(driver, 1, 1), 0);
+    EXPECT_EQ(sosDIGIUnInitSystem(), 0);
+    EXPECT_EQ(k.machine.memory().largestFree(), freeBefore);
+    EXPECT_EQ(sosDIGIStartSample(driver, &s), _SOS_NO_SAMPLE);  // the driver is closed
 }
 
 TEST(Detection, FindsTheCardOfTheMachineProfile) {
