@@ -2,13 +2,13 @@
 // two full loops, as the shot runner drives them.
 #include <gtest/gtest.h>
 
-#ifdef QVX_HAVE_SHOT_RECORDS
-
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
 #include "player/graphics/display.h"
+#include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 #include "player/shot/shot.h"
 #include "player/startup/services.h"
@@ -103,4 +103,74 @@ TEST(AnimTiming, FramePeriods) {
 
 }  // namespace
 
-#endif
+namespace {
+
+class Backdrop : public GfxTest {
+  protected:
+    ~Backdrop() override {
+        CurrentShot = nullptr;
+        CurrentView = NewView = nullptr;
+    }
+};
+
+TEST_F(Backdrop, AMissingFileKeepsTheOldPictureButDetachesItsAnimation) {
+    std::vector<std::string> args = {"encode"};
+    for (int k = 0; k < 2; ++k) {
+        SavePng("f" + std::to_string(k) + ".png", Image(320, 200, [k](int x, int y) {
+                    return (x + y + k) % 2 ? 0x808080u : 0x202020u;
+                }));
+        args.push_back(path("f" + std::to_string(k) + ".png"));
+    }
+    args.push_back(path("a.anim"));
+    ASSERT_EQ(Tool(tools::AnimCommand, args), 0);
+    Shot shot{};
+    shot.Gr.gr_BackDropType = 1;
+    CurrentShot = &shot;
+    CurrentView = StartingView();
+    ViewHWInit(CurrentView, 1);
+    ASSERT_EQ(GetFrame(dosPath("a.anim").c_str()), 1);
+    Fade(CurrentView, NewView, 2, 0);
+    DisposeView(CurrentView);
+    CurrentView = NewView;
+    StartAnimation(CurrentView);
+    tools::Picture before = tools::Scanout();
+
+    EXPECT_EQ(GetFrame(dosPath("NOPE.IFF").c_str()), 0);
+    EXPECT_EQ(CurrentView->AnFrames, nullptr);
+    EXPECT_EQ(CurrentView->AnimType, 0);
+    EXPECT_EQ(Animate(CurrentView), 0);  // a later timer event finds no frames
+    EXPECT_EQ(tools::Scanout().pixels, before.pixels);
+    DisposeView(CurrentView);
+}
+
+TEST_F(Backdrop, DoTextDrawsLineByLine) {
+    Shot shot{};
+    CurrentShot = &shot;
+    ViewPtr v = AllocView();
+    SelectViewMode(v, 320, 200, 8, 0);
+    ViewHWInit(v, 1);
+    shot.Tx.atx_XPos = 16;
+    shot.Tx.atx_YPos = 20;
+    shot.Tx.atx_Colour = 4;
+    shot.Tx.atx_LineDelta = 10;
+    shot.Text = static_cast<char *>(dmalloc(8));
+    std::memcpy(shot.Text, "A\r\nB", 5);
+    DoText(v);
+    EXPECT_EQ(shot.Text, nullptr);
+    auto drawn = [](char ch, int x, int y) {
+        const std::uint8_t *g = ChSetPos + static_cast<unsigned char>(ch) * ChHeight;
+        for (int r = 0; r < ChHeight; ++r)
+            for (int i = 0; i < 8; ++i) {
+                bool on =
+                    vpc::vga().planeByte(
+                        (x + i) & 3, static_cast<std::uint32_t>(80 * (y + r) + (x + i) / 4)) == 4;
+                if (on != ((g[r] & (0x80 >> i)) != 0)) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(drawn('A', 16, 20));
+    EXPECT_TRUE(drawn('B', 16, 20 + 2 * 9));
+    DisposeView(v);
+}
+
+}  // namespace
