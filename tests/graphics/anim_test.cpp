@@ -17,7 +17,7 @@ namespace {
 
 struct Case {
     const char *name;
-    int width, planes, wantMode;
+    int width, height, planes, wantMode;
 };
 
 class AnimPlayback : public GfxTest, public ::testing::WithParamInterface<Case> {
@@ -35,8 +35,8 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
     std::vector<std::string> args = {"encode"};
     for (int k = 0; k < n; ++k) {
         // A block moving over a striped backdrop, and a frame-dependent corner.
-        frames.push_back(Image(c.width, 200, [&](int x, int y) -> std::uint32_t {
-            int colour = (x / 8 + y / 10) % 3;
+        frames.push_back(Image(c.width, c.height, [&](int x, int y) -> std::uint32_t {
+            int colour = (x / 32 + y / 10) % 3;
             if (x >= 40 * k + 20 && x < 40 * k + 90 && y >= 50 + 10 * k && y < 120)
                 colour = 3 + k % 2;
             if (x < 16 && y < 16) colour = 5 + k;
@@ -69,7 +69,7 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
         ASSERT_EQ(pic.width, c.width);
         const tools::RgbImage &want = frames[static_cast<std::size_t>(k)];
         int bad = 0;
-        for (int y = 0; y < 200 && bad < 3; ++y)
+        for (int y = 0; y < c.height && bad < 3; ++y)
             for (int x = 0; x < c.width && bad < 3; ++x)
                 if (pic.pixels[static_cast<std::size_t>(y) * c.width + x] != Shown(want.at(x, y))) {
                     ADD_FAILURE() << "step " << step << ": pixel " << x << "," << y
@@ -87,8 +87,10 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, AnimPlayback,
-                         ::testing::Values(Case{"v13_320x200", 320, 4, 0},
-                                           Case{"ve_640x200x16", 640, 4, 2}),
+                         ::testing::Values(Case{"v13_320x200", 320, 200, 4, 0},
+                                           Case{"v13i_320x400", 320, 400, 4, 1},
+                                           Case{"ve_640x200x16", 640, 200, 4, 2},
+                                           Case{"v11_640x400x16", 640, 400, 4, 3}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AnimTiming, FramePeriods) {
