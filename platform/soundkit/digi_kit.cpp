@@ -70,7 +70,10 @@ WORD DigiKit::closeDriver(HANDLE driver, bool stopSamples, bool freeBuffer) {
     if (!driverOpen(driver)) return _ERR_INVALID_HANDLE;
     // A closed driver plays nothing more, whatever stopSamples asks.
     (void)stopSamples;
-    for (Voice &v : voices_) silence(v);
+    for (Voice &v : voices_) {
+        silence(v);
+        v.sound.cut();  // nothing of a closed driver reads sample memory any more
+    }
     if (freeBuffer && ownBuffer_) {
         auto &mem = machine_.memory();
         mem.release(mem.segmentOf(ownBuffer_));

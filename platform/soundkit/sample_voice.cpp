@@ -53,11 +53,25 @@ void SampleVoice::endInput() {
 void SampleVoice::stop() {
     // What was played before the stop is heard to the end of the delay.
     if (delay_ < 0 || !active_) {
-        active_ = false;
-        queue_.clear();
+        cut();
         return;
     }
-    if (stopIn_ < 0) stopIn_ = latency_;
+    if (stopIn_ >= 0) return;
+    stopIn_ = latency_;
+    // Take now the input the frames before the cut still need: the caller may
+    // reuse its memory as soon as the sample is stopped.
+    const PolyphaseFilter &f = *filter_;
+    std::int64_t lastOut = out_ + std::max<std::int64_t>(0, stopIn_ - delay_);
+    std::int64_t needed = lastOut * f.down() / f.up() - f.halfTaps() + f.taps();
+    while (histBase_ + static_cast<std::int64_t>(hist_.size()) <= needed &&
+           pull(kPullSamples) > 0) {
+    }
+    queue_.clear();
+}
+
+void SampleVoice::cut() {
+    active_ = false;
+    queue_.clear();
 }
 
 std::size_t SampleVoice::pull(std::size_t max) {

@@ -44,6 +44,8 @@ class SampleVoice : public AudioSource {
     void endInput();
     // Silence from the sound of the present on (kLatencyFrames from the next mixed frame).
     void stop();
+    // Silence at once, with no tail (the driver is closing).
+    void cut();
     // Something is still to be heard (queued data or the resampler's tail).
     bool active() const { return active_; }
 

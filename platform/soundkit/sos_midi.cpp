@@ -230,19 +230,19 @@ WORD sosMIDISetInsData(WORD driverHandle, LPSTR bank, WORD size) {
     if (!d->fm) return _ERR_NO_ERROR;
     auto *p = reinterpret_cast<const std::uint8_t *>(bank);
     std::size_t limit = readable(p);
-    std::size_t n = size;
     if (limit == 0) {
-        if (n < vpc::kBnkHeaderBytes) return _ERR_INVALID_DATA;  // no way to know its end
-        limit = n;
+        if (size < vpc::kBnkHeaderBytes) return _ERR_INVALID_DATA;  // no way to know its end
+        limit = size;
     }
-    if (n < vpc::kBnkHeaderBytes) {
-        if (limit < vpc::kBnkHeaderBytes) return _ERR_MIDI_BAD_BANK;
-        n = vpc::bnkSizeFromHeader({p, vpc::kBnkHeaderBytes});
-        if (n == 0) return _ERR_MIDI_BAD_BANK;
-    }
+    if (limit < vpc::kBnkHeaderBytes) return _ERR_MIDI_BAD_BANK;
+    // A size below what the header gives (the installer passes 363 and 1) means
+    // the header's size; either way never past the memory the bank lies in.
+    std::size_t fromHeader = vpc::bnkSizeFromHeader({p, vpc::kBnkHeaderBytes});
+    if (fromHeader == 0) return _ERR_MIDI_BAD_BANK;
+    std::size_t n = std::min(std::max<std::size_t>(size, fromHeader), limit);
     vpc::BnkBank parsed;
     std::string error;
-    if (!vpc::parseBnk({p, std::min(n, limit)}, parsed, error)) return _ERR_MIDI_BAD_BANK;
+    if (!vpc::parseBnk({p, n}, parsed, error)) return _ERR_MIDI_BAD_BANK;
     k->output().catchUp();
     d->synth->silence();
     ++k->banksInstalled;

@@ -61,9 +61,9 @@ WORD sosMIDIUnInitDriver(WORD driverHandle, WORD closeDriver);
 WORD sosMIDIResetDriver(WORD driverHandle);
 // Installs an AdLib bank on the FM driver: the first call after the driver
 // starts sets the melodic bank, the second the drum bank, and so on in turn.
-// `size` is the bank's byte count; a smaller value (callers have passed
-// instrument counts) is taken as "read the size from the bank's header",
-// for a bank in the machine's memory; elsewhere the true size is needed.
+// `size` is the bank's byte count; a smaller value (the installer passes 363
+// and 1) is taken as "the size the bank's header gives", for a bank in the
+// machine's memory; a bank elsewhere needs its true size.
 // Other devices accept the call and ignore the bank.
 WORD sosMIDISetInsData(WORD driverHandle, LPSTR bank, WORD size);
 

@@ -260,9 +260,20 @@ void int10(VideoRegs &r) {
         case 0x02:
             biosSetCursorPosition(r.dx >> 8, r.dx & 0xFF);
             break;
+        case 0x03: {
+            Vga &v = vga();
+            r.dx = static_cast<std::uint16_t>((v.cursorRow() << 8) | v.cursorColumn());
+            r.cx = get16(m, kBdaCursorShape);
+            break;
+        }
         case 0x05:
             biosSetActivePage(al);
             break;
+        case 0x0E: {
+            const char c = static_cast<char>(al);
+            vga().teletype(std::string_view(&c, 1));
+            break;
+        }
         case 0x0F: {
             VideoModeInfo i = biosGetVideoMode();
             r.ax = static_cast<std::uint16_t>((i.columns << 8) | i.mode);

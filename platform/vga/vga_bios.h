@@ -62,6 +62,8 @@ void biosSetDacBlock(std::uint16_t first, std::uint16_t count, std::span<const s
 // AX = 1200h / 1201h with BL = 31h: default palette loading on mode sets on / off.
 void biosDefaultPaletteLoading(bool enabled);
 DisplayCombination biosDisplayCombination();  // AX = 1A00h
+// By register: also AH = 03h (cursor position and shape) and 0Eh (teletype
+// of AL on the text screen, not copied to standard output).
 void int10(VideoRegs &r);
 
 // Used by the card at power-on: fonts into the ROM area, BIOS data, mode 3.

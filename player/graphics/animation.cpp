@@ -1,11 +1,7 @@
 // Playing an animation on timer 1 by double buffering between pages 0 and 1,
 // and drawing a shot's text.
-#include "player/graphics/display.h"
-
-// Until the shot records are on the main line this file builds empty.
-#ifdef QVX_HAVE_SHOT_RECORDS
-
 #include "player/events/events.h"
+#include "player/graphics/display.h"
 #include "player/shot/shot.h"
 #include "player/startup/services.h"
 
@@ -87,5 +83,3 @@ int DoText(ViewPtr AView) {
     CurrentShot->Text = nullptr;
     return 0;
 }
-
-#endif

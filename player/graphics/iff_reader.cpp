@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "player/graphics/iff.h"
-#include "player/startup/main.h"
-#include "player/stream/stream.h"
 #include "player/graphics/planar.h"
 #include "player/graphics/view.h"
 #include "player/graphics/xms_io.h"
+#include "player/startup/main.h"
 #include "player/startup/services.h"
+#include "player/stream/stream.h"
 
 namespace {
 

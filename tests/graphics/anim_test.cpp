@@ -2,13 +2,13 @@
 // two full loops, as the shot runner drives them.
 #include <gtest/gtest.h>
 
-#ifdef QVX_HAVE_SHOT_RECORDS
-
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
 #include "player/graphics/display.h"
+#include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 #include "player/shot/shot.h"
 #include "player/startup/services.h"
@@ -17,7 +17,7 @@ namespace {
 
 struct Case {
     const char *name;
-    int width, planes, wantMode;
+    int width, height, planes, wantMode;
 };
 
 class AnimPlayback : public GfxTest, public ::testing::WithParamInterface<Case> {
@@ -35,8 +35,8 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
     std::vector<std::string> args = {"encode"};
     for (int k = 0; k < n; ++k) {
         // A block moving over a striped backdrop, and a frame-dependent corner.
-        frames.push_back(Image(c.width, 200, [&](int x, int y) -> std::uint32_t {
-            int colour = (x / 8 + y / 10) % 3;
+        frames.push_back(Image(c.width, c.height, [&](int x, int y) -> std::uint32_t {
+            int colour = (x / 32 + y / 10) % 3;
             if (x >= 40 * k + 20 && x < 40 * k + 90 && y >= 50 + 10 * k && y < 120)
                 colour = 3 + k % 2;
             if (x < 16 && y < 16) colour = 5 + k;
@@ -69,7 +69,7 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
         ASSERT_EQ(pic.width, c.width);
         const tools::RgbImage &want = frames[static_cast<std::size_t>(k)];
         int bad = 0;
-        for (int y = 0; y < 200 && bad < 3; ++y)
+        for (int y = 0; y < c.height && bad < 3; ++y)
             for (int x = 0; x < c.width && bad < 3; ++x)
                 if (pic.pixels[static_cast<std::size_t>(y) * c.width + x] != Shown(want.at(x, y))) {
                     ADD_FAILURE() << "step " << step << ": pixel " << x << "," << y
@@ -87,8 +87,10 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, AnimPlayback,
-                         ::testing::Values(Case{"v13_320x200", 320, 4, 0},
-                                           Case{"ve_640x200x16", 640, 4, 2}),
+                         ::testing::Values(Case{"v13_320x200", 320, 200, 4, 0},
+                                           Case{"v13i_320x400", 320, 400, 4, 1},
+                                           Case{"ve_640x200x16", 640, 200, 4, 2},
+                                           Case{"v11_640x400x16", 640, 400, 4, 3}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AnimTiming, FramePeriods) {
@@ -103,4 +105,74 @@ TEST(AnimTiming, FramePeriods) {
 
 }  // namespace
 
-#endif
+namespace {
+
+class Backdrop : public GfxTest {
+  protected:
+    ~Backdrop() override {
+        CurrentShot = nullptr;
+        CurrentView = NewView = nullptr;
+    }
+};
+
+TEST_F(Backdrop, AMissingFileKeepsTheOldPictureButDetachesItsAnimation) {
+    std::vector<std::string> args = {"encode"};
+    for (int k = 0; k < 2; ++k) {
+        SavePng("f" + std::to_string(k) + ".png", Image(320, 200, [k](int x, int y) {
+                    return (x + y + k) % 2 ? 0x808080u : 0x202020u;
+                }));
+        args.push_back(path("f" + std::to_string(k) + ".png"));
+    }
+    args.push_back(path("a.anim"));
+    ASSERT_EQ(Tool(tools::AnimCommand, args), 0);
+    Shot shot{};
+    shot.Gr.gr_BackDropType = 1;
+    CurrentShot = &shot;
+    CurrentView = StartingView();
+    ViewHWInit(CurrentView, 1);
+    ASSERT_EQ(GetFrame(dosPath("a.anim").c_str()), 1);
+    Fade(CurrentView, NewView, 2, 0);
+    DisposeView(CurrentView);
+    CurrentView = NewView;
+    StartAnimation(CurrentView);
+    tools::Picture before = tools::Scanout();
+
+    EXPECT_EQ(GetFrame(dosPath("NOPE.IFF").c_str()), 0);
+    EXPECT_EQ(CurrentView->AnFrames, nullptr);
+    EXPECT_EQ(CurrentView->AnimType, 0);
+    EXPECT_EQ(Animate(CurrentView), 0);  // a later timer event finds no frames
+    EXPECT_EQ(tools::Scanout().pixels, before.pixels);
+    DisposeView(CurrentView);
+}
+
+TEST_F(Backdrop, DoTextDrawsLineByLine) {
+    Shot shot{};
+    CurrentShot = &shot;
+    ViewPtr v = AllocView();
+    SelectViewMode(v, 320, 200, 8, 0);
+    ViewHWInit(v, 1);
+    shot.Tx.atx_XPos = 16;
+    shot.Tx.atx_YPos = 20;
+    shot.Tx.atx_Colour = 4;
+    shot.Tx.atx_LineDelta = 10;
+    shot.Text = static_cast<char *>(dmalloc(8));
+    std::memcpy(shot.Text, "A\r\nB", 5);
+    DoText(v);
+    EXPECT_EQ(shot.Text, nullptr);
+    auto drawn = [](char ch, int x, int y) {
+        const std::uint8_t *g = ChSetPos + static_cast<unsigned char>(ch) * ChHeight;
+        for (int r = 0; r < ChHeight; ++r)
+            for (int i = 0; i < 8; ++i) {
+                bool on =
+                    vpc::vga().planeByte(
+                        (x + i) & 3, static_cast<std::uint32_t>(80 * (y + r) + (x + i) / 4)) == 4;
+                if (on != ((g[r] & (0x80 >> i)) != 0)) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(drawn('A', 16, 20));
+    EXPECT_TRUE(drawn('B', 16, 20 + 2 * 9));
+    DisposeView(v);
+}
+
+}  // namespace

@@ -320,3 +320,45 @@ TEST(KitThroughMixer, TheMachineMayGoDownWhileASongPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The installer's way with the kit: banks passed with 363 and 1, every track
+// mapped, then idle until the kit says the tune has finished.
+TEST_F(Kit, TheInstallersTestTunePlaysToItsEnd) {
+    auto tune =
+        midi_test::song(midi_test::readText(std::string(QVX_SOURCE_DIR) + "/data/songs/twang.txt"));
+    sosTIMERInitSystem(0xFF00, 0);
+    ASSERT_EQ(sosMIDIInitSystem(nullptr, 0), 0);
+    _SOS_MIDI_HARDWARE hw{0x388, 5, 0};
+    _SOS_MIDI_INIT_DRIVER init{};
+    WORD h = 0;
+    ASSERT_EQ(sosMIDIInitDriver(_MIDI_FM, &hw, &init, &h), 0);
+    ASSERT_EQ(
+        sosMIDISetInsData(
+            h, reinterpret_cast<LPSTR>(midi_test::inMachine(m, midi_test::defaultBank("melodic"))),
+            363),
+        0);
+    ASSERT_EQ(
+        sosMIDISetInsData(
+            h, reinterpret_cast<LPSTR>(midi_test::inMachine(m, midi_test::defaultBank("drum"))), 1),
+        0);
+    _SOS_MIDI_INIT_SONG song{midi_test::inMachine(m, tune), nullptr, 0};
+    _SOS_MIDI_TRACK_DEVICE map;
+    for (auto &e : map.wTrackDevice) e = 0x00FF;
+    WORD sh = 0;
+    ASSERT_EQ(sosMIDIInitSong(&song, &map, &sh), 0);
+    ASSERT_EQ(sosMIDIStartSong(sh), 0);
+    while (!sosMIDISongDone(sh)) m.idle();
+    capture.catchUp();
+    EXPECT_NEAR(static_cast<double>(m.now()) / vpc::kNanosPerSecond, 2.0, 0.01);
+    EXPECT_GT(midi_test::peak(capture.samples, 0.0, 0.5), 1000);
+    EXPECT_EQ(sosMIDIStopSong(sh), 0);
+    EXPECT_EQ(sosMIDIUnInitSong(sh), 0);
+    EXPECT_EQ(sosMIDIResetDriver(h), 0);
+    EXPECT_EQ(sosMIDIUnInitDriver(h, 1), 0);
+    sosTIMERUnInitSystem(0);
+    EXPECT_EQ(sosMIDIUnInitSystem(), 0);
+}
+
+}  // namespace

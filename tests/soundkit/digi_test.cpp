@@ -150,6 +150,7 @@ TEST_F(DigiTest, StopSilencesOnTheExactFrame) {
     HANDLE h = sosDIGIStartSample(driver, &s);
     k.runTo(100 * kNanosPerMilli + 7);
     sosDIGIStopSample(driver, h);
+    std::fill(loud.begin(), loud.end(), 0xFF);  // the memory is reused at once
     k.runTo(200 * kNanosPerMilli);
     // Full level up to a short fade that ends on the frame of the stop.
     std::int64_t cut = heardAt(100 * kNanosPerMilli + 7);

@@ -152,6 +152,14 @@ TEST_F(TextMode, Int10ServicesByRegister) {
     vpc::int10(r);
     EXPECT_EQ(vga().dacEntry(5), (std::array<std::uint8_t, 3>{13, 14, 15}))
         << "palette loading is off";
+    for (char c : std::string("ok\r\n!")) {
+        r.ax = static_cast<std::uint16_t>(0x0E00 | static_cast<std::uint8_t>(c));
+        vpc::int10(r);
+    }
+    r.ax = 0x0300;
+    vpc::int10(r);
+    EXPECT_EQ(r.dx, 0x0101);  // row 1, column 1
+    EXPECT_EQ(vga().textChar(1, 0), 'k');
 }
 
 TEST_F(TextMode, PngRoundTripAndFrameHash) {

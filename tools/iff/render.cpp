@@ -10,16 +10,13 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/graphics/display.h"
-#include "player/startup/main.h"
-#include "player/stream/stream.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
-#include "tools/iff/iff_commands.h"
-#ifdef QVX_HAVE_SHOT_RECORDS
 #include "player/shot/shot.h"
-#define QVX_RENDER_ANIM 1
-#endif
+#include "player/startup/main.h"
+#include "player/startup/services.h"
+#include "player/stream/stream.h"
+#include "tools/iff/iff_commands.h"
 
 namespace tools {
 
@@ -62,7 +59,6 @@ bool RenderIff(const char *dosPath, int frame, Picture &out, std::string &err) {
     }
     ViewHWLoadPal(v, v->Pallette);
     if (frame > 0) {
-#ifdef QVX_RENDER_ANIM
         if (!v->AnFrames) {
             DisposeView(v);
             err = "a still picture has only frame 0";
@@ -75,11 +71,6 @@ bool RenderIff(const char *dosPath, int frame, Picture &out, std::string &err) {
         StartAnimation(v);
         for (int i = 0; i < frame; ++i) Animate(v);
         CurrentShot = saved;
-#else
-        DisposeView(v);
-        err = "animation frames are not available in this build";
-        return false;
-#endif
     }
     out = Scanout();
     DisposeView(v);
