@@ -99,7 +99,8 @@ class Vga : public Device {
     using FrameListener = std::function<void(const FrameView &)>;
     void addFrameListener(FrameListener l) { frameListeners_.push_back(std::move(l)); }
 
-    // --- Text mode (mode 3, 80 x 25 cells: character in plane 0, attribute in plane 1) ---
+    // --- Text mode (mode 3, 80 x 25 cells: character in plane 0, attribute in
+    // plane 1, glyphs in plane 2; the cursor is the BIOS's, at 0040:0050) ---
     bool textMode() const { return (attr_[kAttrModeControl] & kAttrGraphics) == 0; }
     void teletype(std::string_view text);
     int cursorColumn() const;

@@ -96,6 +96,26 @@ TEST(ScriptParse, BadLinesNameTheFileTheLineAndWhatWasExpected) {
     EXPECT_NE(error.find("after 'key', got 'Fnord'"), std::string::npos) << error;
 }
 
+TEST(ScriptParse, TheDocumentedExampleParses) {
+    std::ifstream doc(std::string(QVX_SOURCE_DIR) + "/docs/input-script.md");
+    ASSERT_TRUE(doc);
+    std::string line, example;
+    bool inExample = false, seenHeading = false;
+    while (std::getline(doc, line)) {
+        if (line == "## Example") seenHeading = true;
+        if (seenHeading && line.rfind("```", 0) == 0) {
+            if (inExample) break;
+            inExample = true;
+            continue;
+        }
+        if (inExample) example += line + "\n";
+    }
+    std::vector<ScriptStep> steps;
+    std::string error;
+    EXPECT_TRUE(parseInputScript(example, "input-script.md", steps, error)) << error;
+    EXPECT_GT(steps.size(), 10u);
+}
+
 TEST(ScriptParse, ModulesCanAddActions) {
     int ran = 0;
     registerScriptAction("disc",
