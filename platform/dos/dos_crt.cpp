@@ -25,7 +25,6 @@ struct Stream {
     bool writeFailed = false;  // a write lost bytes
     bool replacing = false;
     std::string tempName, finalName;
-    std::FILE *file = nullptr;
 };
 
 // Streams still open, so a DOS going away can cut them off: the C library
