@@ -161,6 +161,12 @@ TEST_F(ScriptRun, SetUpMachineReadsTheScriptOrRefusesIt) {
     EXPECT_TRUE(gamePort().connected());
     EXPECT_EQ(mouse().x(), 7);
 
+    EXPECT_TRUE(mouse().installed());
+    HostOptions noMouse;
+    noMouse.mouse = false;
+    ASSERT_TRUE(setUpMachine(machine, noMouse, error));
+    EXPECT_FALSE(mouse().installed());
+
     o.scriptFile = writeScript("1 joy 20\n");
     EXPECT_FALSE(setUpMachine(machine, o, error));
     EXPECT_EQ(error.rfind(o.scriptFile + ":1: expected X Y", 0), 0u) << error;
@@ -246,8 +252,11 @@ TEST_F(ScriptRun, AScriptedRunGivesTheSameEventsEveryTime) {
     EXPECT_EQ(first[0], "7 7 0003 00 100,50");  // the counter, after the move
     EXPECT_EQ(first[1], "8 1 0003 03 120,60");  // both buttons in one press
     EXPECT_EQ(first[2], "10 2 0003 00 120,60");
-    EXPECT_TRUE(has("18 3 4d00 00 120,60"));  // Right down; Shift then GreyUp take over
-    EXPECT_TRUE(has("24 3 4800 08 120,60"));  // the repeat, so Right never repeats
+    // Right goes down; Shift and then GreyUp take the repeat over, so Right
+    // never repeats. GreyUp comes without Shift: the keyboard's own fake
+    // Shift release around a grey cursor key.
+    EXPECT_TRUE(has("18 3 4d00 00 120,60"));
+    EXPECT_TRUE(has("24 3 4800 00 120,60"));
     EXPECT_FALSE(has("33 5 4d00 00 120,60"));
     EXPECT_TRUE(has("84 3 4d00 00 120,60"));   // the stick, held right
     EXPECT_TRUE(has("150 3 0100 10 120,60"));  // quit: Ctrl+Esc
