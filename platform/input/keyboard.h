@@ -66,6 +66,8 @@ class KeyboardController : public Device {
   private:
     static std::size_t index(ScanKey k) { return (k.code & 0x7F) | (k.extended ? 0x80 : 0); }
     void send(ScanKey k, bool release);
+    bool fakeShifts(ScanKey k) const;
+    void sendFakeShifts(bool release);
     void deliver();
     void scheduleRepeat();
 

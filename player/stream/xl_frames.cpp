@@ -6,6 +6,7 @@
 #include "player/stream/nxl_format.h"
 #include "player/stream/xl_ring.h"
 #include "player/stream/xl_state.h"
+#include "player/stream/xl_video.h"
 
 using nxl::get16;
 using nxl::get32;
@@ -24,6 +25,7 @@ void XLDoTimer() {
 }
 
 void XLGo() {
+    XLVidAttach();
     XLState = 0;
     XLTimer = 0;
     XLFirstClear = 1;
