@@ -161,6 +161,12 @@ TEST_F(ScriptRun, SetUpMachineReadsTheScriptOrRefusesIt) {
     EXPECT_TRUE(gamePort().connected());
     EXPECT_EQ(mouse().x(), 7);
 
+    EXPECT_TRUE(mouse().installed());
+    HostOptions noMouse;
+    noMouse.mouse = false;
+    ASSERT_TRUE(setUpMachine(machine, noMouse, error));
+    EXPECT_FALSE(mouse().installed());
+
     o.scriptFile = writeScript("1 joy 20\n");
     EXPECT_FALSE(setUpMachine(machine, o, error));
     EXPECT_EQ(error.rfind(o.scriptFile + ":1: expected X Y", 0), 0u) << error;
