@@ -314,10 +314,10 @@ int main(int argc, char **argv) {
         save(c, "TITLE2.png");
     }
     // Two cameras on one stream, in 16 colours.
-    for (int f = 0; f < 12; ++f)
+    for (int f = 0; f < 20; ++f)
         for (int cam = 1; cam <= 2; ++cam) {
             Canvas c(320, 200, cam == 1 ? rgb(0, 0, 120) : rgb(140, 60, 0));
-            int x = 20 + f * 22;
+            int x = 20 + f * 13;
             c.rect(x, 100, 40, 40, cam == 1 ? kCyan : kYellow);
             c.text(10, 10, cam == 1 ? "CAMERA 1: BLUE" : "CAMERA 2: ORANGE", kWhite, 2, 2);
             c.text(10, 34, "16 COLOURS. LEFT AND RIGHT SWITCH,", kWhite);
@@ -356,7 +356,7 @@ int main(int argc, char **argv) {
     ok = writeWav("sunrise.wav",
                   bells({{{60, 0, 1.0}, {64, 0.5, 1.0}, {67, 1.0, 1.0}, {72, 1.5, 1.2}}}, 2.8)) &&
          ok;
-    ok = writeWav("camera.wav", sweep(300, 500, 2.0)) && ok;
+    ok = writeWav("camera.wav", sweep(300, 500, 4.0)) && ok;
 
     // ---- songs ----
     ok = writeSong("title.txt", 88, 33, 500000,
