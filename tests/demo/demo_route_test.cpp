@@ -2,6 +2,7 @@
 // scripted routes, one player run per disc as the disc batch commands do, and
 // checks the shots taken (from the debug log) and the closing messages.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,11 +33,10 @@ class DemoRoute : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kDemo / "disc1/TORVA1/START.SHT")) << "the demo is not built";
-        work = fs::temp_directory_path() /
-               ("qvx-demo-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(work);
-        fs::create_directories(work);
+        // A folder of its own: other builds may run the same test at the same time.
+        std::string dir = (fs::temp_directory_path() / "qvx-demo-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        work = dir;
         for (const char *bank : {"melodic.bnk", "drum.bnk"})
             fs::copy_file(fs::path(QVX_BINARY_DIR) / "banks" / bank, work / bank);
     }
