@@ -88,6 +88,11 @@ class KeyboardController : public Device {
 
 KeyboardController &keyboard();
 
+// Interrupt vector 9 of the current machine: installs `h`, returns the old one.
+inline InterruptHandler setKeyboardHandler(InterruptHandler h) {
+    return keyboard().setHandler(h);
+}
+
 // A key or a combination ("Ctrl+Esc") on the current machine's keyboard:
 // pressed in order, released in reverse. False for an unknown name.
 bool pressKeys(std::string_view combination);
