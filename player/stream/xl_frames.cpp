@@ -247,13 +247,8 @@ XLStep XLStepMachine() {
     switch (XLState) {
         case 0:
             return examineHeader();
-        case 1: {
-            XLStep first = XLIGraph();
-            XLStep r = first;
-            for (int i = 0; i < kXLExtraLines && XLState == 1 && r == XL_WORKED; ++i)
-                r = XLIGraph();
-            return first;
-        }
+        case 1:
+            return XLDecodeLines(kXLExtraLines);
         case 3:
             return skipBytes();
         default:
