@@ -153,7 +153,7 @@ TEST(Checker, DemoMovieHasNoErrors) {
     fs::path demo = fs::current_path() / "demo";
     std::vector<fs::path> discs;
     for (const char *d : {"disc1", "disc2", "disc3"})
-        if (fs::is_directory(demo / d)) discs.push_back(demo / d);
+        if (fs::is_directory(demo / d / ("TORVA" + std::string(1, d[4])))) discs.push_back(demo / d);
     if (discs.empty()) GTEST_SKIP() << "no demo built in " << demo;
     check::Report r = check::CheckMovie(discs);
     EXPECT_EQ(r.errors(), 0) << All(r);

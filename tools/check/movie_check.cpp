@@ -364,12 +364,10 @@ class Checker {
             }
             literalValues_[name].insert(value);
         }
-        for (const std::string &g : u.gotos) {
-            if (!g.empty() && g[0] == '$')
-                varGotos_.push_back({from, disc, g.substr(1), edgeLabel + " $" + g.substr(1)});
-            else if (!g.empty())
-                edge(from, node(disc, g), edgeLabel);
-        }
+        for (const std::string &g : u.gotoTargets)
+            if (!g.empty() && g != "0") edge(from, node(disc, g), edgeLabel);
+        for (const std::string &v : u.gotoVariables)
+            varGotos_.push_back({from, disc, v, edgeLabel + " $" + v});
     }
 
     // A goto whose shot is a variable's value: every literal the movie gives that variable.

@@ -14,7 +14,11 @@ struct ScriptUse {
     std::vector<std::string> reads;                             // variables read by operands
     std::vector<std::pair<std::string, std::string>> literals;  // name = literal value
     std::vector<std::string> writes;                            // every variable written
-    std::vector<std::string> gotos;  // operands of goto records, as written ("$X" or a name)
+    // Where goto records may lead: names the script itself gives (literals, and
+    // variables it assigns, concatenates or draws before the goto), and
+    // variables it only reads, whose values come from elsewhere in the movie.
+    std::vector<std::string> gotoTargets;
+    std::vector<std::string> gotoVariables;
     bool drawsGames = false;
     bool truncated = false;  // the script runs off its end without 0xFF
 };
