@@ -4,20 +4,24 @@
 # are passed to the player. The player runs in build/demo-run (its C: drive),
 # with the three discs in drive D:. At the end of a disc the player asks for
 # the next one; this script then puts that disc in and starts the player on
-# it, as the disc's batch command does.
+# it, as the disc's batch command does. Headless without --script, the
+# main route (demo/routes/) plays the movie through by itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
 demo=$root/build/demo
 args=()
 headless=0
+script=0
 for a in "$@"; do
   [ "$a" = --headless ] && headless=1
+  case "$a" in --script=*) script=1 ;; esac
   args+=("$a")
 done
 if [ $headless -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: no display found, playing headless"
   args=(--headless "${args[@]}")
+  headless=1
 fi
 for n in 1 2 3; do
   if [ ! -f "$demo/disc$n/TORVA$n/START.SHT" ]; then
@@ -35,7 +39,10 @@ disc=1
 while :; do
   log=$(mktemp)
   set +e
-  "$bin/qvxplay" "--drive=D:$demo/disc$disc@QVXDEMO$disc" "${args[@]}" -P "TORVA$disc/" | tee "$log"
+  # Headless without a script of its own, the main route plays itself.
+  route=()
+  [ $headless -eq 1 ] && [ $script -eq 0 ] && route=("--script=$root/demo/routes/main$disc.txt")
+  "$bin/qvxplay" "--drive=D:$demo/disc$disc@QVXDEMO$disc" "${args[@]}" "${route[@]}" -P "TORVA$disc/" | tee "$log"
   status=${PIPESTATUS[0]}
   set -e
   next=0

@@ -2,6 +2,7 @@
 // scripted routes, one player run per disc as the disc batch commands do, and
 // checks the shots taken (from the debug log) and the closing messages.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,17 +18,25 @@ namespace {
 const fs::path kBin = fs::path(QVX_BINARY_DIR) / "bin";
 const fs::path kDemo = fs::path(QVX_BINARY_DIR) / "demo";
 
+// A route script that ships with the demo (demo/routes/), which play.sh
+// also uses for headless play.
+std::string route(const char *name) {
+    std::ifstream f(fs::path(QVX_SOURCE_DIR) / "demo/routes" / name);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 class DemoRoute : public ::testing::Test {
   protected:
     fs::path work;
 
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kDemo / "disc1/TORVA1/START.SHT")) << "the demo is not built";
-        work = fs::temp_directory_path() /
-               ("qvx-demo-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(work);
-        fs::create_directories(work);
+        // A folder of its own: other builds may run the same test at the same time.
+        std::string dir = (fs::temp_directory_path() / "qvx-demo-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        work = dir;
         for (const char *bank : {"melodic.bnk", "drum.bnk"})
             fs::copy_file(fs::path(QVX_BINARY_DIR) / "banks" / bank, work / bank);
     }
@@ -81,22 +90,15 @@ const char kDiscTwoDone[] =
 const char kGameOver[] =
     "TORVAMIND PROGRAM TERMINATED.\nXRT SYSTEM SHUTDOWN IMMINENT.\nLOGGING OUT ALL USERS...\nEND.";
 
-// The shortest way through: each shot left by its main input or its time-out,
-// the streams played to their ends.
+// The main route (demo/routes/main*.txt): each shot left by its main input or
+// its time-out, the streams played to their ends.
 TEST_F(DemoRoute, MainRoutePlaysToTheEndOfTheGame) {
-    std::string out = playDisc(1,
-                               "150 click 160 122\n"  // PLAY
-                               "300 key Enter\n"      // NEXT in the frame-box cursor
-                               "400 key Enter\n"      // keypad: the first hot spot
-                               "500 key Right\n"      // brackets from BACK to NEXT
-                               "520 key Enter\n"
-                               "800 key Esc\n"  // after the HAM time-out
-                               "900 key Esc\n");
+    std::string out = playDisc(1, route("main1.txt"));
     EXPECT_NE(out.find(kDiscOneDone), std::string::npos) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-    out = playDisc(2, "150 key Enter\n");
+    out = playDisc(2, route("main2.txt"));
     EXPECT_NE(out.find(kDiscTwoDone), std::string::npos) << out;
-    out = playDisc(3, "");
+    out = playDisc(3, route("main3.txt"));
     EXPECT_NE(out.find(kGameOver), std::string::npos) << out;
 
     std::vector<std::string> route = shots();
