@@ -29,7 +29,15 @@ cp "$src/streams/sunrise.txt" "$src/streams/cameras.txt" "$work/"
 q nxl encode "$work/sunrise.txt" "$d1/SUNRISE.NXL"
 q nxl encode "$work/cameras.txt" "$d2/CAMERAS.NXL"
 
-# Samples and songs.
+# Samples and songs. The welcome is spoken by espeak-ng when it is there,
+# else the chime stands in for it.
+if command -v espeak-ng >/dev/null 2>&1 &&
+  espeak-ng -v en -s 160 -w "$work/welcome.wav" "Welcome to the demo. Click play." 2>/dev/null; then
+  :
+else
+  cp "$work/chime.wav" "$work/welcome.wav"
+fi
+q 8svx encode "$work/welcome.wav" "$d1/WELCOME.8SV" --name=welcome
 for s in click chime buzz whoosh; do
   q 8svx encode "$work/$s.wav" "$d1/${s^^}.8SV" --name="$s"
 done

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/check/movie_check.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/midi/bnk_text.h"
 #include "tools/midi/smf_text.h"
@@ -26,6 +27,7 @@ const Command kCommands[] = {
     {"8svx", tools::SvxCommand},
     {"bnk", qvxtool::bnkCommand},
     {"midi", qvxtool::midiCommand},
+    {"check", check::CheckCommand},
 };
 
 }  // namespace
