@@ -149,11 +149,31 @@ TEST(Checker, BrokenMovieReportsEachPlantedFault) {
     fs::remove_all(movie);
 }
 
+// The command: exit status 1 on errors, 0 without; the graph in either form.
+TEST(Checker, CommandExitStatusAndGraphFiles) {
+    fs::path broken = BuildMovie("broken"), clean = BuildMovie("clean");
+    fs::path dot = broken / "graph.dot", svg = clean / "graph.svg";
+    auto run = [](std::vector<std::string> args) {
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        return check::CheckCommand(static_cast<int>(argv.size()), argv.data());
+    };
+    EXPECT_EQ(run({"check", "--quiet", broken.string(), "--graph", dot.string()}), 1);
+    EXPECT_NE(ReadText(dot).find("digraph shots"), std::string::npos);
+    EXPECT_EQ(run({"check", clean.string(), "--graph", svg.string()}), 0);
+    EXPECT_NE(ReadText(svg).find("<svg"), std::string::npos);
+    EXPECT_EQ(run({"check"}), 2);
+    EXPECT_EQ(run({"check", (clean / "nothing-here").string()}), 2);
+    fs::remove_all(broken);
+    fs::remove_all(clean);
+}
+
 TEST(Checker, DemoMovieHasNoErrors) {
     fs::path demo = fs::current_path() / "demo";
     std::vector<fs::path> discs;
     for (const char *d : {"disc1", "disc2", "disc3"})
-        if (fs::is_directory(demo / d / ("TORVA" + std::string(1, d[4])))) discs.push_back(demo / d);
+        if (fs::is_directory(demo / d / ("TORVA" + std::string(1, d[4]))))
+            discs.push_back(demo / d);
     if (discs.empty()) GTEST_SKIP() << "no demo built in " << demo;
     check::Report r = check::CheckMovie(discs);
     EXPECT_EQ(r.errors(), 0) << All(r);

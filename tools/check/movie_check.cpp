@@ -228,6 +228,9 @@ class Checker {
             bool any = false;
             for (const std::string &v : values) {
                 int n = std::atoi(v.c_str());
+                if (n == e.disc)
+                    add(Severity::Warning, "disk-number", report_.nodes[e.node].name, e.where,
+                        "a script sets CD to " + v + ", the disc this avenue is on");
                 if (n == 2 || n == 3) {
                     any = true;
                     int endNode = node(e.disc, "END OF DISK " + std::to_string(e.disc), true);
