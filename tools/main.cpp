@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/iff/iff_commands.h"
+#include "tools/installer/installer_tool.h"
 #include "tools/midi/bnk_text.h"
 #include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_tool.h"
@@ -26,6 +27,9 @@ const Command kCommands[] = {
     {"8svx", tools::SvxCommand},
     {"bnk", qvxtool::bnkCommand},
     {"midi", qvxtool::midiCommand},
+    {"dcb", qvxtool::DcbCommand},
+    {"font", qvxtool::FontCommand},
+    {"instdata", qvxtool::InstDataCommand},
 };
 
 }  // namespace
