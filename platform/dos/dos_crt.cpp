@@ -24,6 +24,7 @@ struct Stream {
     bool writeFailed = false;  // a write lost bytes
     bool replacing = false;
     std::string tempName, finalName;
+    std::FILE *file = nullptr;
 };
 
 // Streams still open, so a DOS going away can cut them off: the C library
@@ -200,6 +201,7 @@ std::FILE *wrap(Stream *s, const char *mode) {
         delete s;
         return nullptr;
     }
+    s->file = f;
     liveStreams().push_back(s);
     return f;
 }
@@ -422,6 +424,16 @@ int dosRename(const char *from, const char *to) {
         return -1;
     }
     return 0;
+}
+
+void dosCloseAllStreams() {
+    // As DOS does when a program ends: its files are closed. A file that was
+    // being replaced is not committed; the old one stays as it was.
+    auto streams = liveStreams();
+    for (Stream *s : streams) {
+        s->writeFailed = s->writeFailed || s->replacing;
+        std::fclose(s->file);
+    }
 }
 
 }  // namespace vpc

@@ -55,6 +55,10 @@ int dosRename(const char *from, const char *to);
 // The DOS error code of the last call above that failed.
 std::uint16_t dosLastError();
 
+// Closes every stream the program left open (the program ended). Streams that
+// replace a file are dropped without touching the file they would replace.
+void dosCloseAllStreams();
+
 class Dos;
 // Cuts the streams of a DOS that is going away off from it: later calls on
 // them fail instead of reaching a machine that is gone.

@@ -83,6 +83,8 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             o.help = true;
         } else if (name == "fullscreen") {
             o.fullscreen = true;
+        } else if (name == "no-mouse") {
+            o.mouse = false;
         } else if (name == "drive") {
             if (!need()) break;
             DriveMapping d;
@@ -156,6 +158,7 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --capture-audio=FILE.wav      write the mixed sound as a WAV file\n"
            "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
            "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter toggles)\n"
+           "  --no-mouse                    the machine has no mouse (and no mouse driver)\n"
            "  --scale=smooth|integer        picture scaling in the window (default smooth)\n"
            "  --help                        this text\n"
            "C: is the current folder unless --drive=C:... maps it elsewhere.\n";

@@ -29,6 +29,7 @@ struct HostOptions {
     std::string captureAudio;      // --capture-audio=FILE.wav
     std::string soundFont;         // --soundfont=FILE
     bool fullscreen = false;       // --fullscreen
+    bool mouse = true;             // --no-mouse: no mouse driver installed
     std::string scale = "smooth";  // --scale=smooth|integer
 };
 

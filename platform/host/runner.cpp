@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/dos_crt.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/setup.h"
 #include "platform/machine/exit.h"
@@ -38,6 +39,7 @@ int runOnMachine(Machine &m, const std::vector<std::string> &args, const Program
     } catch (const ProgramExit &e) {
         code = e.code;
     }
+    dosCloseAllStreams();
     setCurrentMachine(previous);
     return code;
 }

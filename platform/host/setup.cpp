@@ -17,7 +17,7 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     if (!setUpDrives(m, options, error)) return false;
     m.device<Vga>();
     m.device<KeyboardController>();
-    m.device<MouseDriver>();
+    m.device<MouseDriver>().setInstalled(options.mouse);
     m.device<GamePort>();
     if (!setUpFrameCapture(m, options, error)) return false;
     if (!options.captureAudio.empty() &&

@@ -47,6 +47,20 @@ void KeyboardController::send(ScanKey k, bool release) {
         deliverId_ = m_.events().addAt(m_.now(), [this] { deliver(); });
 }
 
+// The grey cursor block shares its codes with the keypad. With Num Lock off,
+// the keyboard takes a held Shift back around such a key so that the system
+// sees an unshifted key: 0xE0 + Shift break before the first make, 0xE0 +
+// Shift make after the break.
+bool KeyboardController::fakeShifts(ScanKey k) const {
+    return k.extended && k.code >= 0x47 && k.code <= 0x53 && k.code != 0x4A && k.code != 0x4C &&
+           k.code != 0x4E;
+}
+
+void KeyboardController::sendFakeShifts(bool release) {
+    for (ScanKey shift : {scan::kLShift, scan::kRShift})
+        if (down_[index(shift)]) send({shift.code, true}, release);
+}
+
 // One IRQ 1 per byte: the byte is latched in port 0x60 and the handler in
 // vector 9 runs. Bytes queued meanwhile (a handler may run the clock) follow.
 void KeyboardController::deliver() {
@@ -58,6 +72,7 @@ void KeyboardController::deliver() {
 }
 
 void KeyboardController::pressKey(ScanKey k) {
+    if (fakeShifts(k)) sendFakeShifts(true);
     down_[index(k)] = true;
     send(k, false);
     // The keyboard repeats the last key pressed, starting over on each press.
@@ -72,6 +87,7 @@ void KeyboardController::releaseKey(ScanKey k) {
     if (!down_[index(k)]) return;
     down_[index(k)] = false;
     send(k, true);
+    if (fakeShifts(k)) sendFakeShifts(false);
     if (repeating_ && *repeating_ == k) {
         m_.events().cancel(repeatId_);
         repeating_.reset();

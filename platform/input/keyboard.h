@@ -66,6 +66,8 @@ class KeyboardController : public Device {
   private:
     static std::size_t index(ScanKey k) { return (k.code & 0x7F) | (k.extended ? 0x80 : 0); }
     void send(ScanKey k, bool release);
+    bool fakeShifts(ScanKey k) const;
+    void sendFakeShifts(bool release);
     void deliver();
     void scheduleRepeat();
 
@@ -85,6 +87,11 @@ class KeyboardController : public Device {
 };
 
 KeyboardController &keyboard();
+
+// Interrupt vector 9 of the current machine: installs `h`, returns the old one.
+inline InterruptHandler setKeyboardHandler(InterruptHandler h) {
+    return keyboard().setHandler(h);
+}
 
 // A key or a combination ("Ctrl+Esc") on the current machine's keyboard:
 // pressed in order, released in reverse. False for an unknown name.

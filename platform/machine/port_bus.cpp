@@ -18,9 +18,15 @@ std::uint8_t PortBus::in(std::uint16_t port) {
     return r && r->r ? r->r(port) : 0xFF;
 }
 
+void PortBus::watch(std::uint16_t first, std::uint16_t last, Writer w) {
+    watchers_.push_back({first, last, nullptr, std::move(w)});
+}
+
 void PortBus::out(std::uint16_t port, std::uint8_t value) {
     const Range *r = find(port);
     if (r && r->w) r->w(port, value);
+    for (const Range &w : watchers_)
+        if (port >= w.first && port <= w.last) w.w(port, value);
 }
 
 void PortBus::outw(std::uint16_t port, std::uint16_t value) {

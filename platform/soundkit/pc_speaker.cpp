@@ -29,12 +29,11 @@ PcSpeaker::PcSpeaker(Machine &m) : mixer_(m.device<Mixer>()) {
             lowNext_ = !lowNext_;
             if (lowNext_) apply();
         });
-    m.ports().map(
-        kPortControlB, kPortControlB, [this](std::uint16_t) { return port61_; },
-        [this](std::uint16_t, std::uint8_t v) {
-            port61_ = v;
-            apply();
-        });
+    // Port 61h belongs to the keyboard controller; the speaker only listens to it.
+    m.ports().watch(kPortControlB, kPortControlB, [this](std::uint16_t, std::uint8_t v) {
+        port61_ = v;
+        apply();
+    });
 }
 
 PcSpeaker::~PcSpeaker() {

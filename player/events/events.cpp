@@ -306,7 +306,7 @@ int InitEvents() {
     vpc::biosSetTypematic(0, 0);  // INT 16h AX=0305h BX=0: 250 ms, 30 a second
     std::memset(KeyState, 0, sizeof KeyState);
     bool ints = DisableInts();
-    OldKeyVector = vpc::keyboard().setHandler(key_int);
+    OldKeyVector = vpc::setKeyboardHandler(key_int);
     RestoreInts(ints);
     InitMouse();
     return 1;
@@ -316,7 +316,7 @@ void KillEvents() {
     if (EquipFlg & 1) vpc::mouse().softwareReset(nullptr);
     if (OldKeyVector) {
         bool ints = DisableInts();
-        vpc::keyboard().setHandler(OldKeyVector);
+        vpc::setKeyboardHandler(OldKeyVector);
         OldKeyVector = nullptr;
         RestoreInts(ints);
     }

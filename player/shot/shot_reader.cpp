@@ -131,6 +131,14 @@ static std::uint8_t *readBlock(std::uint32_t length, bool *cut) {
     return p;
 }
 
+// A block that occurs twice in one place: the later one wins and the earlier
+// one is freed, so a shot visited again and again never eats the arena.
+template <class T>
+static void replace(T *&slot, T *fresh) {
+    if (slot) dfree(slot);
+    slot = fresh;
+}
+
 static bool is(const char id[4], const char *what) {
     return !std::memcmp(id, what, 4);
 }
@@ -171,7 +179,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
             std::uint8_t *frames = readBlock(len, &cut);
             if (!frames && !cut) return 0;
             if (frames) {
-                node->ActiveFrames = frames;  // a later bitmap replaces the earlier
+                replace(node->ActiveFrames, frames);
                 node->ActFLen = static_cast<std::int16_t>(len);
             }
         } else if (is(id, "CAUD")) {
@@ -180,7 +188,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
                 ComputerAudio ca;
                 if (readRecord(kComputerAudioSize, DecodeComputerAudio, ca)) {
                     ConvertCA2Samp(&ca, samp);
-                    node->Samp = samp;
+                    replace(node->Samp, samp);
                 } else {
                     dfree(samp);
                 }
@@ -189,7 +197,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
             auto *samp = static_cast<Sample *>(dmalloc(sizeof(Sample)));
             if (samp) {
                 if (readRecord(kSampleSize, DecodeSample, *samp))
-                    node->Samp = samp;
+                    replace(node->Samp, samp);
                 else
                     dfree(samp);
             }
@@ -197,7 +205,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
             auto *cd = static_cast<CDAudio *>(dmalloc(sizeof(CDAudio)));
             if (cd) {
                 if (readRecord(kCDAudioSize, DecodeCDAudio, *cd))
-                    node->CD = cd;
+                    replace(node->CD, cd);
                 else
                     dfree(cd);
             }
@@ -205,7 +213,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
             auto *fm = static_cast<FMAudio *>(dmalloc(sizeof(FMAudio)));
             if (fm) {
                 if (readRecord(kFMAudioSize, DecodeFMAudio, *fm))
-                    node->FM = fm;
+                    replace(node->FM, fm);
                 else
                     dfree(fm);
             }
@@ -213,7 +221,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
             std::uint8_t *score = readBlock(len, &cut);
             if (!score && !cut) return 0;
             if (score) {
-                node->Score = score;
+                replace(node->Score, score);
                 node->ScoreLen = static_cast<std::uint16_t>(len);
             }
         }
@@ -243,7 +251,7 @@ int ReadQVX4Event(int level, EventList *node) {
                         GetData(raw, kPointSize);
                         DecodePoint(raw, pts[i]);
                     }
-                    node->Points = pts;
+                    replace(node->Points, pts);
                     node->PointCount = static_cast<std::int16_t>(pairs);
                 }
             }
@@ -304,7 +312,7 @@ int ReadQVX4Language(int level, Shot *shot) {
             std::uint8_t *score = readBlock(len, &cut);
             if (!score && !cut) return 0;
             if (score) {
-                shot->Score = score;
+                replace(shot->Score, score);
                 shot->ScoreLen = static_cast<std::uint16_t>(len);
             }
         } else if (is(id, "CAT ") && is(type, "EVNT")) {

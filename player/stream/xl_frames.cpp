@@ -6,6 +6,7 @@
 #include "player/stream/nxl_format.h"
 #include "player/stream/xl_ring.h"
 #include "player/stream/xl_state.h"
+#include "player/stream/xl_video.h"
 
 using nxl::get16;
 using nxl::get32;
@@ -24,6 +25,7 @@ void XLDoTimer() {
 }
 
 void XLGo() {
+    XLVidAttach();
     XLState = 0;
     XLTimer = 0;
     XLFirstClear = 1;
@@ -245,13 +247,8 @@ XLStep XLStepMachine() {
     switch (XLState) {
         case 0:
             return examineHeader();
-        case 1: {
-            XLStep first = XLIGraph();
-            XLStep r = first;
-            for (int i = 0; i < kXLExtraLines && XLState == 1 && r == XL_WORKED; ++i)
-                r = XLIGraph();
-            return first;
-        }
+        case 1:
+            return XLDecodeLines(kXLExtraLines);
         case 3:
             return skipBytes();
         default:

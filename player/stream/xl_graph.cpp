@@ -111,6 +111,59 @@ XLStep XLIGraph() {
     return XL_WORKED;
 }
 
+// Decodes n lines that have all arrived, plane by plane: the same writes as n
+// calls of XLIGraph, with one map-mask change per plane instead of per line.
+// Only for lines that need nothing of the line above (no doubling) and are not
+// widened through the table.
+static bool batchable() {
+    bool doubled = (XLLineMode & nxl::kModeDouble) && !(XLLineMode & nxl::kModeSpace);
+    bool widened = XLStoreType == 0 && (XLLineMode & nxl::kModeStretch);
+    return !doubled && !widened && XLFirstClear == 0;
+}
+
+static int XLIGraphLines(int n) {
+    if (XLLineBytes) n = std::min<int>(n, XLBufUsed() / XLLineBytes);
+    n = std::min<int>(n, XLLinesLeft);
+    if (n <= 0) return 0;
+    std::uint16_t src = XLReadPos, d = XLBufPos;
+    std::uint16_t step =
+        static_cast<std::uint16_t>(XLScrLinLen * (XLLineMode & nxl::kModeSpace ? 2 : 1));
+    auto planeRuns = [&](std::uint8_t mask, std::uint32_t from, std::uint32_t bytes) {
+        XLVidMapMask(mask);
+        for (int i = 0; i < n; ++i)
+            XLVidWriteRing(static_cast<std::uint16_t>(d + i * step),
+                           static_cast<std::uint16_t>(src + i * XLLineBytes + from), bytes);
+    };
+    std::uint32_t w = XLPlaneBytes;
+    if (XLStoreType == 0) {
+        for (int p = 0; p < XLPixDepth; ++p) planeRuns(static_cast<std::uint8_t>(1 << p), p * w, w);
+    } else if (!(XLLineMode & nxl::kModeStretch)) {
+        for (int p = 0; p < 4; ++p)
+            planeRuns(static_cast<std::uint8_t>(1 << p), p * (w / 4), w / 4);
+    } else {
+        planeRuns(0x03, 0, w / 2);
+        planeRuns(0x0C, w / 2, w / 2);
+    }
+    XLReadPos = static_cast<std::uint16_t>(XLReadPos + n * XLLineBytes);
+    XLBufPos = static_cast<std::uint16_t>(d + n * step);
+    XLFrameLeft -= static_cast<std::uint32_t>(n) * XLLineBytes;
+    XLLinesLeft = static_cast<std::uint16_t>(XLLinesLeft - n);
+    if (XLLinesLeft == 0) endOfLines();
+    return n;
+}
+
+XLStep XLDecodeLines(int extra) {
+    XLStep first = XLIGraph();
+    if (first != XL_WORKED || XLState != 1) return first;
+    if (batchable()) {
+        XLIGraphLines(extra);
+        return XL_WORKED;
+    }
+    XLStep r = first;
+    for (int i = 0; i < extra && XLState == 1 && r == XL_WORKED; ++i) r = XLIGraph();
+    return first;
+}
+
 void SetVGAPal(const std::uint8_t *pal, std::uint16_t count, std::uint16_t first) {
     vpc::outp(kDacWriteIndex, static_cast<std::uint8_t>(first));
     for (std::uint32_t i = 0; i < 3u * count; ++i) vpc::outp(kDacData, pal[i]);

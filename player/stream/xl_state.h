@@ -59,6 +59,8 @@ extern SysEvent XLEvent;
 enum XLStep : std::uint8_t { XL_WORKED, XL_WAITTIME, XL_WAITDATA };
 XLStep XLStepMachine();
 XLStep XLIGraph();
+// State 1: one line, then up to `extra` more while they have arrived.
+XLStep XLDecodeLines(int extra);
 // After each frame acted on; slot is the frame's input slot (input frames only).
 void XLInputCheck(std::uint8_t type, std::uint8_t flags, std::uint8_t slot);
 void XLDoBar(int slot);

@@ -6,13 +6,21 @@
 #include "platform/vga/vga.h"
 #include "player/stream/xl_state.h"
 
+// The card of the machine the stream plays on, looked up once per stream
+// rather than once per line.
+static vpc::Vga *g_vga = nullptr;
+
+void XLVidAttach() {
+    g_vga = &vpc::vga();
+}
+
 void XLVidMapMask(std::uint8_t mask) {
     vpc::outp(kSeqIndex, kSeqMapMask);
     vpc::outp(kSeqData, mask);
 }
 
 void XLVidWrite(std::uint16_t dst, const std::uint8_t *src, std::uint32_t n) {
-    auto &vga = vpc::vga();
+    auto &vga = *g_vga;
     while (n) {
         std::uint32_t part = std::min<std::uint32_t>(n, vpc::kVgaWindowBytes - dst);
         vga.writeMemBlock(dst, std::span<const std::uint8_t>(src, part));
@@ -33,7 +41,7 @@ void XLVidWriteRing(std::uint16_t dst, std::uint16_t src, std::uint32_t n) {
 }
 
 void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v) {
-    auto &vga = vpc::vga();
+    auto &vga = *g_vga;
     while (n) {
         std::uint32_t part = std::min<std::uint32_t>(n, vpc::kVgaWindowBytes - dst);
         vga.fillMem(dst, part, v);
@@ -43,7 +51,7 @@ void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v) {
 }
 
 void XLVidLatchCopy(std::uint16_t dst, std::uint16_t src, std::uint32_t n) {
-    auto &vga = vpc::vga();
+    auto &vga = *g_vga;
     vpc::outp(kGfxIndex, kGfxMode);
     std::uint8_t mode = vpc::inp(kGfxData);
     vpc::outp(kGfxData, static_cast<std::uint8_t>((mode & 0xF0) | 0x01));

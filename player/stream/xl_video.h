@@ -14,6 +14,8 @@ inline constexpr std::uint8_t kGfxMode = 5;
 inline constexpr std::uint8_t kCrtcStartHigh = 0x0C, kCrtcStartLow = 0x0D;
 inline constexpr std::uint8_t kAllPlanes = 0x0F;
 
+// Binds the calls below to the current machine's card; done when a stream starts.
+void XLVidAttach();
 void XLVidMapMask(std::uint8_t mask);
 void XLVidWrite(std::uint16_t dst, const std::uint8_t *src, std::uint32_t n);
 // Writes n bytes that start at ring offset src, wrapping in the ring too.

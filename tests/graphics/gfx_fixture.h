@@ -39,7 +39,6 @@ class GfxTest : public ::testing::Test {
         return img;
     }
 
-  protected:
     GfxTest() : machine(host) {
         vpc::setCurrentMachine(&machine);
         dir = std::filesystem::temp_directory_path() /

@@ -57,6 +57,18 @@ TEST_F(Keyboard, SendsSetOneMakeAndBreakCodesWithThePrefixForGreyKeys) {
     EXPECT_TRUE(g_bytes.empty());
 }
 
+TEST_F(Keyboard, AHeldShiftIsTakenBackAroundGreyCursorKeys) {
+    keyboard().pressKey(scan::kLShift);
+    keyboard().pressKey(scan::kGreyLeft);
+    keyboard().releaseKey(scan::kGreyLeft);
+    keyboard().pressKey(scan::kGreyEnter);  // not in the cursor block
+    keyboard().releaseKey(scan::kGreyEnter);
+    keyboard().releaseKey(scan::kLShift);
+    settle();
+    EXPECT_EQ(g_bytes, (std::vector<std::uint8_t>{0x2A, 0xE0, 0xAA, 0xE0, 0x4B, 0xE0, 0xCB, 0xE0,
+                                                  0x2A, 0xE0, 0x1C, 0xE0, 0x9C, 0xAA}));
+}
+
 TEST_F(Keyboard, TypematicDelayAndRateFollowTheBiosCodes) {
     struct Case {
         std::uint8_t delay, rate;

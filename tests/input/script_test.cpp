@@ -96,6 +96,26 @@ TEST(ScriptParse, BadLinesNameTheFileTheLineAndWhatWasExpected) {
     EXPECT_NE(error.find("after 'key', got 'Fnord'"), std::string::npos) << error;
 }
 
+TEST(ScriptParse, TheDocumentedExampleParses) {
+    std::ifstream doc(std::string(QVX_SOURCE_DIR) + "/docs/input-script.md");
+    ASSERT_TRUE(doc);
+    std::string line, example;
+    bool inExample = false, seenHeading = false;
+    while (std::getline(doc, line)) {
+        if (line == "## Example") seenHeading = true;
+        if (seenHeading && line.rfind("```", 0) == 0) {
+            if (inExample) break;
+            inExample = true;
+            continue;
+        }
+        if (inExample) example += line + "\n";
+    }
+    std::vector<ScriptStep> steps;
+    std::string error;
+    EXPECT_TRUE(parseInputScript(example, "input-script.md", steps, error)) << error;
+    EXPECT_GT(steps.size(), 10u);
+}
+
 TEST(ScriptParse, ModulesCanAddActions) {
     int ran = 0;
     registerScriptAction("disc",
@@ -140,6 +160,12 @@ TEST_F(ScriptRun, SetUpMachineReadsTheScriptOrRefusesIt) {
     machine.advance(ticksToNanos(3));
     EXPECT_TRUE(gamePort().connected());
     EXPECT_EQ(mouse().x(), 7);
+
+    EXPECT_TRUE(mouse().installed());
+    HostOptions noMouse;
+    noMouse.mouse = false;
+    ASSERT_TRUE(setUpMachine(machine, noMouse, error));
+    EXPECT_FALSE(mouse().installed());
 
     o.scriptFile = writeScript("1 joy 20\n");
     EXPECT_FALSE(setUpMachine(machine, o, error));
@@ -226,8 +252,11 @@ TEST_F(ScriptRun, AScriptedRunGivesTheSameEventsEveryTime) {
     EXPECT_EQ(first[0], "7 7 0003 00 100,50");  // the counter, after the move
     EXPECT_EQ(first[1], "8 1 0003 03 120,60");  // both buttons in one press
     EXPECT_EQ(first[2], "10 2 0003 00 120,60");
-    EXPECT_TRUE(has("18 3 4d00 00 120,60"));  // Right down; Shift then GreyUp take over
-    EXPECT_TRUE(has("24 3 4800 08 120,60"));  // the repeat, so Right never repeats
+    // Right goes down; Shift and then GreyUp take the repeat over, so Right
+    // never repeats. GreyUp comes without Shift: the keyboard's own fake
+    // Shift release around a grey cursor key.
+    EXPECT_TRUE(has("18 3 4d00 00 120,60"));
+    EXPECT_TRUE(has("24 3 4800 00 120,60"));
     EXPECT_FALSE(has("33 5 4d00 00 120,60"));
     EXPECT_TRUE(has("84 3 4d00 00 120,60"));   // the stick, held right
     EXPECT_TRUE(has("150 3 0100 10 120,60"));  // quit: Ctrl+Esc

@@ -243,3 +243,78 @@ TEST_F(AvenueTest, KeypadSelectFiresTheFirstHotSpot) {
 
 }  // namespace
 }  // namespace shottest
+
+namespace shottest {
+namespace {
+
+// The cursor box's bars as the mode's fill routine receives them.
+struct Rect {
+    int x, y, w, h, colour, page;
+    bool operator==(const Rect &) const = default;
+};
+std::vector<Rect> filled;
+
+class CursorBoxTest : public RunningShotFixture {
+  protected:
+    void SetUp() override {
+        RunningShotFixture::SetUp();
+        saved_ = HWViews[kMode].action.frect;
+        HWViews[kMode].action.frect = [](int x, int y, int w, int h, int c, int buf) {
+            filled.push_back({x, y, w, h, c, buf});
+            return 0;
+        };
+        view_.ViewMode = kMode;
+        filled.clear();
+    }
+    void TearDown() override {
+        HWViews[kMode].action.frect = saved_;
+        RunningShotFixture::TearDown();
+    }
+    static constexpr int kMode = kMaxHWViews - 1;
+    int (*saved_)(int, int, int, int, int, int) = nullptr;
+};
+
+TEST_F(CursorBoxTest, FramesAndBracketsInBothPages) {
+    run("event hotspot { polygon (10,20) (50,20) (50,40) (10,40) }");
+    Input &in = CurrentShot->In;
+    in.ic_BoxWidth = 3;
+    in.ic_CursorCol = 4;
+    in.ic_CursorAlt = 15;
+    in.ic_InputType = 6;
+    DrawCursor(&view_, event(0), 1);
+    std::vector<Rect> frame;
+    for (Rect r : {Rect{10, 20, 41, 4, 15, 0}, Rect{10, 37, 41, 4, 15, 0},
+                   Rect{10, 20, 4, 21, 15, 0}, Rect{47, 20, 4, 21, 15, 0}}) {
+        frame.push_back(r);
+        r.page = 1;
+        frame.push_back(r);
+    }
+    EXPECT_EQ(filled, frame);
+
+    filled.clear();
+    in.ic_InputType = 7;  // brackets: a quarter of each side
+    DrawCursor(&view_, event(0), 0);
+    ASSERT_EQ(filled.size(), 16u);
+    EXPECT_EQ(filled[0],
+              (Rect{10, 20, 11, 4, 4, 0}));  // (lx, ly)-(lx + qx, ly + h), erased in colour 4
+    EXPECT_EQ(filled[8], (Rect{10, 20, 4, 6, 4, 0}));   // (lx, ly)-(lx + w, ly + qy)
+    EXPECT_EQ(filled[14], (Rect{47, 35, 4, 6, 4, 0}));  // (rx - w, ry - qy)-(rx, ry)
+
+    filled.clear();
+    in.ic_InputType = 6;
+    in.ic_BoxWidth = 100;  // wider than the hot spot: every bar fills it
+    DrawCursor(&view_, event(0), 1);
+    for (const Rect &r : filled) EXPECT_EQ(r, (Rect{10, 20, 41, 21, 15, r.page}));
+
+    filled.clear();
+    in.ic_CursorAlt = 4;  // the same colour for drawing and erasing: no box
+    DrawCursor(&view_, event(0), 1);
+    in.ic_CursorAlt = 15;
+    in.ic_InputType = 2;  // a cursor mode without a box
+    DrawCursor(&view_, event(0), 1);
+    DrawCursor(&view_, nullptr, 1);
+    EXPECT_TRUE(filled.empty());
+}
+
+}  // namespace
+}  // namespace shottest

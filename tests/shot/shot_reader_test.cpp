@@ -209,6 +209,40 @@ event hotspot { point-pairs 30000 polygon (1,1) (5,1) (5,5) }
     FreeShot(s);
 }
 
+TEST_F(ReaderTest, ALaterBlockReplacesTheEarlierAndNothingIsLeftBehind) {
+    std::uint32_t freeBefore = vpc::pc().memory().largestFree();
+    Shot *s = read(compile(R"(
+backdrop { file "A.LBM" } input { mode pointer }
+script { $A = 1 }
+script { $A = 2 $B = 3 }
+event hotspot {
+    polygon (0,0) (4,0) (4,4)
+    chunk "BPNT" (0 9 0 9 0 8 0 8 0 7 0 7)
+    avenue goto "X.SHT" {
+        chance 1
+        frames 1
+        chunk "AFRM" (0 255)
+        sample { file "ONE.8SV" } sample { file "TWO.8SV" }
+        cd { track 1 } cd { track 2 }
+        song { file "ONE.MID" } song { file "TWO.MID" }
+        script { goto "ONE" } script { goto "TWO" }
+    }
+}
+)"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ScoreLen, 15);  // the second script
+    EXPECT_EQ(s->Events->Points[0].x, 9);
+    AveList *a = s->Events->Avenues;
+    EXPECT_EQ(a->ActFLen, 2);
+    EXPECT_EQ(a->ActiveFrames[1], 255);
+    EXPECT_STREQ(a->Samp->sa_FileName, "TWO.8SV");
+    EXPECT_EQ(a->CD->cda_track, 2);
+    EXPECT_STREQ(a->FM->fm_FileName, "TWO.MID");
+    EXPECT_STREQ(EvaluateScore(a->Score, a->ScoreLen), "TWO");
+    FreeShot(s);
+    EXPECT_EQ(vpc::pc().memory().largestFree(), freeBefore);
+}
+
 TEST(ConvertCA2Samp, MapsTheAudioTypes) {
     struct Case {
         int caType, comm, type;

@@ -1,4 +1,9 @@
 // The shot source and score-script tools: round trips and error messages.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "shot_fixture.h"
 #include "tools/shot/score_lang.h"
 
@@ -74,7 +79,7 @@ TEST(ShotSource, ErrorsNameTheFileTheLineAndWhatWasExpected) {
         {"backdrop { file \"A\" }\n\ninput { }\nevent hotspot { avenue goto \"X\" { chance 70000 } "
          "}",
          "a.txt:4: a number for 'chance' out of range -32768..32767: 70000"},
-        {"backdrop { file \"A\" }", "a.txt:1: expected a 'input' block in the shot"},
+        {"backdrop { file \"A\" }", "a.txt:1: expected an 'input' block in the shot"},
         {"backdrop { file \"A\" } input { }\nscript {\n  if $A == 1 {\n    $B = 2\n}",
          "a.txt:5: expected '}', found the end of the file"},
         {"backdrop { file \"A\" } input { }\nscript {\n  if $A == 1 {\n    $B = 2\n",
@@ -108,6 +113,56 @@ TEST(ScoreLanguage, StatementsTooLongForOneRecordAreRefused) {
     EXPECT_FALSE(
         qvxtool::CompileScore("s.txt", "$A = \"" + std::string(130, 'x') + "\"", out, error));
     EXPECT_EQ(error, "s.txt:1: statement too long for one record (134 bytes, at most 126)");
+}
+
+}  // namespace
+}  // namespace shottest
+
+namespace shottest {
+namespace {
+
+// The example in docs/shot-format.md compiles and round-trips, so the
+// document stays true.
+TEST(ShotSource, TheDocumentedExampleCompiles) {
+    std::ifstream in(std::string(QVX_SOURCE_DIR) + "/docs/shot-format.md");
+    std::string doc((std::istreambuf_iterator<char>(in)), {});
+    std::size_t at = doc.find("## A full example");
+    ASSERT_NE(at, std::string::npos);
+    std::size_t open = doc.find("```\n", at), close = doc.find("```", open + 4);
+    std::string example = doc.substr(open + 4, close - open - 4);
+    std::vector<std::uint8_t> first, second;
+    std::string error, text;
+    ASSERT_TRUE(qvxtool::CompileShotSource("shot-format.md", example, first, error)) << error;
+    ASSERT_TRUE(qvxtool::DumpShot(first.data(), first.size(), text, error)) << error;
+    ASSERT_TRUE(qvxtool::CompileShotSource("dump.txt", text, second, error)) << error;
+    EXPECT_EQ(first, second);
+}
+
+TEST(ShotSource, CommandLineCompilesAndDumps) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("qvx-shotcli-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string src = (dir / "a.txt").string(), out = (dir / "A.SHT").string(),
+                bad = (dir / "b.txt").string();
+    std::ofstream(src) << "backdrop { file \"A.LBM\" } input { mode pointer }\n";
+    std::ofstream(bad) << "backdrop { }\n";
+    auto tool = [](std::vector<std::string> args) {
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        return qvxtool::ShotCommand(static_cast<int>(argv.size()), argv.data());
+    };
+    EXPECT_EQ(tool({"shot", "compile", src, out}), 0);
+    EXPECT_TRUE(std::filesystem::exists(out));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tool({"shot", "dump", out}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("file \"A.LBM\""), std::string::npos);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tool({"shot", "compile", bad, (dir / "B.SHT").string()}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              bad + ":1: expected an 'input' block in the shot\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "B.SHT"));
+    EXPECT_EQ(tool({"shot", "frobnicate"}), 2);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

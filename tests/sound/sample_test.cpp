@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +33,20 @@ class Samples : public SoundTest {
         vpc::setHostOptions(o);
         vpc::dos().mount('C', {dir_}, "HARDDISK");
         vpc::dos().setCurrentDrive('C');
+        std::string err;
+        EXPECT_TRUE(vpc::mixer().startCapture((dir_ / "capture.wav").string(), err)) << err;
         initCard();
+    }
+    // The capture file's frames (interleaved stereo), once it is closed.
+    std::vector<std::int16_t> captured() {
+        vpc::mixer().stopCapture();
+        SF_INFO info{};
+        SNDFILE *f = sf_open((dir_ / "capture.wav").string().c_str(), SFM_READ, &info);
+        if (!f) return {};
+        std::vector<std::int16_t> s(static_cast<std::size_t>(info.frames * info.channels));
+        sf_readf_short(f, s.data(), info.frames);
+        sf_close(f);
+        return s;
     }
     ~Samples() override {
         vpc::setHostOptions({});
@@ -107,6 +121,8 @@ TEST_F(Samples, LoopCountsPlayOnceThreeTimesOrUntilStopped) {
         runTo(machine.now() + 50 * kNanosPerMilli);
         EXPECT_EQ(left(frames() - 1), 0);
     }
+    // What was counted is what the headless capture file holds, frame for frame.
+    EXPECT_EQ(captured(), host.frames);
 }
 
 TEST_F(Samples, SixtyFourThousandBytesPlayAndOneMoreIsRefused) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kit_fixture.h"
+#include "platform/input/keyboard.h"
 #include "platform/soundkit/pc_speaker.h"
 #include "platform/soundkit/sos.h"
 
@@ -309,6 +310,7 @@ TEST(Detection, FindsTheCardOfTheMachineProfile) {
 
 TEST(PcSpeaker, TimerChannelTwoAndPort61SoundATone) {
     KitMachine k;
+    auto &keyboard = k.machine.device<vpc::KeyboardController>();  // port 61h is shared with it
     auto &speaker = k.machine.device<vpc::PcSpeaker>();
     vpc::outp(0x43, 0xB6);
     vpc::outp(0x42, 0xA9);  // 1193182 / 1193 = 1000 Hz
@@ -324,6 +326,11 @@ TEST(PcSpeaker, TimerChannelTwoAndPort61SoundATone) {
     for (std::int64_t n = 1; n < k.frames(); ++n)
         if (k.left(n - 1) < 0 && k.left(n) > 0) ++rises;
     EXPECT_NEAR(rises, 100, 1);  // 100 ms of 1000 Hz
+    EXPECT_EQ(keyboard.portB() & 3, 0);
+    vpc::outp(0x61,
+              vpc::inp(0x61) | 0x80);  // a keyboard acknowledgement still reaches the keyboard
+    vpc::outp(0x61, vpc::inp(0x61) & 0x7F);
+    EXPECT_EQ(keyboard.acknowledgements(), 1u);
     EXPECT_EQ(k.left(vpc::Mixer::frameAt(10 * kNanosPerMilli) - 1), 0);
     EXPECT_NE(k.left(vpc::Mixer::frameAt(10 * kNanosPerMilli)), 0);
     EXPECT_EQ(k.left(vpc::Mixer::frameAt(110 * kNanosPerMilli)), 0);

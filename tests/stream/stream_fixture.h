@@ -33,11 +33,14 @@ namespace streamtest {
 using Image = tools::IndexedImage;
 using Rgb = std::vector<std::uint32_t>;  // 0xRRGGBB per pixel
 
-// Every frame the card hands to the host, with its virtual time.
+// Every frame the card hands to the host, with its virtual time, and the sound.
 class RecordingHost : public vpc::HeadlessHost {
   public:
     void presentFrame(vpc::Machine &m, const vpc::FrameView &f) override {
         frames.push_back({m.now(), f.width, f.height, {f.pixels.begin(), f.pixels.end()}});
+    }
+    void audio(vpc::Machine &, std::span<const std::int16_t> s) override {
+        heard.insert(heard.end(), s.begin(), s.end());
     }
     struct Frame {
         vpc::Nanos at;
@@ -45,6 +48,7 @@ class RecordingHost : public vpc::HeadlessHost {
         Rgb pixels;
     };
     std::vector<Frame> frames;
+    std::vector<std::int16_t> heard;  // stereo frames at the mixer's rate from time 0
 };
 
 // A picture of w x h with a palette of n distinct colours and a pattern that
@@ -87,6 +91,7 @@ class StreamTest : public ::testing::Test {
         ASSERT_EQ(InitEvents(), 1);
         ASSERT_EQ(TIM_Init(), 0);
         ASSERT_EQ(XL_Init(), 1);
+        InitViews();
     }
     void TearDown() override {
         CurrentView = nullptr;  // it lived in this machine's memory

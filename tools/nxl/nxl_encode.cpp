@@ -20,6 +20,7 @@ using Frame = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kTicksPerSecond = 60;
 constexpr std::uint32_t kDefaultLead = 120;  // stream sound arrives two seconds early
+constexpr std::uint64_t kMaxFrameBytes = 16u << 20;
 
 Frame header(std::uint8_t type, std::uint32_t size) {
     Frame f(std::max<std::uint32_t>(size, nxl::kHeaderBytes), 0);
@@ -155,7 +156,10 @@ std::string encodePicture(const PictureSpec &s, const tools::IndexedImage &img, 
                        " uses colour " + std::to_string(img.at(s.rx + x, s.ry + y)) +
                        ", beyond the depth's " + std::to_string(limit);
     std::uint32_t line = nxl::lineBytes(static_cast<std::uint16_t>(rw), depth);
-    std::uint32_t size = nxl::kHeaderBytes + 3u * colours + line * rh + s.pad;
+    std::uint64_t total =
+        nxl::kHeaderBytes + 3ull * colours + static_cast<std::uint64_t>(line) * rh + s.pad;
+    if (total > kMaxFrameBytes) return "the frame would be larger than 16 MB";
+    std::uint32_t size = static_cast<std::uint32_t>(total);
     out = header(nxl::kGraphics, size);
     out[nxl::kFlags] = s.flags;
     nxl::put16(out, nxl::kStream, s.stream);
@@ -347,6 +351,7 @@ std::string encodeSource(const Source &src, const std::string &sourceName,
                 !c.get("bytes", bytes) || !c.get("frame", frame) || !c.get("flags", flags) ||
                 !c.get("stream", stream) || !c.get("pad", pad))
                 return c.error;
+            if (pad > kMaxFrameBytes) return c.fail("'pad' is at most 16 MB"), c.error;
             if (st.has("more")) aflags |= nxl::kAudioMore;
             if (st.has("start")) aflags |= nxl::kEffectStart;
             Item it;

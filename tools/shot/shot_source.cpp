@@ -577,8 +577,8 @@ struct ShotCompiler {
         }
         if (lex.failed()) return false;
         if (checkRequired && (!haveBackdrop || !haveInput)) {
-            lex.failAt(line, std::string("expected a '") + (haveBackdrop ? "input" : "backdrop") +
-                                 "' block in the shot");
+            lex.failAt(line, haveBackdrop ? "expected an 'input' block in the shot"
+                                          : "expected a 'backdrop' block in the shot");
             return false;
         }
         if (eventsAt != std::string::npos) {

@@ -1,0 +1,98 @@
+// Unthrottled playback of a 320 x 200 x 256 stream through the whole path (file
+// reads through the DOS layer, the ring, line decoding into the VGA model,
+// flips), and the floor: copying the same picture bytes into four planes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/machine/machine.h"
+#include "platform/vga/vga_bios.h"
+#include "player/events/events.h"
+#include "player/graphics/view.h"
+#include "player/startup/startup.h"
+#include "player/stream/stream.h"
+#include "tools/common/indexed_png.h"
+#include "tools/nxl/nxl_encode.h"
+
+namespace {
+
+constexpr int kFrames = 100;
+
+struct Rig {
+    vpc::HeadlessHost host;
+    vpc::Machine machine{host};
+    std::filesystem::path dir;
+
+    Rig() {
+        vpc::setCurrentMachine(&machine);
+        dir = std::filesystem::temp_directory_path() /
+              ("qvx_bench_nxl_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        tools::IndexedImage img;
+        img.width = 320;
+        img.height = 200;
+        for (int i = 0; i < 256; ++i)
+            img.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                   static_cast<std::uint8_t>(i * 3)});
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) img.pixels.push_back(static_cast<std::uint8_t>(x ^ y));
+        tools::writeIndexedPng((dir / "p.png").string(), img);
+        std::string text = "screen width 320 height 200 depth 8\n";
+        for (int i = 0; i < kFrames; ++i) text += "picture p.png\n";
+        text += "end\n";
+        nxltool::Source src;
+        nxltool::parseSource(text, "bench", src);
+        std::vector<std::uint8_t> bytes;
+        nxltool::encodeSource(src, "bench", dir.string(), bytes);
+        std::ofstream(dir / "B.NXL", std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        vpc::dos().mount('D', {dir}, "BENCH");
+        DataDrive = 'D';
+        DataPath[0] = 0;
+        InitEvents();
+        TIM_Init();
+        XL_Init();
+        InitViews();  // the stream's view sets the screen mode
+    }
+    ~Rig() {
+        CurrentView = nullptr;
+        XL_UnInit();
+        TIM_UnInit();
+        KillEvents();
+        vpc::setCurrentMachine(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_NxlPlayback320x200x256(benchmark::State &state) {
+    Rig rig;
+    for (auto _ : state) benchmark::DoNotOptimize(CDXL("B.NXL"));
+    state.counters["frames/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NxlPlayback320x200x256)->Unit(benchmark::kMillisecond);
+
+// The least any decoder must do: 64000 picture bytes into four 16000-byte planes.
+void BM_NxlMemcpyFloor(benchmark::State &state) {
+    std::vector<std::uint8_t> src(64000, 7), planes(4 * 16384);
+    for (auto _ : state) {
+        for (int y = 0; y < 200; ++y)
+            for (int p = 0; p < 4; ++p)
+                std::memcpy(&planes[p * 16384 + y * 80], &src[y * 320 + p * 80], 80);
+        benchmark::DoNotOptimize(planes.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NxlMemcpyFloor);
+
+}  // namespace
