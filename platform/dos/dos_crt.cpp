@@ -17,6 +17,7 @@ std::uint16_t g_lastError = 0;
 
 struct Stream {
     Dos *owner = nullptr;  // null once that DOS is gone (the machine was torn down)
+    std::FILE *file = nullptr;
     std::uint16_t handle = 0;
     bool text = true;
     bool append = false;
@@ -24,7 +25,6 @@ struct Stream {
     bool writeFailed = false;  // a write lost bytes
     bool replacing = false;
     std::string tempName, finalName;
-    std::FILE *file = nullptr;
 };
 
 // Streams still open, so a DOS going away can cut them off: the C library
@@ -254,8 +254,15 @@ std::uint16_t dosLastError() {
 }
 
 void detachStreams(Dos *d) {
+    // A program that ended in the middle of its work leaves streams open; they
+    // go with its machine, their unwritten bytes lost as DOS would lose them.
+    std::vector<Stream *> mine;
     for (Stream *s : liveStreams())
-        if (s->owner == d) s->owner = nullptr;
+        if (s->owner == d) mine.push_back(s);
+    for (Stream *s : mine) {
+        s->owner = nullptr;
+        std::fclose(s->file);  // ends in streamClose, which forgets and frees it
+    }
 }
 
 std::FILE *dosFopen(const char *name, const char *mode) {

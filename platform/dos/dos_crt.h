@@ -60,8 +60,8 @@ std::uint16_t dosLastError();
 void dosCloseAllStreams();
 
 class Dos;
-// Cuts the streams of a DOS that is going away off from it: later calls on
-// them fail instead of reaching a machine that is gone.
+// Closes the streams of a DOS that is going away (a program that ended
+// without closing them); their unwritten bytes are lost.
 void detachStreams(Dos *d);
 
 }  // namespace vpc

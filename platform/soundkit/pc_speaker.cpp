@@ -1,5 +1,7 @@
 #include "platform/soundkit/pc_speaker.h"
 
+#include <cmath>
+
 #include "platform/machine/machine.h"
 #include "platform/soundkit/mixer.h"
 
@@ -10,6 +12,19 @@ constexpr std::uint16_t kPortCounter2 = 0x42;
 constexpr std::uint16_t kPortTimerMode = 0x43;
 constexpr std::uint16_t kPortControlB = 0x61;
 constexpr std::uint8_t kGateBit = 0x01, kDataBit = 0x02;
+
+// Correction near a rising edge at phase 0 of a wave advancing `dt` per frame.
+double edge(double t, double dt) {
+    if (t < dt) {
+        double x = t / dt;
+        return x + x - x * x - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        double x = (t - 1.0) / dt;
+        return x * x + x + x + 1.0;
+    }
+    return 0.0;
+}
 }  // namespace
 
 PcSpeaker::PcSpeaker(Machine &m) : mixer_(m.device<Mixer>()) {
@@ -66,9 +81,14 @@ void PcSpeaker::mixInto(std::span<std::int32_t> mix, int frames, int rateHz) {
     if (frequencyHz_ * 2 >= rateHz) return;
     double step = static_cast<double>(frequencyHz_) / rateHz;
     for (int i = 0; i < frames; ++i) {
-        std::int32_t v = phase_ < 0.5 ? kLevel : -kLevel;
-        mix[2 * i] += v;
-        mix[2 * i + 1] += v;
+        // A square wave whose edges are smoothed over one frame (polyBLEP),
+        // so high tones do not alias into noise.
+        double v = phase_ < 0.5 ? 1.0 : -1.0;
+        v += edge(phase_, step);
+        v -= edge(phase_ < 0.5 ? phase_ + 0.5 : phase_ - 0.5, step);
+        auto s = static_cast<std::int32_t>(std::lround(v * kLevel));
+        mix[static_cast<std::size_t>(2 * i)] += s;
+        mix[static_cast<std::size_t>(2 * i + 1)] += s;
         phase_ += step;
         if (phase_ >= 1.0) phase_ -= 1.0;
     }

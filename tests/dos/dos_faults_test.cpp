@@ -152,13 +152,14 @@ namespace {
 
 TEST_F(Faults, AStreamLeftOpenOutlivesItsMachine) {
     // A program that ends in the middle of writing leaves its stream open;
-    // the C library flushes it at process exit, after the machine is gone.
+    // left to the C library it would be flushed at process exit, after the
+    // machine is gone.
     std::FILE *f = dosFopen("LEFT.TXT", "w");
     ASSERT_NE(f, nullptr);
     dosFprintf(f, "buffered");
     setCurrentMachine(nullptr);
-    machine_.reset();
-    EXPECT_EQ(std::fclose(f), EOF);
+    machine_.reset();  // closes it without reaching the machine that is gone
+    EXPECT_EQ(get("c/LEFT.TXT"), "");
 }
 
 }  // namespace

@@ -323,8 +323,14 @@ TEST(PcSpeaker, TimerChannelTwoAndPort61SoundATone) {
     vpc::outp(0x61, vpc::inp(0x61) & ~3);
     k.runTo(200 * kNanosPerMilli);
     int rises = 0;
-    for (std::int64_t n = 1; n < k.frames(); ++n)
-        if (k.left(n - 1) < 0 && k.left(n) > 0) ++rises;
+    bool low = false;
+    for (std::int64_t n = 0; n < k.frames(); ++n) {
+        if (k.left(n) < -vpc::PcSpeaker::kLevel / 2) low = true;
+        if (low && k.left(n) > vpc::PcSpeaker::kLevel / 2) {
+            ++rises;
+            low = false;
+        }
+    }
     EXPECT_NEAR(rises, 100, 1);  // 100 ms of 1000 Hz
     EXPECT_EQ(keyboard.portB() & 3, 0);
     vpc::outp(0x61,
@@ -332,7 +338,7 @@ TEST(PcSpeaker, TimerChannelTwoAndPort61SoundATone) {
     vpc::outp(0x61, vpc::inp(0x61) & 0x7F);
     EXPECT_EQ(keyboard.acknowledgements(), 1u);
     EXPECT_EQ(k.left(vpc::Mixer::frameAt(10 * kNanosPerMilli) - 1), 0);
-    EXPECT_NE(k.left(vpc::Mixer::frameAt(10 * kNanosPerMilli)), 0);
+    EXPECT_NE(k.left(vpc::Mixer::frameAt(10 * kNanosPerMilli) + 1), 0);
     EXPECT_EQ(k.left(vpc::Mixer::frameAt(110 * kNanosPerMilli)), 0);
 }
 
@@ -356,7 +362,7 @@ TEST(Capture, WavFileHoldsEveryFrameFromTimeZero) {
     std::vector<short> s(static_cast<std::size_t>(info.frames * 2));
     sf_readf_short(f, s.data(), info.frames);
     sf_close(f);
-    EXPECT_NE(s[0], 0);
+    EXPECT_NE(s[2], 0);  // the tone starts at frame 0 (its first edge is smoothed to 0)
     EXPECT_NE(s[2 * 22049], 0);
     EXPECT_EQ(s[2 * 22050], 0);
     std::remove(path.c_str());
