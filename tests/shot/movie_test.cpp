@@ -109,30 +109,41 @@ class MovieTest : public ::testing::Test {
     std::filesystem::path root_;
 };
 
-TEST_F(MovieTest, EveryWayOutOfAShotOnce) {
+// Runs the player on the movie with an input script; `became` gets each
+// shot that became current with its tick, sampled every tick.
+int play(const std::filesystem::path &root, int build, const char *script,
+         std::vector<std::pair<std::string, std::int64_t>> &became, std::string &output,
+         std::vector<std::string> args = {}, std::int64_t limitTicks = 4000) {
     vpc::HostOptions o;
-    o.build = 431;
+    o.build = build;
     vpc::setHostOptions(o);
     vpc::HeadlessHost host;
     vpc::Machine machine(host);
-    machine.setTimeLimit(vpc::ticksToNanos(4000));
+    machine.setTimeLimit(vpc::ticksToNanos(limitTicks));
     vpc::setCurrentMachine(&machine);
-    vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
-    vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
+    CurrentShot = nullptr;  // the shot of an earlier run lived in that run's memory
+    vpc::dos().mount('C', {root / "c"}, "HARDDISK");
+    vpc::dos().mount('D', {root / "d"}, "TORVA1");
     vpc::dos().setCurrentDrive('C');
     std::vector<vpc::ScriptStep> steps;
     std::string error;
-    ASSERT_TRUE(vpc::parseInputScript(kScript, "movie.txt", steps, error)) << error;
+    EXPECT_TRUE(vpc::parseInputScript(script, "movie.txt", steps, error)) << error;
     vpc::scheduleInputScript(machine, std::move(steps));
-    // When each shot became current, sampled every tick.
-    std::vector<std::pair<std::string, std::int64_t>> became;
     machine.events().addPeriodic(60, [&] {
         std::string now = CurrentShot ? CurrentShot->Name : "";
         if (became.empty() || became.back().first != now) became.emplace_back(now, machine.ticks());
     });
-    int code = vpc::runOnMachine(machine, {"QVXPLAY"}, QvxMain);
-    std::string output = machine.console().output();
+    args.insert(args.begin(), "QVXPLAY");
+    int code = vpc::runOnMachine(machine, args, QvxMain);
+    output = machine.console().output();
     vpc::setCurrentMachine(nullptr);
+    return code;
+}
+
+TEST_F(MovieTest, EveryWayOutOfAShotOnce) {
+    std::vector<std::pair<std::string, std::int64_t>> became;
+    std::string output;
+    int code = play(root_, 431, kScript, became, output);
 
     EXPECT_EQ(code, 0);
     const std::string end =
@@ -157,6 +168,41 @@ TEST_F(MovieTest, EveryWayOutOfAShotOnce) {
         EXPECT_NE(name, "REDIR.SHT");  // a redirected shot never becomes current
     }
     EXPECT_EQ(cursorAt - timerAt, 252);
+}
+
+TEST_F(MovieTest, Build432DropsInputMadeWhileThePictureFades) {
+    // FADE.SHT fades through black; a digit pressed during the fade is taken
+    // by build 4.31 once the shot runs and dropped by build 4.32.
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(qvxtool::CompileShotSource(
+        "FADE.SHT", R"(backdrop { file "PIC.LBM" fade black } input { mode pointer }
+        event digit 1 { avenue goto "AFTER.SHT" { chance 1 } })",
+        bytes, error))
+        << error;
+    write("d/FADE.SHT", bytes);
+    ASSERT_TRUE(qvxtool::CompileShotSource(
+        "AFTER.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer })", bytes, error));
+    write("d/AFTER.SHT", bytes);
+    for (int build : {431, 432}) {
+        std::vector<std::pair<std::string, std::int64_t>> became;
+        std::string output;
+        // The key goes down a few ticks after the shot became current, while it fades in.
+        std::int64_t fadeStart = -1;
+        {
+            std::vector<std::pair<std::string, std::int64_t>> probe;
+            std::string out;
+            play(root_, build, "", probe, out, {"-S", "FADE.SHT"}, 400);
+            for (auto &[name, tick] : probe)
+                if (name == "FADE.SHT") fadeStart = tick;
+        }
+        ASSERT_GE(fadeStart, 0);
+        std::string script = std::to_string(fadeStart + 5) + " key 1\n";
+        play(root_, build, script.c_str(), became, output, {"-S", "FADE.SHT"}, 400);
+        bool after = false;
+        for (auto &[name, tick] : became) after = after || name == "AFTER.SHT";
+        EXPECT_EQ(after, build == 431) << "build " << build;
+    }
 }
 
 }  // namespace

@@ -193,3 +193,42 @@ TEST_F(Input, ScoresComeFromTheStoreAndGoBack) {
 
 }  // namespace
 }  // namespace streamtest
+
+#include "player/shot/shot.h"
+#include "player/shot/shot_runner.h"
+#include "tools/shot/shot_source.h"
+
+namespace streamtest {
+namespace {
+
+TEST_F(Input, AShotsStreamStopsWithThreeAndTheLastDigitThreeEventFiresNext) {
+    Image one = pattern(320, 200, 256, 1), two = pattern(320, 200, 256, 2);
+    savePng("one.png", one);
+    savePng("two.png", two);
+    build(branching(), "FILM.NXL");
+    std::vector<std::uint8_t> shot;
+    std::string error;
+    ASSERT_TRUE(qvxtool::CompileShotSource(
+        "test.txt",
+        R"(backdrop { file "FILM.NXL" type stream } input { mode pointer }
+           event digit 3 { avenue goto "A.SHT" { } }
+           event digit 0 { avenue goto "B.SHT" { } }
+           event digit 3 { avenue goto "C.SHT" { } })",
+        shot, error))
+        << error;
+    write("S.SHT", shot);
+    mode256();
+    keyAt(25, kRight);
+    keyAt(45, kEnter);
+    ASSERT_EQ(ExecuteShot("S.SHT"), 0);
+    EXPECT_TRUE(screen() == render(two, 0, 0));
+    // The stream's stop event is scheduled for the next tick: the third event.
+    EventList *third = CurrentShot->Events->NextEv->NextEv;
+    machine->advance(vpc::ticksToNanos(2));
+    SysEvent e{};
+    ASSERT_EQ(GetNextEvent(&e, EvtBit(EVT_SCHED)), EVT_SCHED);
+    EXPECT_EQ(e.EvtCtl, reinterpret_cast<EvtCtlValue>(third));
+}
+
+}  // namespace
+}  // namespace streamtest
