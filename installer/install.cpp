@@ -166,7 +166,9 @@ int AskInstallDir() {
             const char root[4] = {S.InstallDir[0], ':', '\\', 0};
             vpc::dos().chdir(root);
             if (S.InstallLog) vpc::dosFclose(S.InstallLog);
-            S.InstallLog = vpc::dosFopenReplacing("torva.log", "w+t");
+            const std::string logName =
+                std::string(root) + "torva.log";  // whole path: closed elsewhere
+            S.InstallLog = vpc::dosFopenReplacing(logName.c_str(), "wt");
             if (S.InstallLog) vpc::dosFprintf(S.InstallLog, "%d\t%s\n", 0, root);
             for (const std::string &e : Elements(S.InstallDir)) {
                 if (e.size() > 9 || e.empty()) {
@@ -316,7 +318,7 @@ void CopyGameFiles() {
         Command("del " + root + "torva.log >nul:");
     }
     if (failed) {
-        ShowWarning("Could not write the batch files or TORVA.LOG!");
+        ShowWarning("Could not write all the files!");
         WaitPrompt(2);
     }
     RestoreBackground();
@@ -364,6 +366,7 @@ void DeInstall() {
     DrawTextCentred(162, kWhite, "Do you want to continue (Y/N) ?");
     CopyRows(Image::Back, Image::Screen, 60, 138);
     FlushKeys();
+    while (!KeyWaiting()) Pass();
     int k = ReadKey();
     if (k == 0) ReadKey();
     if (k != 'Y' && k != 'y') {

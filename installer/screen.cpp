@@ -130,8 +130,12 @@ void DrawTextCentred(int y, std::uint8_t colour, const char *s) {
     DrawText((kScreenW - TextWidth(s)) / 2, y, colour, s);
 }
 
+bool WaitingForKey = false;
+
 void Pass() {
+    WaitingForKey = true;
     vpc::pc().idle();
+    WaitingForKey = false;
 }
 
 bool KeyWaiting() {

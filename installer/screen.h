@@ -41,9 +41,12 @@ void PutPixel(int x, int y, std::uint8_t colour);
 // Console-style keyboard: a waiting key; one key byte (an extended key gives 0, then its scan
 // code).
 bool KeyWaiting();
+// True while a loop that reads the keyboard hands its time to the machine
+// (lets a test type only when the installer waits for a key).
+extern bool WaitingForKey;
 int ReadKey();
 void FlushKeys();
-// One pass of a busy loop: hands the time to the machine.
+// One pass of a loop that waits for a key: hands the time to the machine.
 void Pass();
 void Delay(int ms);
 

@@ -266,7 +266,7 @@ int PlayTestSample() {
     sample.wSampleFlags = 0x20;
     const HANDLE handle = sosDIGIStartSample(driver, &sample);
     if (handle != _SOS_NO_SAMPLE)
-        while (!sosDIGISampleDone(driver, handle) && !vpc::pc().quitRequested()) Pass();
+        while (!sosDIGISampleDone(driver, handle) && !vpc::pc().quitRequested()) vpc::pc().idle();
     sosTIMERRemoveEvent(timer);
     sosTIMERUnInitSystem(0);
     sosDIGIUnInitDriver(driver, 1, 1);
