@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/check/movie_check.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/installer/installer_tool.h"
 #include "tools/midi/bnk_text.h"
@@ -27,6 +28,7 @@ const Command kCommands[] = {
     {"8svx", tools::SvxCommand},
     {"bnk", qvxtool::bnkCommand},
     {"midi", qvxtool::midiCommand},
+    {"check", check::CheckCommand},
     {"dcb", qvxtool::DcbCommand},
     {"font", qvxtool::FontCommand},
     {"instdata", qvxtool::InstDataCommand},

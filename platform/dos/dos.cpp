@@ -129,6 +129,11 @@ bool Dos::changeDisc(char letter, std::size_t index) {
     return true;
 }
 
+std::size_t Dos::currentDisc(char letter) const {
+    const Drive *d = drive(letter);
+    return d ? d->disc : 0;
+}
+
 std::string Dos::volumeLabel(char letter) const {
     const Drive *d = drive(letter);
     return d ? d->label : std::string();

@@ -73,6 +73,8 @@ class Dos : public Device {
     bool mounted(char letter) const;
     // Puts disc `index` of the drive's set in the drive.
     bool changeDisc(char letter, std::size_t index);
+    // The index of the disc in the drive (0 when the drive is not a disc set).
+    std::size_t currentDisc(char letter) const;
     std::string volumeLabel(char letter) const;
     // The host folder a drive stands for now, empty when not mapped.
     std::filesystem::path driveFolder(char letter) const;

@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 #include "platform/host/headless/frame_capture.h"
 #include "platform/host/headless/script.h"
+#include "platform/host/quick_save.h"
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
@@ -24,6 +25,7 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
         !m.device<Mixer>().startCapture(options.captureAudio, error))
         return false;
     // The input script comes last: actions it names may be registered above.
+    registerQuickSaveScriptActions();
     if (!setUpInputScript(m, options, error)) return false;
     return true;
 }

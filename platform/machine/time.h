@@ -21,10 +21,18 @@ constexpr Nanos periodTime(std::int64_t k, std::int64_t rateHz) {
     return k / rateHz * kNanosPerSecond + (k % rateHz) * kNanosPerSecond / rateHz;
 }
 
-// Virtual time of a 60 Hz tick count, and back (rounded down).
-constexpr Nanos ticksToNanos(std::int64_t ticks) { return periodTime(ticks, kTickHz); }
+// Virtual time of a 60 Hz tick count.
+constexpr Nanos ticksToNanos(std::int64_t ticks) {
+    return periodTime(ticks, kTickHz);
+}
+// The tick count at time t: the last k with ticksToNanos(k) <= t, so the two
+// functions undo each other even though the tick length is not a whole number
+// of nanoseconds.
 constexpr std::int64_t nanosToTicks(Nanos t) {
-    return t / kNanosPerSecond * kTickHz + (t % kNanosPerSecond) * kTickHz / kNanosPerSecond;
+    std::int64_t k =
+        t / kNanosPerSecond * kTickHz + (t % kNanosPerSecond) * kTickHz / kNanosPerSecond;
+    if (ticksToNanos(k + 1) <= t) ++k;
+    return k;
 }
 
 }  // namespace vpc

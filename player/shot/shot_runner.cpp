@@ -7,6 +7,7 @@
 #include "player/graphics/display.h"
 #include "player/graphics/view.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_reader.h"
 #include "player/sound/midi.h"
@@ -53,7 +54,8 @@ int ExecuteShot(const char *name) {
         sdblog("*Error opening shot %s in shot %s\n", asked, CurrentShot ? CurrentShot->Name : "");
         return -1;
     }
-    if (shot->Score) {
+    // A restored shot already ran its script when it was saved.
+    if (shot->Score && !QuickRestoring()) {
         if (const char *next = EvaluateScore(shot->Score, shot->ScoreLen)) {
             char copy[kLongNameLen + 64];
             std::strncpy(copy, next, sizeof copy - 1);
@@ -67,6 +69,7 @@ int ExecuteShot(const char *name) {
     FlushEvents();
     if (CurrentShot) FreeShot(CurrentShot);
     CurrentShot = shot;
+    QuickSnapshot(shot);
 
     if (shot->FM.fm_Action) {
         MIDI_StopSong();

@@ -6,6 +6,7 @@
 #include "player/graphics/view.h"
 #include "player/shot/avenues.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/quicksave.h"
 #include "player/shot/shot.h"
 #include "player/startup/main.h"
 
@@ -239,6 +240,7 @@ int EventLoopPass() {
 
 [[noreturn]] void EventLoop() {
     for (;;) {
+        QuickLoadPoll();
         // An empty queue hands the time to the machine until the next interrupt.
         if (!EventLoopPass()) vpc::pc().idle();
     }

@@ -11,6 +11,7 @@
 #include "player/events/events.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_runner.h"
@@ -289,6 +290,7 @@ int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint
 
 int QvxMain(int argc, char **argv) {
     ResetGlobals();
+    InstallQuickSave();
     // 1-2. The console is unbuffered: each line shows at once.
     conPrintf("\n%s\n\n", PlayerBuild() == 431 ? "QVX Playback Engine 4.31 10-Oct-94"
                                                : "QVX Playback Engine 4.32 17-Oct-94");

@@ -75,3 +75,16 @@ TEST(MemoryArena, AllocatesFreesAndReportsTheLargestBlock) {
 
 }  // namespace
 }  // namespace vpc
+
+namespace vpc {
+namespace {
+
+TEST(VirtualTime, TickCountsAndTimesUndoEachOther) {
+    for (std::int64_t k : {0, 1, 2, 59, 60, 61, 252, 1000003}) {
+        EXPECT_EQ(nanosToTicks(ticksToNanos(k)), k);
+        EXPECT_EQ(nanosToTicks(ticksToNanos(k + 1) - 1), k);
+    }
+}
+
+}  // namespace
+}  // namespace vpc

@@ -11,6 +11,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/headless/script.h"
 #include "platform/host/options.h"
+#include "platform/host/quick_save.h"
 #include "platform/host/runner.h"
 #include "platform/machine/machine.h"
 #include "player/shot/shot.h"
@@ -203,6 +204,47 @@ TEST_F(MovieTest, Build432DropsInputMadeWhileThePictureFades) {
         for (auto &[name, tick] : became) after = after || name == "AFTER.SHT";
         EXPECT_EQ(after, build == 431) << "build " << build;
     }
+}
+
+}  // namespace
+}  // namespace shottest
+
+namespace shottest {
+namespace {
+
+TEST_F(MovieTest, QuickLoadReturnsToTheSavedShotAndTheRouteGoesOnAsBefore) {
+    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    vpc::registerQuickSaveScriptActions();  // the runner's set-up does this for a real run
+    // Saved while DIGIT.SHT runs; two shots later the save is restored and the
+    // movie is played on from there as the uninterrupted run played it.
+    const char *script = R"(
+600 click 160 100
+650 quicksave 1
+700 key 3
+800 key Esc
+900 quickload 1
+1000 key 3
+1100 key Esc
+1600 key Right
+1660 key Enter
+1800 key Enter
+1900 key 1
+2000 key 2
+)";
+    std::vector<std::pair<std::string, std::int64_t>> became;
+    std::string output;
+    EXPECT_EQ(play(root_, 431, script, became, output), 0);
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "qvx" / "saves" / "slot1.qvs"));
+    std::string log = read("c/QVXEXEC.LOG");
+    std::vector<std::string> shots;
+    for (std::size_t p = 0; (p = log.find("Shot = ", p)) != std::string::npos; p += 7)
+        shots.push_back(log.substr(p + 7, log.find('\n', p) - p - 7));
+    EXPECT_EQ(shots, (std::vector<std::string>{"START.SHT", "DIGIT.SHT", "CANCEL.SHT", "TIMER.SHT",
+                                               "DIGIT.SHT", "CANCEL.SHT", "TIMER.SHT", "CURSOR.SHT",
+                                               "KEYPAD.SHT", "REDIR.SHT", "SAVE.SHT", "LOAD.SHT"}))
+        << log;
+    EXPECT_NE(output.find("Disk One Complete."), std::string::npos) << output;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -343,7 +344,7 @@ TEST(PcSpeaker, TimerChannelTwoAndPort61SoundATone) {
 }
 
 TEST(Capture, WavFileHoldsEveryFrameFromTimeZero) {
-    std::string path = ::testing::TempDir() + "capture_test.wav";
+    std::string path = ::testing::TempDir() + "capture_test-" + std::to_string(::getpid()) + ".wav";
     {
         KitMachine k;
         std::string err;

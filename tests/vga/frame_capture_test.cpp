@@ -1,6 +1,8 @@
 // Captures: a PNG and a hash line each time the displayed picture changes.
 #include "platform/host/headless/frame_capture.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST_F(VgaTest, CapturesEachChangedPictureByTick) {
-    const fs::path dir = fs::temp_directory_path() / "qvx_vga_capture";
+    const fs::path dir =
+        fs::temp_directory_path() / ("qvx_vga_capture-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     vpc::HostOptions o;
     o.captureFrames = (dir / "frames").string();

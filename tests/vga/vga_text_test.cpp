@@ -1,4 +1,6 @@
 // Text mode, the teletype, the BIOS fonts and data, PNG files.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -165,8 +167,9 @@ TEST_F(TextMode, Int10ServicesByRegister) {
 TEST_F(TextMode, PngRoundTripAndFrameHash) {
     vpc::conWrite("png");
     const vpc::FrameView f = vga().scanout();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "qvx_vga_roundtrip.png").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("qvx_vga_roundtrip-" + std::to_string(::getpid()) + ".png"))
+                                 .string();
     ASSERT_TRUE(vpc::writePng(path, f));
     int w = 0, h = 0;
     std::vector<std::uint32_t> back;

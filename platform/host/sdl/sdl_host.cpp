@@ -8,6 +8,7 @@
 
 #include "platform/host/host_input.h"
 #include "platform/host/png.h"
+#include "platform/host/quick_save.h"
 #include "platform/host/sdl/scancodes.h"
 #include "platform/machine/machine.h"
 
@@ -188,6 +189,12 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
             }
             if (sc == SDL_SCANCODE_F12) {
                 if (down) saveScreenshot();
+                break;
+            }
+            if (sc == SDL_SCANCODE_F5 || sc == SDL_SCANCODE_F9) {
+                bool saving = sc == SDL_SCANCODE_F5;
+                if (down && !(saving ? quickSave(1) : quickLoad(1)))
+                    std::fprintf(stderr, "qvx: nothing to %s\n", saving ? "save" : "restore");
                 break;
             }
             if (auto k = pcKeyFor(sc)) hostKey(m, *k, down);

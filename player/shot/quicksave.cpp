@@ -1,0 +1,160 @@
+#include "player/shot/quicksave.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/host/quick_save.h"
+#include "platform/machine/machine.h"
+#include "player/shot/avenues.h"
+#include "player/shot/scores.h"
+#include "player/shot/shot_runner.h"
+#include "player/startup/startup.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'X', 'Q', 'S', 'A', 'V', '1'};
+
+// One saved state, as the file holds it: fixed-size fields in this order.
+struct Snapshot {
+    char shot[kNameLen];
+    char dataPath[kDataPathSize];
+    std::uint16_t disc;
+    std::int16_t stackPtr;
+    char stack[kStackDepth][kNameLen];
+    StoreEntry store[kScoreEntries];
+};
+
+std::optional<Snapshot> g_snapshot;
+int g_pendingSlot = 0;
+bool g_restoring = false;
+
+char dataDriveLetter() {
+    return static_cast<char>(DataDrive ? DataDrive : 'D');
+}
+
+void put16(std::vector<char> &out, std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+std::vector<char> encode(const Snapshot &s) {
+    std::vector<char> out(kMagic, kMagic + sizeof kMagic);
+    out.insert(out.end(), s.shot, s.shot + sizeof s.shot);
+    out.insert(out.end(), s.dataPath, s.dataPath + sizeof s.dataPath);
+    put16(out, s.disc);
+    put16(out, static_cast<std::uint16_t>(s.stackPtr));
+    for (const auto &e : s.stack) out.insert(out.end(), e, e + kNameLen);
+    for (const auto &e : s.store) {
+        out.insert(out.end(), e.identifier, e.identifier + kIdentLen);
+        out.insert(out.end(), e.value, e.value + kValueLen);
+    }
+    return out;
+}
+
+bool decode(const std::vector<char> &in, Snapshot &s) {
+    const std::size_t size = sizeof kMagic + kNameLen + kDataPathSize + 4 + kStackDepth * kNameLen +
+                             kScoreEntries * (kIdentLen + kValueLen);
+    if (in.size() != size || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) return false;
+    const char *p = in.data() + sizeof kMagic;
+    auto take = [&](char *dst, std::size_t n) {
+        std::memcpy(dst, p, n);
+        dst[n - 1] = 0;  // every text ends inside its field
+        p += n;
+    };
+    take(s.shot, kNameLen);
+    take(s.dataPath, kDataPathSize);
+    auto u16 = [&]() {
+        std::uint16_t v = static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8);
+        p += 2;
+        return v;
+    };
+    s.disc = u16();
+    s.stackPtr = static_cast<std::int16_t>(u16());
+    if (s.stackPtr < 0 || s.stackPtr > kStackDepth) return false;
+    for (auto &e : s.stack) take(e, kNameLen);
+    for (auto &e : s.store) {
+        take(e.identifier, kIdentLen);
+        take(e.value, kValueLen);
+    }
+    return true;
+}
+
+}  // namespace
+
+void QuickSnapshot(const Shot *shot) {
+    if (!shot) return;
+    Snapshot s{};
+    std::memcpy(s.shot, shot->Name, kNameLen);
+    s.shot[kNameLen - 1] = 0;
+    std::memcpy(s.dataPath, DataPath, kDataPathSize);
+    s.dataPath[kDataPathSize - 1] = 0;
+    if (auto *dos = vpc::pc().findDevice<vpc::Dos>())
+        s.disc = static_cast<std::uint16_t>(dos->currentDisc(dataDriveLetter()));
+    s.stackPtr = StackPtr;
+    std::memcpy(s.stack, Stack, sizeof s.stack);
+    std::memcpy(s.store, ScoreStore, sizeof s.store);
+    g_snapshot = s;
+}
+
+bool QuickSaveSlot(int slot) {
+    if (!g_snapshot) return false;
+    auto path = vpc::quickSavePath(slot);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    auto tmp = path;
+    tmp += ".tmp";
+    std::vector<char> bytes = encode(*g_snapshot);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(tmp, path, ec);  // the old save stays until the new one is whole
+    if (ec) std::filesystem::remove(tmp, ec);
+    return !ec;
+}
+
+bool QuickLoadRequest(int slot) {
+    if (!std::filesystem::exists(vpc::quickSavePath(slot))) return false;
+    g_pendingSlot = slot;
+    return true;
+}
+
+bool QuickRestoring() {
+    return g_restoring;
+}
+
+void QuickLoadPoll() {
+    if (!g_pendingSlot) return;
+    int slot = g_pendingSlot;
+    g_pendingSlot = 0;
+    std::ifstream in(vpc::quickSavePath(slot), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Snapshot s{};
+    if (!decode(bytes, s)) return;  // a damaged slot changes nothing
+    if (auto *dos = vpc::pc().findDevice<vpc::Dos>()) dos->changeDisc(dataDriveLetter(), s.disc);
+    std::memcpy(DataPath, s.dataPath, kDataPathSize);
+    std::memcpy(ScoreStore, s.store, sizeof ScoreStore);
+    std::memcpy(Stack, s.stack, sizeof Stack);
+    StackPtr = s.stackPtr;
+    g_restoring = true;
+    ExecuteShot(s.shot);
+    g_restoring = false;
+}
+
+void InstallQuickSave() {
+    g_snapshot.reset();
+    g_pendingSlot = 0;
+    g_restoring = false;
+    vpc::setQuickSaveHooks(QuickSaveSlot, QuickLoadRequest);
+}

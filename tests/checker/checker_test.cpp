@@ -1,0 +1,182 @@
+// The movie checker on two small movies built from the readable sources
+// beside this file: a clean one and one with a planted fault of each kind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/check/movie_check.h"
+#include "tools/iff/iff_write.h"
+#include "tools/midi/smf_text.h"
+#include "tools/nxl/nxl_encode.h"
+#include "tools/nxl/nxl_source.h"
+#include "tools/shot/shot_source.h"
+#include "tools/sound/svx_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kHere = fs::path(__FILE__).parent_path();
+
+std::string ReadText(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const fs::path &p, const std::vector<std::uint8_t> &b) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::string Upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Builds disc folder OUT/TORVA1 from the sources: NAME.shot -> NAME.SHT,
+// NAME.nxlsrc -> NAME.NXL, NAME.song -> NAME.MID, other files as they are;
+// every movie gets the picture PIC.LBM and the sample HUM.8SV.
+fs::path BuildMovie(const std::string &sources) {
+    fs::path out =
+        fs::temp_directory_path() / ("qvx-check-" + sources + "-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::path data = out / "TORVA1";
+    fs::create_directories(data);
+    for (const auto &e : fs::directory_iterator(kHere / sources)) {
+        std::string ext = e.path().extension().string();
+        std::string stem = Upper(e.path().stem().string());
+        std::string text = ReadText(e.path());
+        std::vector<std::uint8_t> bytes;
+        std::string err;
+        if (ext == ".shot") {
+            EXPECT_TRUE(qvxtool::CompileShotSource(e.path().string(), text, bytes, err)) << err;
+            WriteBytes(data / (stem + ".SHT"), bytes);
+        } else if (ext == ".nxlsrc") {
+            nxltool::Source src;
+            EXPECT_EQ(nxltool::parseSource(text, e.path().string(), src), "");
+            EXPECT_EQ(nxltool::encodeSource(src, e.path().string(), e.path().parent_path().string(),
+                                            bytes),
+                      "");
+            WriteBytes(data / (stem + ".NXL"), bytes);
+        } else if (ext == ".song") {
+            EXPECT_TRUE(qvxtool::makeSmf(text, bytes, err)) << err;
+            WriteBytes(data / (stem + ".MID"), bytes);
+        } else {
+            fs::copy_file(e.path(), data / e.path().filename());
+        }
+    }
+    tools::Indexed pic;
+    pic.width = 320;
+    pic.height = 200;
+    pic.planes = 4;
+    pic.palette = {0x000000, 0xFFFFFF};
+    pic.pix.assign(320 * 200, 0);
+    for (int y = 0; y < 200; ++y) pic.pix[y * 320 + (y * 3) % 320] = 1;
+    WriteBytes(data / "PIC.LBM", tools::EncodeIlbm(pic, {}));
+    tools::SvxSample hum;
+    for (int i = 0; i < 800; ++i)
+        hum.body.push_back(static_cast<std::int8_t>(60 * std::sin(i * 0.2)));
+    hum.oneShotHiSamples = static_cast<std::uint32_t>(hum.body.size());
+    WriteBytes(data / "HUM.8SV", tools::BuildSvx(hum));
+    return out;
+}
+
+std::string All(const check::Report &r) {
+    std::string s;
+    for (const check::Finding &f : r.findings) s += check::FormatFinding(f) + "\n";
+    return s;
+}
+
+TEST(Checker, CleanMovieHasNoErrorsAndDrawsItsGraph) {
+    fs::path movie = BuildMovie("clean");
+    check::Report r = check::CheckMovie({movie});
+    EXPECT_EQ(r.errors(), 0) << All(r);
+    int shots = 0;
+    for (const check::Node &n : r.nodes) shots += n.exists && n.reached;
+    EXPECT_EQ(shots, 3);
+    std::string dot = check::GraphDot(r);
+    EXPECT_NE(dot.find("digraph"), std::string::npos);
+    EXPECT_NE(dot.find("\"WALK.SHT\""), std::string::npos);
+    EXPECT_NE(dot.find("END OF GAME"), std::string::npos);
+    std::string svg = check::GraphSvg(r);
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.find("ROOM.SHT"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    fs::remove_all(movie);
+}
+
+TEST(Checker, BrokenMovieReportsEachPlantedFault) {
+    fs::path movie = BuildMovie("broken");
+    check::Report r = check::CheckMovie({movie});
+    struct Expect {
+        const char *kind, *shot, *where, *text;
+    };
+    const Expect expected[] = {
+        {"missing-shot", "GONE.SHT", "", "missing"},
+        {"unreadable-shot", "JUNK.SHT", "", "cannot read"},
+        {"invalid-file", "START.SHT", "sample", "BAD.8SV"},
+        {"missing-file", "ROOM.SHT", "backdrop", "NOPIC.LBM"},
+        {"missing-file", "ROOM.SHT", "song", "NOSONG.MID"},
+        {"unreachable", "ORPHAN.SHT", "", ""},
+        {"never-chosen", "START.SHT", "event 2 hotspot, avenue 2", "chance 0"},
+        {"never-chosen", "START.SHT", "event 2 hotspot, avenue 3", "beyond"},
+        {"hotspot", "START.SHT", "event 1 hotspot", "degenerate"},
+        {"hotspot", "START.SHT", "event 2 hotspot", "(100,100)-(200,200) do not match"},
+        {"event-type", "START.SHT", "event 3 type 12", "no input"},
+        {"event-type", "START.SHT", "event 4 up", "keypad"},
+        {"never-written", "START.SHT", "", "NEVERSET"},
+        {"stream-stop", "WALK.SHT", "WALK.NXL", "stop event 4 has no matching event"},
+        {"stream-stop", "WALK.SHT", "WALK.NXL", "stop event 12 selects no event"},
+        {"disk-number", "ROOM.SHT", "event 1 cancel, avenue 1 end-of-disk", "CD"},
+    };
+    for (const Expect &e : expected) {
+        bool found = false;
+        for (const check::Finding &f : r.findings)
+            found |= f.kind == e.kind && f.shot == e.shot &&
+                     f.where.find(e.where) != std::string::npos &&
+                     f.text.find(e.text) != std::string::npos;
+        EXPECT_TRUE(found) << e.kind << " " << e.shot << " (" << e.where << ")\n" << All(r);
+    }
+    // Nothing else: the clean parts of the broken movie pass.
+    EXPECT_EQ(r.errors(), static_cast<int>(std::size(expected))) << All(r);
+    // The missing shot is drawn as such.
+    EXPECT_NE(check::GraphDot(r).find("color=red"), std::string::npos);
+    fs::remove_all(movie);
+}
+
+// The command: exit status 1 on errors, 0 without; the graph in either form.
+TEST(Checker, CommandExitStatusAndGraphFiles) {
+    fs::path broken = BuildMovie("broken"), clean = BuildMovie("clean");
+    fs::path dot = broken / "graph.dot", svg = clean / "graph.svg";
+    auto run = [](std::vector<std::string> args) {
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        return check::CheckCommand(static_cast<int>(argv.size()), argv.data());
+    };
+    EXPECT_EQ(run({"check", "--quiet", broken.string(), "--graph", dot.string()}), 1);
+    EXPECT_NE(ReadText(dot).find("digraph shots"), std::string::npos);
+    EXPECT_EQ(run({"check", clean.string(), "--graph", svg.string()}), 0);
+    EXPECT_NE(ReadText(svg).find("<svg"), std::string::npos);
+    EXPECT_EQ(run({"check"}), 2);
+    EXPECT_EQ(run({"check", (clean / "nothing-here").string()}), 2);
+    fs::remove_all(broken);
+    fs::remove_all(clean);
+}
+
+TEST(Checker, DemoMovieHasNoErrors) {
+    fs::path demo = fs::current_path() / "demo";
+    std::vector<fs::path> discs;
+    for (const char *d : {"disc1", "disc2", "disc3"})
+        if (fs::is_directory(demo / d / ("TORVA" + std::string(1, d[4]))))
+            discs.push_back(demo / d);
+    if (discs.empty()) GTEST_SKIP() << "no demo built in " << demo;
+    check::Report r = check::CheckMovie(discs);
+    EXPECT_EQ(r.errors(), 0) << All(r);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Plays the demo movie headless from disc one to the end of the game along
+// scripted routes, one player run per disc as the disc batch commands do, and
+// checks the shots taken (from the debug log) and the closing messages.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBin = fs::path(QVX_BINARY_DIR) / "bin";
+const fs::path kDemo = fs::path(QVX_BINARY_DIR) / "demo";
+
+// A route script that ships with the demo (demo/routes/), which play.sh
+// also uses for headless play.
+std::string route(const char *name) {
+    std::ifstream f(fs::path(QVX_SOURCE_DIR) / "demo/routes" / name);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class DemoRoute : public ::testing::Test {
+  protected:
+    fs::path work;
+
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kDemo / "disc1/TORVA1/START.SHT")) << "the demo is not built";
+        // A folder of its own: other builds may run the same test at the same time.
+        std::string dir = (fs::temp_directory_path() / "qvx-demo-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        work = dir;
+        for (const char *bank : {"melodic.bnk", "drum.bnk"})
+            fs::copy_file(fs::path(QVX_BINARY_DIR) / "banks" / bank, work / bank);
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    // Runs the player on disc n with the input script; returns its standard output.
+    std::string playDisc(int n, const std::string &script, int maxTicks = 6000) {
+        fs::path scriptFile = work / ("disc" + std::to_string(n) + ".script");
+        std::ofstream(scriptFile) << script;
+        std::string cmd = "cd '" + work.string() + "' && '" + (kBin / "qvxplay").string() +
+                          "' --headless --build=4.31 --max-ticks=" + std::to_string(maxTicks) +
+                          " --drive=D:'" + (kDemo / ("disc" + std::to_string(n))).string() +
+                          "'@QVXDEMO" + std::to_string(n) + " --script='" + scriptFile.string() +
+                          "' -P TORVA" + std::to_string(n) + "/ 2>&1";
+        std::string out;
+        if (std::FILE *p = popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            std::size_t got;
+            while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
+            EXPECT_EQ(pclose(p), 0) << out;
+        }
+        return out;
+    }
+
+    // The shots run, in order, from the debug log of every run so far.
+    std::vector<std::string> shots() const {
+        std::ifstream log(work / "QVXEXEC.LOG");
+        std::vector<std::string> r;
+        std::string line;
+        while (std::getline(log, line)) {
+            // Log lines end in "\n\r": the \r opens the next line.
+            while (!line.empty() && line.front() == '\r') line.erase(0, 1);
+            while (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("Shot = ", 0) == 0 && line.find(".SHT") != std::string::npos)
+                r.push_back(line.substr(7));
+        }
+        return r;
+    }
+    std::string log() const {
+        std::ifstream f(work / "QVXEXEC.LOG");
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+};
+
+const char kDiscOneDone[] =
+    "Disk One Complete.\nInsert Disk Two and type 'DISK2' <Return> to play.";
+const char kDiscTwoDone[] =
+    "Disk Two Complete.\nInsert Disk Three and type 'DISK3' <Return> to play.";
+const char kGameOver[] =
+    "TORVAMIND PROGRAM TERMINATED.\nXRT SYSTEM SHUTDOWN IMMINENT.\nLOGGING OUT ALL USERS...\nEND.";
+
+// The main route (demo/routes/main*.txt): each shot left by its main input or
+// its time-out, the streams played to their ends.
+TEST_F(DemoRoute, MainRoutePlaysToTheEndOfTheGame) {
+    std::string out = playDisc(1, route("main1.txt"));
+    EXPECT_NE(out.find(kDiscOneDone), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    out = playDisc(2, route("main2.txt"));
+    EXPECT_NE(out.find(kDiscTwoDone), std::string::npos) << out;
+    out = playDisc(3, route("main3.txt"));
+    EXPECT_NE(out.find(kGameOver), std::string::npos) << out;
+
+    std::vector<std::string> route = shots();
+    ASSERT_EQ(route.size(), 17u) << log();
+    const std::vector<std::string> fixed = {
+        "START.SHT", "MODES1.SHT",  "MODES2.SHT", "MODES3.SHT",  "HAM1.SHT",
+        "HAM2.SHT",  "LAMP.SHT",    "WHEEL.SHT",  "SUNRISE.SHT", "END1.SHT",
+        "START.SHT", "CAMERAS.SHT", "DRAW.SHT"};
+    EXPECT_EQ(std::vector<std::string>(route.begin(), route.begin() + 13), fixed);
+    // The draw deals one of the games left open and redirects to it.
+    EXPECT_TRUE(route[13] == "GAME2.SHT" || route[13] == "GAME5.SHT" || route[13] == "GAME7.SHT")
+        << route[13];
+    EXPECT_EQ(route[14], "END2.SHT");
+    EXPECT_EQ(route[15], "START.SHT");
+    EXPECT_TRUE(route[16] == "FINAL1.SHT" || route[16] == "FINAL2.SHT") << route[16];
+    // Scores travel between discs in the score file.
+    EXPECT_NE(log().find("SCORE - 10"), std::string::npos);
+    EXPECT_TRUE(fs::exists(work / "DEMO.SAV"));
+    EXPECT_EQ(fs::file_size(work / "DEMO.SAV"), 19968u);
+}
+
+// The other ways: the call and return, the second buttons, the chime, the
+// lamp caught green, Enter stopping both streams and Enter ending the game.
+TEST_F(DemoRoute, SecondRouteTakesTheOtherWays) {
+    std::string enters;
+    for (int t = 1550; t <= 1725; t += 25) enters += std::to_string(t) + " key Enter\n";
+    std::string out = playDisc(1,
+                               "150 click 160 160\n"  // KEYS: a call
+                               "250 key Esc\n"        // back to the title
+                               "350 click 160 122\n"  // PLAY
+                               "500 key Right\n"      // AGAIN: the same shot again
+                               "520 key Enter\n"
+                               "650 key Enter\n"  // NEXT
+                               "750 key 2\n"      // the chime, the shot stays
+                               "850 key Enter\n"
+                               "950 key Enter\n"  // BACK to 640 x 200
+                               "1050 key Enter\n"
+                               "1150 key Right\n"
+                               "1170 key Enter\n"
+                               "1450 key Esc\n" +
+                                   enters +  // the lamp, until it is green
+                                   "1880 key Enter\n1900 key Enter\n1920 key Enter\n"
+                                   "1940 key Enter\n1960 key Enter\n");  // stop the sunrise
+    EXPECT_NE(out.find(kDiscOneDone), std::string::npos) << out;
+    out = playDisc(2, "150 key Enter\n230 key Right\n290 key Enter\n");
+    EXPECT_NE(out.find(kDiscTwoDone), std::string::npos) << out;
+    out = playDisc(3, "400 key Enter\n");
+    EXPECT_NE(out.find(kGameOver), std::string::npos) << out;
+
+    std::vector<std::string> route = shots();
+    const std::vector<std::string> discOne = {
+        "START.SHT",  "KEYS.SHT",   "START.SHT",  "MODES1.SHT",  "MODES1.SHT",
+        "MODES2.SHT", "MODES3.SHT", "MODES2.SHT", "MODES3.SHT",  "HAM1.SHT",
+        "HAM2.SHT",   "LAMP.SHT",   "WHEEL.SHT",  "SUNRISE.SHT", "END1.SHT"};
+    ASSERT_GE(route.size(), discOne.size() + 7) << log();
+    EXPECT_EQ(std::vector<std::string>(route.begin(), route.begin() + 15), discOne);
+    EXPECT_EQ(route[16], "CAMERAS.SHT");
+    std::string l = log();
+    EXPECT_NE(l.find("LAMP - GREEN"), std::string::npos);       // the frame-bound avenue
+    EXPECT_NE(l.find("SUNRISE - STOPPED"), std::string::npos);  // stop event 3
+    EXPECT_NE(l.find("CAMERAS - STOPPED"), std::string::npos);
+    EXPECT_NE(l.find("FEXISTS - 1"), std::string::npos);
+    EXPECT_NE(l.find("FRAMES - MANY"), std::string::npos);  // NXL-SCORE0 came back from the stream
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// qvxtool check: the command line of the movie checker.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "tools/check/movie_check.h"
+
+namespace check {
+
+namespace {
+
+bool EndsWith(const std::string &s, const char *tail) {
+    std::size_t n = std::strlen(tail);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+int CheckCommand(int argc, char **argv) {
+    const char *usage = "usage: qvxtool check [--graph OUT.svg|OUT.dot] [--quiet] DISC_FOLDER...\n";
+    std::vector<std::filesystem::path> discs;
+    std::string graph;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--graph") && i + 1 < argc) {
+            graph = argv[++i];
+        } else if (!std::strcmp(argv[i], "--quiet")) {
+            quiet = true;
+        } else if (argv[i][0] == '-') {
+            std::fputs(usage, stderr);
+            return 2;
+        } else {
+            discs.emplace_back(argv[i]);
+        }
+    }
+    if (discs.empty()) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    for (const auto &d : discs)
+        if (!std::filesystem::is_directory(d)) {
+            std::fprintf(stderr, "qvxtool check: %s is not a folder\n", d.string().c_str());
+            return 2;
+        }
+    Report r = CheckMovie(discs);
+    int warnings = 0;
+    for (const Finding &f : r.findings) {
+        if (f.severity == Severity::Warning) ++warnings;
+        if (!quiet || f.severity == Severity::Error) std::printf("%s\n", FormatFinding(f).c_str());
+    }
+    int shots = 0;
+    for (const Node &n : r.nodes) shots += n.exists ? 1 : 0;
+    std::printf("%d shots, %d errors, %d warnings\n", shots, r.errors(), warnings);
+    if (!graph.empty()) {
+        std::string text =
+            EndsWith(graph, ".dot") || EndsWith(graph, ".gv") ? GraphDot(r) : GraphSvg(r);
+        std::ofstream f(graph, std::ios::binary);
+        f << text;
+        if (!f) {
+            std::fprintf(stderr, "qvxtool check: cannot write %s\n", graph.c_str());
+            return 2;
+        }
+    }
+    return r.errors() ? 1 : 0;
+}
+
+}  // namespace check

@@ -1,0 +1,687 @@
+#include "tools/check/movie_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "platform/dos/dos.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/machine/exit.h"
+#include "platform/machine/machine.h"
+#include "platform/soundkit/midi/smf.h"
+#include "player/graphics/iff.h"
+#include "player/graphics/view.h"
+#include "player/shot/shot.h"
+#include "player/shot/shot_reader.h"
+#include "player/sound/sound.h"
+#include "player/startup/localise.h"
+#include "player/startup/services.h"
+#include "player/startup/startup.h"
+#include "player/stream/nxl_format.h"
+#include "tools/check/script_scan.h"
+#include "tools/iff/render.h"
+
+namespace fs = std::filesystem;
+
+namespace check {
+
+int Report::errors() const {
+    return static_cast<int>(std::count_if(findings.begin(), findings.end(), [](const Finding &f) {
+        return f.severity == Severity::Error;
+    }));
+}
+
+std::string FormatFinding(const Finding &f) {
+    std::string s = f.severity == Severity::Error ? "error" : "warning";
+    s += " [" + f.kind + "]";
+    if (!f.shot.empty()) s += " " + f.shot;
+    if (!f.where.empty()) s += " (" + f.where + ")";
+    s += ": " + f.text;
+    return s;
+}
+
+namespace {
+
+constexpr int kLastEventType = 18;
+constexpr int kStopAbort = 255;               // the user abort: the player closes down
+constexpr int kStopEvents = 10;               // stop events 0..9 select digit events
+constexpr std::size_t kMaxSongBytes = 65535;  // the song loader's 16-bit size
+constexpr int kMaxFrames = 32767;
+
+std::string Upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+std::string FixedText(const char *p, std::size_t n) {
+    return std::string(p, strnlen(p, n));
+}
+
+struct Disc {
+    fs::path dataDir;      // host folder of the data directory
+    int number = 1;        // disk number
+    char drive = 'D';      // DOS drive the folder is mounted on
+    std::string dataPath;  // "TORVAn/" or ""
+};
+
+// The data directory of a disc folder: a TORVAn child, or the folder itself.
+Disc FindDisc(const fs::path &folder, int index) {
+    Disc d;
+    d.number = index + 1;
+    d.drive = static_cast<char>('D' + index);
+    d.dataDir = folder;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(folder, ec)) {
+        if (!e.is_directory()) continue;
+        std::string n = Upper(e.path().filename().string());
+        if (n.size() == 6 && n.rfind("TORVA", 0) == 0 &&
+            std::isdigit(static_cast<unsigned char>(n[5]))) {
+            d.number = n[5] - '0';
+            d.dataPath = n + "/";
+            d.dataDir = e.path();
+            return d;
+        }
+    }
+    std::string own = Upper(fs::absolute(folder).lexically_normal().filename().string());
+    if (own.size() == 6 && own.rfind("TORVA", 0) == 0 &&
+        std::isdigit(static_cast<unsigned char>(own[5])))
+        d.number = own[5] - '0';
+    return d;
+}
+
+// Whole file through the player's buffered file layer; false when it cannot be opened.
+bool ReadWhole(const char *dosName, std::vector<std::uint8_t> &out) {
+    FileInfo *fi = bopen(dosName);
+    if (!fi) return false;
+    out.clear();
+    std::uint8_t buf[16384];
+    for (;;) {
+        int n = bread(fi, buf, sizeof buf);
+        if (n <= 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    bclose(fi);
+    return true;
+}
+
+struct MediaResult {
+    bool missing = false;
+    std::string problem;     // empty: valid
+    int frames = 1;          // animations: frames shown
+    std::vector<int> stops;  // streams: the stop events its input tables can give
+};
+
+class Checker {
+  public:
+    explicit Checker(const std::vector<fs::path> &folders) {
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            discs_.push_back(FindDisc(folders[i], static_cast<int>(i)));
+    }
+
+    Report run() {
+        vpc::HeadlessHost host;
+        vpc::Machine machine(host);
+        vpc::setCurrentMachine(&machine);
+        // The drive holds the disc folder; the data directory sits below it.
+        for (const Disc &d : discs_)
+            vpc::dos().mount(d.drive, {d.dataPath.empty() ? d.dataDir : d.dataDir.parent_path()},
+                             "");
+        PrepareDisplayOnce();
+        ResetLocalisation();
+        try {
+            walk();
+        } catch (const vpc::ProgramExit &) {
+            add(Severity::Error, "player-stopped", current_, "",
+                "the player's reader stopped the program");
+        }
+        vpc::setCurrentMachine(nullptr);
+        finish();
+        return std::move(report_);
+    }
+
+  private:
+    std::vector<Disc> discs_;
+    Report report_;
+    std::map<std::pair<int, std::string>, int> nodeIndex_;
+    std::map<std::pair<int, std::string>, MediaResult> media_;
+    std::deque<int> queue_;
+    std::string current_;
+    // Score variables over the whole movie.
+    std::map<std::string, std::pair<std::string, std::string>> reads_;  // name -> first reader
+    std::set<std::string> writes_;
+    std::map<int, std::set<std::string>> cdValues_;  // disc -> literal values given to CD
+    struct DiscEnd {
+        int node, disc;
+        std::string where;
+        bool ownCD;
+    };
+    std::vector<DiscEnd> discEnds_;
+    bool streams_ = false;
+
+    void PrepareDisplayOnce() { tools::PrepareDisplay(); }
+
+    void add(Severity s, const std::string &kind, const std::string &shot, const std::string &where,
+             const std::string &text) {
+        report_.findings.push_back({s, kind, shot, where, text});
+    }
+
+    const Disc *discOf(int number) const {
+        for (const Disc &d : discs_)
+            if (d.number == number) return &d;
+        return nullptr;
+    }
+
+    void select(const Disc &d) {
+        DataDrive = d.drive;
+        std::snprintf(DataPath, sizeof DataPath, "%s", d.dataPath.c_str());
+    }
+
+    std::string label(int node) const {
+        const Node &n = report_.nodes[node];
+        return discs_.size() > 1 ? "disc " + std::to_string(n.disc) + ":" + n.name : n.name;
+    }
+
+    int node(int disc, const std::string &rawName, bool end = false) {
+        std::string name = Upper(rawName);
+        auto key = std::make_pair(disc, name);
+        auto it = nodeIndex_.find(key);
+        if (it != nodeIndex_.end()) return it->second;
+        Node n;
+        n.name = name;
+        n.disc = disc;
+        n.end = end;
+        report_.nodes.push_back(n);
+        int i = static_cast<int>(report_.nodes.size()) - 1;
+        nodeIndex_[key] = i;
+        if (!end) queue_.push_back(i);
+        return i;
+    }
+
+    void edge(int from, int to, const std::string &lab, bool call = false) {
+        report_.edges.push_back({from, to, lab, call});
+    }
+
+    void walk() {
+        if (discs_.empty()) return;
+        node(discs_[0].number, "START.SHT");
+        while (!queue_.empty()) {
+            while (!queue_.empty()) {
+                int i = queue_.front();
+                queue_.pop_front();
+                visit(i);
+            }
+            resolveVariableGotos();
+            linkDiscEnds();
+        }
+    }
+
+    // End-of-disk avenues lead to the next disc's first shot, by the disk number in CD.
+    void linkDiscEnds() {
+        std::vector<DiscEnd> ends;
+        ends.swap(discEnds_);
+        for (const DiscEnd &e : ends) {
+            const std::set<std::string> &values = cdValues_[e.disc];
+            bool any = false;
+            for (const std::string &v : values) {
+                int n = std::atoi(v.c_str());
+                if (n == e.disc)
+                    add(Severity::Warning, "disk-number", report_.nodes[e.node].name, e.where,
+                        "a script sets CD to " + v + ", the disc this avenue is on");
+                if (n == 2 || n == 3) {
+                    any = true;
+                    int endNode = node(e.disc, "END OF DISK " + std::to_string(e.disc), true);
+                    if (discOf(n) && n != e.disc)
+                        edge(endNode, node(n, "START.SHT"), "DISK" + std::to_string(n));
+                }
+            }
+            if (!any && !e.ownCD)
+                add(Severity::Error, "disk-number", report_.nodes[e.node].name, e.where,
+                    "end-of-disk avenue, but no script sets the disk number CD to 2 or 3, so it "
+                    "ends the game");
+        }
+    }
+
+    MediaResult &media(const Disc &d, const std::string &name, int kind) {
+        auto key = std::make_pair(d.number, std::to_string(kind) + Upper(name));
+        auto it = media_.find(key);
+        if (it != media_.end()) return it->second;
+        MediaResult &m = media_[key];
+        select(d);
+        std::string dosName = LocaliseFN(name.c_str());
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWhole(dosName.c_str(), bytes)) {
+            m.missing = true;
+            m.problem = "missing (looked for " + dosName + ")";
+            return m;
+        }
+        switch (kind) {
+            case 0:
+                checkPicture(dosName, m);
+                break;
+            case 1:
+                checkSample(dosName, m);
+                break;
+            case 2:
+                checkSong(bytes, m);
+                break;
+            case 3:
+                checkStream(bytes, m);
+                break;
+        }
+        return m;
+    }
+
+    static void checkPicture(const std::string &dosName, MediaResult &m) {
+        FileInfo *fi = bopen(dosName.c_str());
+        ViewPtr v = fi ? ReadIFF(fi) : nullptr;
+        if (fi) bclose(fi);
+        if (!v) {
+            m.problem = "not a picture or animation the player can read";
+            return;
+        }
+        m.frames = v->AnimType == 1 && v->NumAnim > 0 ? v->NumAnim : 1;
+        DisposeView(v);
+    }
+
+    static void checkSample(const std::string &dosName, MediaResult &m) {
+        FileInfo *fi = bopen(dosName.c_str());
+        std::uint16_t rate = 0;
+        std::uint32_t len = fi ? ReadIFF8SVX(fi, &rate) : 0;
+        if (fi) bclose(fi);
+        if (len == 0)
+            m.problem = "not an 8SVX sample the player can read";
+        else if (len > static_cast<std::uint32_t>(kMaxSampleBytes))
+            m.problem = "sample of " + std::to_string(len) + " bytes, longer than the " +
+                        std::to_string(kMaxSampleBytes) + " the player holds";
+    }
+
+    static void checkSong(const std::vector<std::uint8_t> &bytes, MediaResult &m) {
+        if (bytes.size() > kMaxSongBytes) {
+            m.problem = "song of " + std::to_string(bytes.size()) + " bytes, longer than the " +
+                        std::to_string(kMaxSongBytes) + " the player loads";
+            return;
+        }
+        vpc::MidiSong song;
+        vpc::SmfError e = vpc::parseSmf(bytes, song);
+        if (e != vpc::SmfError::None)
+            m.problem = std::string("not a MIDI song: ") + vpc::smfErrorText(e);
+    }
+
+    static void checkStream(const std::vector<std::uint8_t> &bytes, MediaResult &m) {
+        nxl::Bytes b(bytes);
+        if (bytes.size() < nxl::kHeaderBytes ||
+            (std::memcmp(&bytes[nxl::kVersion], nxl::kVersion1, 4) &&
+             std::memcmp(&bytes[nxl::kVersion], nxl::kVersion2, 4))) {
+            m.problem = "not an NXL stream (no NXL1 or NXL2 screen header)";
+            return;
+        }
+        std::set<int> stops{0};  // the end frame (or the file's end) stops with 0
+        std::size_t pos = nxl::kHeaderBytes;
+        while (pos + nxl::kHeaderBytes <= bytes.size()) {
+            std::uint8_t type = nxl::get8(b, pos + nxl::kType);
+            if (type == nxl::kEnd) break;
+            std::size_t size = nxl::get32(b, pos + nxl::kSize);
+            if (type == nxl::kInput || type == nxl::kBar || size < nxl::kHeaderBytes)
+                size = nxl::kHeaderBytes;
+            if (type == nxl::kInput)
+                for (std::size_t e = 0; e < nxl::kInputEntries; ++e) {
+                    std::size_t at = pos + nxl::kInputEvents + e * nxl::kInputEntryBytes;
+                    if ((nxl::get8(b, at + nxl::kInpType) & 0x0F) == 2)
+                        stops.insert(nxl::get8(b, at + nxl::kInpCode));
+                }
+            pos += size;
+        }
+        stops.erase(kStopAbort);
+        m.stops.assign(stops.begin(), stops.end());
+    }
+
+    void mediaFinding(const Disc &d, const std::string &shot, const std::string &where,
+                      const std::string &what, const std::string &name, int kind,
+                      MediaResult **out = nullptr) {
+        MediaResult &m = media(d, name, kind);
+        if (out) *out = &m;
+        if (!m.problem.empty())
+            add(Severity::Error, m.missing ? "missing-file" : "invalid-file", shot, where,
+                what + " " + name + ": " + m.problem);
+    }
+
+    void useScript(const std::uint8_t *data, std::size_t size, const std::string &shot,
+                   const std::string &where, int disc, int from, const std::string &edgeLabel,
+                   bool *setsCD = nullptr) {
+        if (!data || size == 0) return;
+        ScriptUse u = ScanScript(data, size);
+        if (u.truncated)
+            add(Severity::Error, "invalid-script", shot, where,
+                "score script without its end byte 0xFF");
+        for (const std::string &r : u.reads)
+            if (!reads_.count(r)) reads_[r] = {shot, where};
+        for (const std::string &w : u.writes) writes_.insert(w);
+        for (const auto &[name, value] : u.literals) {
+            if (name == "CD") {
+                cdValues_[disc].insert(value);
+                if (setsCD) *setsCD = true;
+            }
+            literalValues_[name].insert(value);
+        }
+        for (const std::string &g : u.gotoTargets)
+            if (!g.empty() && g != "0") edge(from, node(disc, g), edgeLabel);
+        for (const std::string &v : u.gotoVariables)
+            varGotos_.push_back({from, disc, v, edgeLabel + " $" + v});
+    }
+
+    // A goto whose shot is a variable's value: every literal the movie gives that variable.
+    struct VariableGoto {
+        int from, disc;
+        std::string variable, label;
+    };
+    std::vector<VariableGoto> varGotos_;
+    std::set<std::pair<int, int>> varEdges_;
+    std::map<std::string, std::set<std::string>> literalValues_;
+
+    void resolveVariableGotos() {
+        for (std::size_t i = 0; i < varGotos_.size(); ++i) {
+            VariableGoto g = varGotos_[i];
+            for (const std::string &v : literalValues_[g.variable]) {
+                if (v.empty() || v == "0") continue;
+                int to = node(g.disc, v);
+                if (varEdges_.insert({g.from, to}).second) edge(g.from, to, g.label);
+            }
+        }
+    }
+
+    void visit(int idx) {
+        const Disc *dp = discOf(report_.nodes[idx].disc);
+        if (!dp) return;
+        const Disc &d = *dp;
+        std::string name = report_.nodes[idx].name;
+        std::string shotName = label(idx);
+        current_ = shotName;
+        report_.nodes[idx].reached = true;
+        select(d);
+        std::string dosName = LocaliseFN(name.c_str());
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWhole(dosName.c_str(), bytes)) {
+            add(Severity::Error, "missing-shot", shotName, "",
+                "shot file missing (looked for " + dosName + ")");
+            return;
+        }
+        report_.nodes[idx].exists = true;
+        // The reader takes any bytes for a shot; only a FORM QVX4 is one.
+        if (bytes.size() < 12 || std::memcmp(bytes.data(), "FORM", 4) ||
+            std::memcmp(&bytes[8], "QVX4", 4)) {
+            add(Severity::Error, "unreadable-shot", shotName, "",
+                "not a shot file (no FORM QVX4), the player cannot read it");
+            return;
+        }
+        Shot *s = OpenShot(name.c_str());
+        if (!s) {
+            add(Severity::Error, "unreadable-shot", shotName, "",
+                "the player cannot read this shot file");
+            return;
+        }
+        checkShot(*s, d, idx, shotName);
+        FreeShot(s);
+    }
+
+    void checkShot(const Shot &s, const Disc &d, int idx, const std::string &shot) {
+        useScript(s.Score, s.ScoreLen, shot, "shot script", d.number, idx, "script");
+
+        std::string back =
+            FixedText(reinterpret_cast<const char *>(s.Gr.gr_BackDrop), kLongNameLen);
+        bool stream = s.Gr.gr_BackDropType == 2 || back.find(".NXL") != std::string::npos;
+        int frames = 1;
+        std::vector<int> stops;
+        if (back.empty()) {
+            add(Severity::Error, "missing-file", shot, "backdrop", "the shot names no backdrop");
+        } else {
+            MediaResult *m = nullptr;
+            mediaFinding(d, shot, "backdrop", stream ? "stream" : "backdrop", back, stream ? 3 : 0,
+                         &m);
+            if (m && m->problem.empty()) {
+                if (!stream && s.Gr.gr_BackDropType == 1) frames = m->frames;
+                if (stream) stops = m->stops;
+            }
+        }
+        if (stream) streams_ = true;
+        if (s.Samp.sa_AudioType == 1 || s.Samp.sa_AudioType == 2)
+            mediaFinding(d, shot, "sample", "sample", FixedText(s.Samp.sa_FileName, kLongNameLen),
+                         1);
+        if (s.FM.fm_Action == 1)
+            mediaFinding(d, shot, "song", "song", FixedText(s.FM.fm_FileName, kLongNameLen), 2);
+
+        std::int8_t mode = s.In.ic_InputType;
+        bool pointer = mode == 1 || mode == 5;
+        bool cursor = !pointer && (mode & 2);
+        bool keypad = !pointer && !cursor;
+
+        // Events a stream's stop selects are scheduled, like time-outs.
+        std::set<const EventList *> scheduled;
+        for (int k : stops) {
+            if (k >= kStopEvents) {
+                add(Severity::Error, "stream-stop", shot, "stream " + back,
+                    "stop event " + std::to_string(k) + " selects no event (only 0 to 9 do)");
+                continue;
+            }
+            const EventList *found = nullptr;
+            for (const EventList *e = s.Events; e; e = e->NextEv)
+                if (e->Ev.ev_EventType == k + 2) found = e;
+            if (found)
+                scheduled.insert(found);
+            else
+                add(Severity::Error, "stream-stop", shot, "stream " + back,
+                    "stop event " + std::to_string(k) + " has no matching event (digit " +
+                        std::to_string(k) + ", type " + std::to_string(k + 2) + ")");
+        }
+
+        int evNum = 0;
+        for (const EventList *e = s.Events; e; e = e->NextEv) {
+            ++evNum;
+            int type = e->Ev.ev_EventType;
+            std::string where = "event " + std::to_string(evNum) + " " + EventName(type);
+            if (type < 0 || type > kLastEventType || type == 12 || type == 13)
+                add(Severity::Error, "event-type", shot, where,
+                    "no input produces events of this type");
+            else if (type >= 15 && !keypad)
+                add(Severity::Error, "event-type", shot, where,
+                    "direction keys fire events only in keypad mode; this shot's input mode is " +
+                        std::to_string(mode));
+            if (type == 14) scheduled.insert(e);
+            if (type == 0) checkHotSpot(*e, shot, where, keypad);
+            if (!e->Avenues)
+                add(Severity::Warning, "no-avenue", shot, where,
+                    "the event has no avenue and does nothing");
+            checkAvenues(*e, d, idx, shot, where, frames, stream, scheduled.count(e) != 0);
+        }
+    }
+
+    static std::string EventName(int type) {
+        switch (type) {
+            case 0:
+                return "hotspot";
+            case 1:
+                return "cancel";
+            case 14:
+                return "timeout";
+            case 15:
+                return "up";
+            case 16:
+                return "down";
+            case 17:
+                return "left";
+            case 18:
+                return "right";
+            default:
+                if (type >= 2 && type <= 11) return "digit " + std::to_string(type - 2);
+                return "type " + std::to_string(type);
+        }
+    }
+
+    void checkHotSpot(const EventList &e, const std::string &shot, const std::string &where,
+                      bool keypad) {
+        int n = e.Points ? e.PointCount : 0;
+        if (n == 0) {
+            if (!keypad)
+                add(Severity::Error, "hotspot", shot, where,
+                    "hot spot without a polygon can never be selected");
+            return;
+        }
+        long area2 = 0;
+        int minX = e.Points[0].x, maxX = minX, minY = e.Points[0].y, maxY = minY;
+        for (int i = 0; i < n; ++i) {
+            const Point &a = e.Points[i], &b = e.Points[(i + 1) % n];
+            area2 += static_cast<long>(a.x) * b.y - static_cast<long>(b.x) * a.y;
+            minX = std::min<int>(minX, a.x);
+            maxX = std::max<int>(maxX, a.x);
+            minY = std::min<int>(minY, a.y);
+            maxY = std::max<int>(maxY, a.y);
+        }
+        if (n < 3 || area2 == 0)
+            add(Severity::Error, "hotspot", shot, where,
+                "degenerate polygon (" + std::to_string(n) + " points, no area)");
+        if (e.Ev.ev_MinX != minX || e.Ev.ev_MinY != minY || e.Ev.ev_MaxX != maxX ||
+            e.Ev.ev_MaxY != maxY)
+            add(Severity::Error, "hotspot", shot, where,
+                "bounds (" + std::to_string(e.Ev.ev_MinX) + "," + std::to_string(e.Ev.ev_MinY) +
+                    ")-(" + std::to_string(e.Ev.ev_MaxX) + "," + std::to_string(e.Ev.ev_MaxY) +
+                    ") do not match the points' (" + std::to_string(minX) + "," +
+                    std::to_string(minY) + ")-(" + std::to_string(maxX) + "," +
+                    std::to_string(maxY) + ")");
+    }
+
+    static bool ActiveOn(const AveList &a, int frame) {
+        if (!a.ActiveFrames) return true;
+        int b = (frame - 1) / 8, r = (frame - 1) % 8;
+        if (b >= a.ActFLen) return true;
+        return (a.ActiveFrames[b] >> (7 - r)) & 1;
+    }
+
+    static std::string AvenueName(int type) {
+        switch (type) {
+            case kAvGoTo:
+                return "goto";
+            case kAvNothing:
+                return "nothing";
+            case kAvReturn:
+                return "return";
+            case kAvEndOfDisk:
+                return "end-of-disk";
+            case kAvEndOfGame:
+                return "end-of-game";
+            default:
+                return "type " + std::to_string(type);
+        }
+    }
+
+    void checkAvenues(const EventList &e, const Disc &d, int idx, const std::string &shot,
+                      const std::string &evWhere, int frames, bool stream, bool scheduled) {
+        int shownFrames = stream ? 1 : std::clamp(frames, 1, kMaxFrames);
+        // Frames on which no active avenue has a chance: a scheduled event then takes its first
+        // avenue.
+        bool fallbackUsed = false;
+        if (scheduled)
+            for (int f = 1; f <= shownFrames && !fallbackUsed; ++f) {
+                int total = 0;
+                for (const AveList *a = e.Avenues; a; a = a->NextAv)
+                    if (ActiveOn(*a, f)) total += a->Av.eav_Chance;
+                if (total <= 0) fallbackUsed = true;
+            }
+        int num = 0;
+        for (const AveList *a = e.Avenues; a; a = a->NextAv) {
+            ++num;
+            int type = a->Av.eav_AvenueType;
+            std::string file = FixedText(a->Av.eav_FileName, kNameLen);
+            std::string where = evWhere + ", avenue " + std::to_string(num) + " " +
+                                AvenueName(type) + (file.empty() ? "" : " " + file);
+            bool fallback = fallbackUsed && a == e.Avenues;
+            bool activeSomewhere = false;
+            for (int f = 1; f <= shownFrames && !activeSomewhere; ++f)
+                activeSomewhere = ActiveOn(*a, f);
+            if (!fallback) {
+                if (a->Av.eav_Chance <= 0)
+                    add(Severity::Error, "never-chosen", shot, where,
+                        "chance " + std::to_string(a->Av.eav_Chance) +
+                            (scheduled && a == e.Avenues ? " and other avenues always have a chance"
+                                                         : " and no time-out falls back to it") +
+                            ", so it is never chosen");
+                else if (!activeSomewhere)
+                    add(Severity::Error, "never-chosen", shot, where,
+                        "active only on frames beyond the backdrop's " +
+                            std::to_string(shownFrames) +
+                            (shownFrames == 1 ? " frame" : " frames"));
+            }
+            std::string lab = EventName(e.Ev.ev_EventType) + ": " + AvenueName(type);
+            bool push = a->Av.eav_AvenueOptions & kAvOptPush;
+            if (a->Samp && (a->Samp->sa_AudioType == 1 || a->Samp->sa_AudioType == 2))
+                mediaFinding(d, shot, where, "sample",
+                             FixedText(a->Samp->sa_FileName, kLongNameLen), 1);
+            if (a->FM && a->FM->fm_Action == 1)
+                mediaFinding(d, shot, where, "song", FixedText(a->FM->fm_FileName, kLongNameLen),
+                             2);
+            bool ownCD = false;
+            useScript(a->Score, a->ScoreLen, shot, where, d.number, idx, lab + " script", &ownCD);
+            switch (type) {
+                case kAvGoTo:
+                    if (file.empty())
+                        add(Severity::Error, "missing-shot", shot, where,
+                            "goto avenue without a shot file name");
+                    else
+                        edge(idx, node(d.number, file), lab, push);
+                    break;
+                case kAvEndOfDisk:
+                    edge(idx, node(d.number, "END OF DISK " + std::to_string(d.number), true), lab);
+                    discEnds_.push_back({idx, d.number, where, ownCD});
+                    break;
+                case kAvEndOfGame:
+                    edge(idx, node(0, "END OF GAME", true), lab);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void finish() {
+        // Shot files in the data directories that nothing reaches.
+        for (const Disc &d : discs_) {
+            std::error_code ec;
+            std::vector<std::string> names;
+            for (const auto &e : fs::directory_iterator(d.dataDir, ec)) {
+                std::string n = Upper(e.path().filename().string());
+                if (e.is_regular_file() && n.size() > 4 && n.compare(n.size() - 4, 4, ".SHT") == 0)
+                    names.push_back(n);
+            }
+            std::sort(names.begin(), names.end());
+            for (const std::string &n : names) {
+                auto it = nodeIndex_.find({d.number, n});
+                if (it != nodeIndex_.end() && report_.nodes[it->second].reached) continue;
+                Node node;
+                node.name = n;
+                node.disc = d.number;
+                node.exists = true;
+                report_.nodes.push_back(node);
+                add(Severity::Error, "unreachable",
+                    discs_.size() > 1 ? "disc " + std::to_string(d.number) + ":" + n : n, "",
+                    "no avenue or script leads to this shot");
+            }
+        }
+        if (streams_)
+            for (int i = 0; i < 10; ++i) writes_.insert("NXL-SCORE" + std::to_string(i));
+        for (const auto &[name, reader] : reads_)
+            if (!writes_.count(name))
+                add(Severity::Error, "never-written", reader.first, reader.second,
+                    "score variable " + name + " is read but never written (it is always 0)");
+    }
+};
+
+}  // namespace
+
+Report CheckMovie(const std::vector<fs::path> &discs) {
+    Checker c(discs);
+    return c.run();
+}
+
+}  // namespace check
