@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tools/check/movie_check.h"
+#include "tools/iff/anim_build.h"
 #include "tools/iff/iff_write.h"
 #include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_encode.h"
@@ -40,7 +41,8 @@ std::string Upper(std::string s) {
 
 // Builds disc folder OUT/TORVA1 from the sources: NAME.shot -> NAME.SHT,
 // NAME.nxlsrc -> NAME.NXL, NAME.song -> NAME.MID, other files as they are;
-// every movie gets the picture PIC.LBM and the sample HUM.8SV.
+// every movie gets the picture PIC.LBM, the animation LOOP.ANM (three
+// pictures) and the sample HUM.8SV.
 fs::path BuildMovie(const std::string &sources) {
     fs::path out =
         fs::temp_directory_path() / ("qvx-check-" + sources + "-" + std::to_string(::getpid()));
@@ -78,6 +80,17 @@ fs::path BuildMovie(const std::string &sources) {
     pic.pix.assign(320 * 200, 0);
     for (int y = 0; y < 200; ++y) pic.pix[y * 320 + (y * 3) % 320] = 1;
     WriteBytes(data / "PIC.LBM", tools::EncodeIlbm(pic, {}));
+    std::vector<tools::RgbImage> frames(3);
+    for (int f = 0; f < 3; ++f) {
+        frames[f].width = 320;
+        frames[f].height = 200;
+        frames[f].rgb.assign(320 * 200 * 3, 0);
+        for (int x = 0; x < 40; ++x) frames[f].rgb[3 * (100 * 320 + f * 40 + x)] = 0xFF;
+    }
+    std::vector<std::uint8_t> anim;
+    std::string animErr;
+    EXPECT_TRUE(tools::BuildAnim(frames, {}, anim, animErr)) << animErr;
+    WriteBytes(data / "LOOP.ANM", anim);
     tools::SvxSample hum;
     for (int i = 0; i < 800; ++i)
         hum.body.push_back(static_cast<std::int8_t>(60 * std::sin(i * 0.2)));
@@ -98,7 +111,7 @@ TEST(Checker, CleanMovieHasNoErrorsAndDrawsItsGraph) {
     EXPECT_EQ(r.errors(), 0) << All(r);
     int shots = 0;
     for (const check::Node &n : r.nodes) shots += n.exists && n.reached;
-    EXPECT_EQ(shots, 3);
+    EXPECT_EQ(shots, 4);
     std::string dot = check::GraphDot(r);
     EXPECT_NE(dot.find("digraph"), std::string::npos);
     EXPECT_NE(dot.find("\"WALK.SHT\""), std::string::npos);
@@ -132,6 +145,7 @@ TEST(Checker, BrokenMovieReportsEachPlantedFault) {
         {"never-written", "START.SHT", "", "NEVERSET"},
         {"stream-stop", "WALK.SHT", "WALK.NXL", "stop event 4 has no matching event"},
         {"stream-stop", "WALK.SHT", "WALK.NXL", "stop event 12 selects no event"},
+        {"never-chosen", "LOOP.SHT", "event 1 cancel, avenue 2", "beyond the backdrop's"},
         {"disk-number", "ROOM.SHT", "event 1 cancel, avenue 1 end-of-disk", "CD"},
     };
     for (const Expect &e : expected) {
