@@ -159,10 +159,7 @@ TEST_F(MemoryFaults, PictureLoadingGivesBackWhatItTook) {
               [](void *v) { DisposeView(static_cast<ViewPtr>(v)); });
 }
 
-// Each animation load that fails on conventional memory after its first
-// frame is under way leaves one 80-byte block behind (allocations 4 to 9 of
-// this file); kept out of the run until the reader gives it back.
-TEST_F(MemoryFaults, DISABLED_AnimationLoadingGivesBackWhatItTook) {
+TEST_F(MemoryFaults, AnimationLoadingGivesBackWhatItTook) {
     tools::AnimOptions ao;
     ao.ilbm.planes = 4;
     std::vector<tools::RgbImage> frames;

@@ -191,9 +191,7 @@ TEST_F(AvenueSoak, MemoryAndFilesStayLevelThroughStillShots) {
     walk();
 }
 
-// Each shot with an animation leaves one 80-byte block of conventional memory
-// behind; kept out of the run until the animation code gives it back.
-TEST_F(AvenueSoak, DISABLED_MemoryAndFilesStayLevelThroughAnimatedShots) {
+TEST_F(AvenueSoak, MemoryAndFilesStayLevelThroughAnimatedShots) {
     gAnimated = true;
     make();
     walk();
