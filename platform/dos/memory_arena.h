@@ -48,6 +48,8 @@ class MemoryArena {
     void failNextAllocations(int n) { failNext_ = n; }
     // Fault injection: allocation number `k` (counting from 1 from now) fails.
     void failAllocationNumber(int k) { failAt_ = k; }
+    // True while an injected failure has not fired yet.
+    bool failurePending() const { return failAt_ > 0 || failNext_ > 0; }
 
   private:
     struct Block {

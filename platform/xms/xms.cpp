@@ -44,6 +44,7 @@ std::uint8_t Xms::query(std::uint16_t &largestKB, std::uint16_t &totalKB) const 
 std::uint8_t Xms::allocate(std::uint16_t kb, std::uint16_t &handle) {
     handle = 0;
     if (static_cast<int>(blocks_.size()) >= kXmsHandles) return xmserr::kOutOfHandles;
+    if (failAt_ > 0 && --failAt_ == 0) return xmserr::kOutOfMemory;
     if (kb > freeKB()) return xmserr::kOutOfMemory;
     std::uint16_t h = 1;
     while (blocks_.count(h)) ++h;

@@ -59,6 +59,10 @@ class Xms : public Device {
     std::vector<std::uint8_t> *block(std::uint16_t handle);
     std::uint32_t freeKB() const;
     int handlesInUse() const { return static_cast<int>(blocks_.size()); }
+    // Fault injection: allocation number `k` (counting from 1 from now) fails
+    // as if extended memory ran out.
+    void failAllocationNumber(int k) { failAt_ = k; }
+    bool failurePending() const { return failAt_ > 0; }
 
   private:
     std::uint8_t *locate(std::uint16_t handle, std::uint32_t offset, std::uint32_t length,
@@ -68,6 +72,7 @@ class Xms : public Device {
     std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
     std::uint32_t usedKB_ = 0;
     std::uint8_t lastError_ = 0;
+    int failAt_ = 0;
 };
 
 Xms &xms();

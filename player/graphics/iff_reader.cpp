@@ -331,6 +331,9 @@ int ReadIFFANIM(FileInfo *fi, ViewRec *view, std::int32_t Len, int spooled) {
                 if (!frame->LastFr && view->AnFrames != frame) DisposeAnimFrame(frame);
                 return r;
             }
+            // A frame without an ANHD (the key frame) is never linked into
+            // the list, so nothing else would give it back.
+            if (!frame->LastFr && view->AnFrames != frame) DisposeAnimFrame(frame);
             if (spooled) return 0;
             ++n;
         } else if (SkipIFF(fi, rest) != 0) {

@@ -100,9 +100,10 @@ constexpr ReverseTable kReverse;
 
 void MapPlane(const std::uint8_t *src, std::uint8_t *dst, int count, int plane) {
     // Chunky pixels are little-endian bytes of the 64-bit spread value.
+    // No test for a zero byte: on picture data the branch mispredicts more
+    // often than the store it saves.
     for (int i = 0; i < count; ++i) {
         std::uint64_t add = kSpread.bits[src[i]] << plane;
-        if (!add) continue;
         std::uint64_t cur;
         std::memcpy(&cur, dst + 8 * i, 8);
         cur |= add;

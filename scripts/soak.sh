@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The long soak: a seeded random walk of AVENUES shots (default 10000) through
+# the generated movie, with memory, XMS and open files checked as it goes,
+# and the peak resident memory of the run.
+#   scripts/soak.sh [AVENUES] [SEED] [BUILD]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+avenues=${1:-10000}
+seed=${2:-1}
+build=${3:-$root/build}
+[ -x "$build/bin/test_soak" ] || { echo "soak: build first (./qvx build)"; exit 2; }
+filter='AvenueSoak.*'
+[ "${QVX_SOAK_ANIMATED:-0}" = 1 ] && filter="$filter:AvenueSoak.DISABLED_*" &&
+  extra=--gtest_also_run_disabled_tests
+start=$(date +%s)
+QVX_SOAK_AVENUES=$avenues QVX_SOAK_SEED=$seed /usr/bin/time -f 'soak: peak resident %M KB' \
+  "$build/bin/test_soak" --gtest_filter="$filter" ${extra:-} 2>&1 | grep -E '^soak:|OK|FAILED|Failure|after'
+echo "soak: $avenues avenues, seed $seed, $(($(date +%s) - start)) s"

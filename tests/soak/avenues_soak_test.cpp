@@ -1,0 +1,201 @@
+// A seeded random walk through a generated movie on the headless host, the
+// whole player running: as shot follows shot, conventional memory, XMS and
+// the open files must stay in the range the start of the walk set.
+// QVX_SOAK_AVENUES and QVX_SOAK_SEED make the long run (scripts/soak.sh).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/memory_arena.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/options.h"
+#include "platform/host/runner.h"
+#include "platform/machine/machine.h"
+#include "platform/xms/xms.h"
+#include "player/shot/avenues.h"
+#include "player/shot/shot.h"
+#include "player/startup/main.h"
+#include "player/startup/services.h"
+#include "tools/iff/anim_build.h"
+#include "tools/iff/iff_write.h"
+#include "tools/shot/shot_source.h"
+
+namespace {
+
+constexpr int kShots = 6;
+bool gAnimated = false;  // even shots show an animation
+
+std::mt19937 &Rng() {
+    static std::mt19937 rng;
+    return rng;
+}
+
+long EnvOr(const char *name, long fallback) {
+    const char *v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+std::string ShotName(int i) {
+    return "S" + std::to_string(i) + ".SHT";
+}
+
+// Each shot leaves after a tenth of a second by one of five avenues, one to
+// every other shot.
+std::string ShotSource(int i) {
+    std::string s = i % 2 || !gAnimated
+                        ? "backdrop { file \"PIC.LBM\" }\n"
+                        : "backdrop { file \"RUN.ANM\" type animation frames 3 rate 30 }\n";
+    s += "input { mode pointer }\nevent timeout { tenths 1\n";
+    for (int j = 0; j < kShots; ++j)
+        if (j != i) s += "  avenue goto \"" + ShotName(j) + "\" { chance 1 }\n";
+    return s + "}\n";
+}
+
+tools::RgbImage Frame(int shift) {
+    tools::RgbImage img;
+    img.width = 320;
+    img.height = 200;
+    img.rgb.resize(320 * 200 * 3);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            std::uint8_t *p = &img.rgb[3 * (static_cast<std::size_t>(y) * 320 + x)];
+            bool on = ((x + shift) / 20 + y / 20) % 2;
+            p[0] = p[1] = on ? 255 : 32;
+            p[2] = static_cast<std::uint8_t>(shift * 20);
+        }
+    return img;
+}
+
+class AvenueSoak : public ::testing::Test {
+  protected:
+    void SetUp() override { make(); }
+    void walk();
+    void make() {
+        root_ = std::filesystem::temp_directory_path() / ("qvx-soak-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "c");
+        std::filesystem::create_directories(root_ / "d");
+        for (const char *bank : {"melodic.bnk", "drum.bnk"})
+            std::filesystem::copy_file(std::filesystem::path(QVX_BINARY_DIR) / "banks" / bank,
+                                       root_ / "c" / bank);
+        std::string error;
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < kShots; ++i) {
+            ASSERT_TRUE(qvxtool::CompileShotSource(ShotName(i), ShotSource(i), bytes, error))
+                << error;
+            write("d/" + ShotName(i), bytes);
+        }
+        // START.SHT is where the player begins.
+        write("d/START.SHT", bytes);
+        tools::Indexed pic;
+        std::string err;
+        tools::IlbmOptions io;
+        io.planes = 4;
+        ASSERT_TRUE(tools::Quantise(Frame(0), io, pic, err)) << err;
+        write("d/PIC.LBM", tools::EncodeIlbm(pic, io));
+        tools::AnimOptions ao;
+        ao.ilbm.planes = 4;
+        tools::Bytes anim;
+        ASSERT_TRUE(tools::BuildAnim({Frame(0), Frame(3), Frame(6)}, ao, anim, err)) << err;
+        write("d/RUN.ANM", anim);
+    }
+    void TearDown() override {
+        AvenueRandom = Random;
+        vpc::setHostOptions({});
+        std::filesystem::remove_all(root_);
+    }
+    void write(const std::string &rel, const std::vector<std::uint8_t> &bytes) {
+        std::ofstream(root_ / rel, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    std::filesystem::path root_;
+};
+
+void AvenueSoak::walk() {
+    const long avenues = EnvOr("QVX_SOAK_AVENUES", 300);
+    Rng().seed(static_cast<unsigned>(EnvOr("QVX_SOAK_SEED", 1)));
+    AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
+        return static_cast<std::uint16_t>(Rng()() % n);
+    };
+    vpc::HostOptions o;
+    vpc::setHostOptions(o);
+    vpc::HeadlessHost host;
+    vpc::Machine machine(host);
+    vpc::setCurrentMachine(&machine);
+    vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
+    vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
+    vpc::dos().setCurrentDrive('C');
+
+    // The levels a shot is seen with depend on what was shown before it (a
+    // fade, an animation still in XMS), so the first fifth of the walk sets
+    // the range they move in; a leak of one block a shot leaves it soon after.
+    struct Range {
+        std::uint32_t arenaMin = UINT32_MAX, xmsMin = UINT32_MAX;
+        std::size_t blocksMax = 0;
+        int xmsHandlesMax = 0, filesMax = 0;
+    } range;
+    const long window = std::max(30L, avenues / 5);
+    long taken = 0, outside = 0;
+    std::string last;
+    machine.events().addPeriodic(60, [&] {
+        std::string now = CurrentShot ? CurrentShot->Name : "";
+        if (now.empty() || now == last) return;
+        last = now;
+        ++taken;
+        std::uint32_t arena = machine.memory().totalFree(), xms = vpc::xms().freeKB();
+        std::size_t blocks = machine.memory().blocksInUse();
+        int handles = vpc::xms().handlesInUse(), files = vpc::dos().openHandles();
+        if (taken <= window) {
+            range.arenaMin = std::min(range.arenaMin, arena);
+            range.xmsMin = std::min(range.xmsMin, xms);
+            range.blocksMax = std::max(range.blocksMax, blocks);
+            range.xmsHandlesMax = std::max(range.xmsHandlesMax, handles);
+            range.filesMax = std::max(range.filesMax, files);
+        } else if ((arena < range.arenaMin || xms < range.xmsMin || blocks > range.blocksMax ||
+                    handles > range.xmsHandlesMax || files > range.filesMax) &&
+                   ++outside <= 5) {
+            ADD_FAILURE() << "after " << taken << " shots, at " << now << ": arena " << arena
+                          << " paragraphs free (least before " << range.arenaMin << "), blocks "
+                          << blocks << " (" << range.blocksMax << "), XMS " << xms << " KB ("
+                          << range.xmsMin << "), XMS handles " << handles << " ("
+                          << range.xmsHandlesMax << "), files " << files << " (" << range.filesMax
+                          << ")";
+        }
+        if (taken >= avenues) machine.setTimeLimit(machine.now());
+    });
+    int code = vpc::runOnMachine(machine, {"QVXPLAY"}, QvxMain);
+    std::string output = machine.console().output();
+    int filesLeft = vpc::dos().openHandles();
+    vpc::setCurrentMachine(nullptr);
+
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_GE(taken, avenues) << output;
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(filesLeft, 0);
+    std::printf("soak: %ld shots; arena >= %u paragraphs free, <= %zu blocks, XMS >= %u KB free\n",
+                taken, range.arenaMin, range.blocksMax, range.xmsMin);
+}
+
+TEST_F(AvenueSoak, MemoryAndFilesStayLevelThroughStillShots) {
+    walk();
+}
+
+TEST_F(AvenueSoak, MemoryAndFilesStayLevelThroughAnimatedShots) {
+    gAnimated = true;
+    make();
+    walk();
+    gAnimated = false;
+}
+
+}  // namespace
