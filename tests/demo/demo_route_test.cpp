@@ -124,7 +124,7 @@ TEST_F(DemoRoute, MainRoutePlaysToTheEndOfTheGame) {
 // lamp caught green, Enter stopping both streams and Enter ending the game.
 TEST_F(DemoRoute, SecondRouteTakesTheOtherWays) {
     std::string enters;
-    for (int t = 1550; t <= 1725; t += 25) enters += std::to_string(t) + " key Enter\n";
+    for (int t = 1620; t <= 1800; t += 30) enters += std::to_string(t) + " key Enter\n";
     std::string out = playDisc(1,
                                "150 click 160 160\n"  // KEYS: a call
                                "250 key Esc\n"        // back to the title
@@ -139,9 +139,9 @@ TEST_F(DemoRoute, SecondRouteTakesTheOtherWays) {
                                "1150 key Right\n"
                                "1170 key Enter\n"
                                "1450 key Esc\n" +
-                                   enters +  // the lamp, until it is green
-                                   "1880 key Enter\n1900 key Enter\n1920 key Enter\n"
-                                   "1940 key Enter\n1960 key Enter\n");  // stop the sunrise
+                                   enters +  // the lamp: red three times, then green
+                                   "2020 key Enter\n2040 key Enter\n2060 key Enter\n"
+                                   "2080 key Enter\n");  // stop the sunrise
     EXPECT_NE(out.find(kDiscOneDone), std::string::npos) << out;
     out = playDisc(2, "150 key Enter\n230 key Right\n290 key Enter\n");
     EXPECT_NE(out.find(kDiscTwoDone), std::string::npos) << out;
@@ -157,8 +157,12 @@ TEST_F(DemoRoute, SecondRouteTakesTheOtherWays) {
     EXPECT_EQ(std::vector<std::string>(route.begin(), route.begin() + 15), discOne);
     EXPECT_EQ(route[16], "CAMERAS.SHT");
     std::string l = log();
-    EXPECT_NE(l.find("LAMP - GREEN"), std::string::npos);       // the frame-bound avenue
-    EXPECT_NE(l.find("SUNRISE - STOPPED"), std::string::npos);  // stop event 3
+    EXPECT_NE(l.find("LAMP - GREEN"), std::string::npos);  // the frame-bound avenues
+    std::size_t lamp = l.find("Shot = LAMP.SHT");
+    ASSERT_NE(lamp, std::string::npos);
+    std::string atLamp = l.substr(lamp, l.find("Shot = WHEEL.SHT") - lamp);
+    EXPECT_NE(atLamp.find("avenum 2"), std::string::npos) << atLamp;  // red: the buzz
+    EXPECT_NE(l.find("SUNRISE - STOPPED"), std::string::npos);        // stop event 3
     EXPECT_NE(l.find("CAMERAS - STOPPED"), std::string::npos);
     EXPECT_NE(l.find("FEXISTS - 1"), std::string::npos);
     EXPECT_NE(l.find("FRAMES - MANY"), std::string::npos);  // NXL-SCORE0 came back from the stream
