@@ -4,6 +4,7 @@
 
 #include "tools/check/movie_check.h"
 #include "tools/iff/iff_commands.h"
+#include "tools/installer/installer_tool.h"
 #include "tools/midi/bnk_text.h"
 #include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_tool.h"
@@ -28,6 +29,9 @@ const Command kCommands[] = {
     {"bnk", qvxtool::bnkCommand},
     {"midi", qvxtool::midiCommand},
     {"check", check::CheckCommand},
+    {"dcb", qvxtool::DcbCommand},
+    {"font", qvxtool::FontCommand},
+    {"instdata", qvxtool::InstDataCommand},
 };
 
 }  // namespace

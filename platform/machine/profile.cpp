@@ -120,6 +120,47 @@ const std::vector<Key> &keys() {
          inRange(&MachineProfile::soundCardPort, 0, 0xFFFF)},
         {"sound", "irq", "an IRQ from 0 to 15", inRange(&MachineProfile::soundCardIrq, 0, 15)},
         {"sound", "dma", "a DMA channel from 0 to 7", inRange(&MachineProfile::soundCardDma, 0, 7)},
+        {"cpu", "type", "8086, 286, 386, 486sx or 486dx",
+         [](std::string_view v, MachineProfile &p) {
+             const std::string s = lower(v);
+             if (s == "8086" || s == "8088") {
+                 p.cpuClass = 0;
+             } else if (s == "286") {
+                 p.cpuClass = 1;
+             } else if (s == "386") {
+                 p.cpuClass = 2;
+             } else if (s == "486sx" || s == "486dx" || s == "486") {
+                 p.cpuClass = 3;
+                 p.fpu = s == "486sx" ? 0 : 4;
+             } else {
+                 return false;
+             }
+             return true;
+         }},
+        {"cpu", "fpu", "none, 8087, 287, 387 or builtin",
+         [](std::string_view v, MachineProfile &p) {
+             static const char *const names[] = {"none", "8087", "287", "387", "builtin"};
+             const std::string s = lower(v);
+             for (std::uint8_t i = 0; i < 5; ++i)
+                 if (s == names[i]) {
+                     p.fpu = i;
+                     return true;
+                 }
+             return false;
+         }},
+        {"ems", "present", "yes or no", flag(&MachineProfile::emsPresent)},
+        {"ems", "free", "KB from 0 to 32768", inRange(&MachineProfile::emsFreeKB, 0, 32768)},
+        {"cdrom", "first", "a drive letter from A to Z",
+         [](std::string_view v, MachineProfile &p) {
+             if (v.size() != 1 || !std::isalpha(static_cast<unsigned char>(v[0]))) return false;
+             p.cdromFirst = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
+             return true;
+         }},
+        {"cdrom", "drives", "a count from 0 to 26", inRange(&MachineProfile::cdromCount, 0, 26)},
+        {"cdrom", "speed", "KB per second from 1 to 100000",
+         inRange(&MachineProfile::cdromKBps, 1, 100000)},
+        {"display", "speed", "KB per second from 1 to 1000000",
+         inRange(&MachineProfile::videoKBps, 1, 1000000)},
     };
     return k;
 }
@@ -161,8 +202,9 @@ bool parseMachineProfile(std::string_view text, const std::string &name, Machine
             bool known = false;
             for (const Key &k : keys()) known = known || section == k.section;
             if (!known)
-                return fail("unknown section [" + section +
-                            "] (expected memory, xms, dos, display, mpeg or sound)");
+                return fail(
+                    "unknown section [" + section +
+                    "] (expected memory, xms, dos, display, mpeg, sound, cpu, ems or cdrom)");
             continue;
         }
         auto eq = line.find('=');

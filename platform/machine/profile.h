@@ -34,6 +34,24 @@ struct MachineProfile {
     std::uint16_t soundCardPort = 0x220;
     std::uint16_t soundCardIrq = 5;
     std::uint16_t soundCardDma = 1;
+
+    // Processor: generation class 0 = 8086/88, 1 = 80286, 2 = 80386, 3 = 80486;
+    // co-processor 0 = none, 1 = 8087, 2 = 80287, 3 = 80387, 4 = built in (486DX).
+    std::uint8_t cpuClass = 3;
+    std::uint8_t fpu = 4;
+
+    // Expanded memory (an EMS driver with this many KB free).
+    bool emsPresent = false;
+    unsigned emsFreeKB = 0;
+
+    // CD-ROM drives known to the CD-ROM extensions: the first letter and how
+    // many (0: no extensions), and the data rate of the drives.
+    char cdromFirst = 'D';
+    unsigned cdromCount = 1;
+    unsigned cdromKBps = 300;
+
+    // Bytes per second the processor writes into video memory, in KB.
+    unsigned videoKBps = 4000;
 };
 
 }  // namespace vpc

@@ -43,8 +43,9 @@ TEST(MachineProfile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
          "m.ini:2: 'conventional' expects KB from 64 to 640, got '700'"},
         {"\n[xms]\nsize = 1\n",
          "m.ini:3: unknown key 'size' in [xms] (expected present, total, version, revision)"},
-        {"[cpu]\n",
-         "m.ini:1: unknown section [cpu] (expected memory, xms, dos, display, mpeg or sound)"},
+        {"[gpu]\n",
+         "m.ini:1: unknown section [gpu] (expected memory, xms, dos, display, mpeg, sound, cpu, "
+         "ems or cdrom)"},
         {"total = 5\n", "m.ini:1: key 'total' outside a section (write [section] first)"},
         {"[xms]\npresent\n", "m.ini:2: expected key = value"},
         {"[xms]\npresent = maybe\n", "m.ini:2: 'present' expects yes or no, got 'maybe'"},

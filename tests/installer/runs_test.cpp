@@ -1,0 +1,163 @@
+// Whole installer runs: the ways out of the main menu, a full installation,
+// directory checks and de-installation, checked by the files left and the
+// exit message.
+#include "installer_fixture.h"
+
+namespace installer_test {
+namespace {
+
+const std::vector<std::string> kToDirectory = {"Enter", "Esc"};  // Full install, leave the README
+// After the directory: its prompt, both system screens, the drive, the CD
+// result, the video screens, no joystick, no digital sound, no MIDI, done.
+const std::vector<std::string> kRestOfInstall = {"Enter", "Enter", "Enter", "Enter", "Enter",
+                                                 "Enter", "Enter", "Esc",   "Down",  "Down",
+                                                 "Enter", "Down",  "Enter", "Enter"};
+
+std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(InstallerRun, EscInMainMenuWritesNothing) {
+    put("d/TORVA.CFG", "old");
+    EXPECT_EQ(run({"Esc"}), 0);
+    EXPECT_NE(output_.find("PC TORVANEX Install v1.72"), std::string::npos);
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+    EXPECT_EQ(read("d/TORVA.CFG"), "old");
+}
+
+TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
+    put("d/TORVA.CFG", "\r\n[PRODUCT]         TORVANEX\r\n[PROCESSOR]       486 DX\r\n");
+    EXPECT_EQ(run({"Up", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"}),
+              0);
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+    const std::string cfg = read("d/TORVA.CFG");
+    EXPECT_NE(cfg.find("[PROCESSOR]       486 DX\r\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("[CD_LETTER]       D\r\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("[DOS_VSN]         5638\r\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("[CLONE]           0"), std::string::npos) << cfg;
+}
+
+TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
+    EXPECT_EQ(run(join(join(kToDirectory, {"Enter"}), kRestOfInstall)), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_TRUE(output_.ends_with(kInstalled)) << output_;
+    for (const char *f : {"HMIDRV.DRV", "HMIDET.DRV", "HMIMDRV.DRV", "DRUM.BNK", "MELODIC.BNK",
+                          "TWANG.HMI", "INSTALL.EXE", "INSTALL.DCB", "INSTFONT.RAW", "README.TXT",
+                          "QVXPLAY.EXE", "VOKSTEL.RAW"}) {
+        bool found = false;
+        for (const auto &e : fs::directory_iterator(root_ / "c" / "GAMES" / "TORVA"))
+            found = found || vpc::upperCaseForTest(e.path().filename().string()) == f;
+        EXPECT_TRUE(found) << f;
+    }
+    EXPECT_EQ(read("c/GAMES/TORVA/DISK1.BAT"), "DIR D: >nul:\r\nQVXPLAY -P TORVA1/ ");
+    EXPECT_EQ(read("c/GAMES/TORVA/DISK3.BAT"), "DIR D: >nul:\r\nQVXPLAY -P TORVA3/ ");
+    EXPECT_EQ(read("c/GAMES/TORVA/TORVA.LOG"), "0\tC:\\\r\n1\tGAMES\r\n1\tTORVA \r\n");
+    EXPECT_FALSE(exists("c/torva.log"));
+    const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
+    EXPECT_NE(cfg.find("[CD_SPEED]        30"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("[DIGITAL]         0 NULL ID: 0  P: 0  I: 0  D: 0"), std::string::npos);
+    EXPECT_NE(cfg.find("[MIDI]            0 NULL ID: 0 P: 0  I: 0"), std::string::npos) << cfg;
+    EXPECT_FALSE(exists("d/TORVA.CFG"));
+}
+
+TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
+    put("d/LOADPATS.EXE", "stand-in");
+    put("d/TORPATCH.INI", "stand-in");
+    vpc::MachineProfile p;
+    p.soundCardId = 0xE023;
+    p.soundCardIrq = 11;
+    // Auto-detect, accept, continue the test, timing NO; "Yes" to MIDI goes
+    // straight to the UltraSound port (accepted) and its test.
+    std::vector<std::string> keys = join(kToDirectory, {"Enter"});
+    keys = join(keys, {"Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Esc",
+                       "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+    EXPECT_EQ(run(keys, p), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_TRUE(output_.ends_with(kInstalled)) << output_;
+    EXPECT_TRUE(exists("c/GAMES/TORVA/LOADPATS.EXE"));
+    EXPECT_TRUE(exists("c/GAMES/TORVA/TORPATCH.INI"));
+    EXPECT_EQ(read("c/GAMES/TORVA/DISK2.BAT"),
+              "DIR D: >nul:\r\nLOADPATS -iTORPATCH.INI\r\n QVXPLAY -P TORVA2/ ");
+    const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
+    EXPECT_NE(cfg.find("[DIGITAL]         1 GravisUltraSound ID: E023   P: 220   I: 11"),
+              std::string::npos)
+        << cfg;
+    EXPECT_NE(cfg.find("[MIDI]            5 UltraSound ID: A00A P: 220  I: 11"), std::string::npos)
+        << cfg;
+}
+
+TEST_F(InstallerRun, NoneWithAGravisCardSkipsTheMidiQuestion) {
+    vpc::MachineProfile p;
+    p.soundCardId = 0xE023;
+    std::vector<std::string> keys = join(kToDirectory, {"Enter"});
+    keys = join(keys, {"Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Esc", "Down",
+                       "Down", "Enter", "Enter"});
+    EXPECT_EQ(run(keys, p), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_TRUE(output_.ends_with(kInstalled)) << output_;
+    EXPECT_NE(read("c/GAMES/TORVA/TORVA.CFG").find("[MIDI]            0 NULL ID: 0 P: 0  I: 0"),
+              std::string::npos);
+}
+
+TEST_F(InstallerRun, InvalidDirectoriesAreRefusedAndNothingIsCreated) {
+    // D:GAMES (no backslash): beep, stay. Then C:\ABCDEFGHIJ\X: a 10-character element.
+    std::vector<std::string> keys = kToDirectory;
+    for (int i = 0; i < 14; ++i) keys.push_back("Backspace");
+    for (const char *k : {"D", "LShift+#27", "G", "A", "M", "E", "S", "Enter"}) keys.push_back(k);
+    for (int i = 0; i < 7; ++i) keys.push_back("Backspace");
+    for (const char *k : {"C", "LShift+#27", "#2B", "A", "B", "C", "D", "E", "F", "G", "H", "I",
+                          "J", "#2B", "X", "Enter", "Esc", "Enter", "Esc"})
+        keys.push_back(k);
+    EXPECT_EQ(run(keys), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+    EXPECT_FALSE(exists("c/ABCDEFGHIJ"));
+    EXPECT_FALSE(exists("c/GAMES"));
+}
+
+TEST_F(InstallerRun, DeInstallationAnsweredNAndY) {
+    EXPECT_EQ(run(join(join(kToDirectory, {"Enter"}), kRestOfInstall)), 0);
+    ASSERT_TRUE(exists("c/GAMES/TORVA/TORVA.LOG"));
+    // N: back to the main menu, then Esc.
+    vpc::MachineProfile p;
+    const std::vector<std::string> toDeinstall = {"Down", "Down", "Down", "Down", "Down", "Down"};
+    machine_.reset();
+    {
+        // Start in the install directory.
+        std::vector<std::string> keys = join(toDeinstall, {"Enter", "N", "Esc"});
+        machine_ = nullptr;
+        EXPECT_EQ(runIn("C:\\GAMES\\TORVA", keys), 0);
+        EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+        EXPECT_TRUE(exists("c/GAMES/TORVA/DISK1.BAT"));
+    }
+    EXPECT_EQ(runIn("C:\\GAMES\\TORVA", join(toDeinstall, {"Enter", "Y", "Enter"})), 0);
+    EXPECT_TRUE(output_.ends_with("\nTORVANEX has been De-installed!\n")) << output_;
+    EXPECT_FALSE(exists("c/GAMES/TORVA"));
+    EXPECT_FALSE(exists("c/GAMES"));
+}
+
+TEST_F(InstallerRun, FatalStartUpConditions) {
+    struct Case {
+        const char *what;
+        vpc::MachineProfile profile;
+        std::string message;
+    };
+    vpc::MachineProfile noCd, mono;
+    noCd.cdromCount = 0;
+    mono.displayCombination = 0x01;
+    for (const Case &c :
+         {Case{"no CD-ROM", noCd, "\nYou need a CD-ROM to install TORVANEX!.\n\n\n"},
+          Case{"no VGA", mono, "\nYou need a VGA or better video card to run TORVANEX.\n\n\n"}}) {
+        EXPECT_EQ(run({}, c.profile), 0) << c.what;
+        EXPECT_TRUE(output_.ends_with(c.message)) << c.what << ": " << output_;
+    }
+    fs::remove(root_ / "d" / "README.txt");
+    EXPECT_EQ(run({}), 0);
+    EXPECT_TRUE(output_.ends_with("Cannot find README.txt\n")) << output_;
+    fs::remove(root_ / "d" / "vokstel.raw");
+    EXPECT_EQ(run({}), 1);
+}
+
+}  // namespace
+}  // namespace installer_test
