@@ -31,8 +31,8 @@ shot readme "100 key Down" "110 key Enter" "150 screenshot $out/readme-first.png
 shot soundtest "100 key Down" "110 key Down" "120 key Enter" "140 key Enter" "160 key Enter" \
   "200 screenshot $out/sound-test.png" "210 key Esc" "230 key Esc" "250 key Esc"
 shot joystick "100 key Down" "105 key Down" "110 key Down" "115 key Down" "120 key Down" \
-  "130 key Enter" "150 key Enter" "170 joy -100 -100 A" "180 joy -100 -100" \
-  "190 joy 100 100 A" "200 joy 100 100" "210 joy 100 -100 A B" \
+  "130 key Enter" "150 key Enter" "160 joy -100 -100" "170 joy -100 -100 A" "180 joy -100 -100" \
+  "185 joy 100 100" "190 joy 100 100 A" "200 joy 100 100" "210 joy 100 -100 A B" \
   "260 screenshot $out/joystick-arrows.png" "270 key Enter" "290 key Esc"
 shot hexport "100 key Down" "110 key Down" "120 key Enter" "140 key Down" "150 key Down" \
   "160 key Enter" "180 key Enter" "200 key Enter" "220 key Esc" "240 key 2" "250 key 2" \
