@@ -15,7 +15,7 @@ play() { # disc script
   "$root/build/bin/qvxplay" --headless --max-ticks=3000 "--drive=D:$root/build/demo/disc$1@QVXDEMO$1" \
     "--script=script$1.txt" -P "TORVA$1/" >/dev/null
 }
-play 1 "140 screenshot $img/demo-title.png\n150 click 160 122\n300 key Enter\n400 key Enter\n480 screenshot $img/demo-640x400.png\n500 key Right\n520 key Enter\n800 key Esc\n860 screenshot $img/demo-lamp.png\n900 key Esc\n1250 screenshot $img/demo-stream.png\n"
+play 1 "140 screenshot $img/demo-title.png\n150 click 160 122\n300 key Enter\n400 key Enter\n480 screenshot $img/demo-640x400.png\n500 key Right\n520 key Enter\n800 key Esc\n895 screenshot $img/demo-lamp.png\n900 key Esc\n1250 screenshot $img/demo-stream.png\n"
 echo "screenshots: $(ls "$img"/demo-*.png | xargs -n1 basename | tr '\n' ' ')"
 # The shot graph, drawn by the movie checker.
 "$root/build/bin/qvxtool" check --graph "$img/demo-graph.svg" \

@@ -1,6 +1,9 @@
 // Whole installer runs: the ways out of the main menu, a full installation,
 // directory checks and de-installation, checked by the files left and the
 // exit message.
+#include <cstdio>
+
+#include "common/config.h"
 #include "installer_fixture.h"
 
 namespace installer_test {
@@ -85,6 +88,24 @@ TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
         << cfg;
     EXPECT_NE(cfg.find("[MIDI]            5 UltraSound ID: A00A P: 220  I: 11"), std::string::npos)
         << cfg;
+    // The player reads back what the installer showed.
+    std::FILE *f = std::fopen((root_ / "c/GAMES/TORVA/TORVA.CFG").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    Config c{};
+    ScanPlayerConfig(f, &c);
+    std::fclose(f);
+    EXPECT_EQ(c.Processor, 486);
+    EXPECT_STREQ(c.Bus, "DX");
+    EXPECT_EQ(c.CDDrive, 'D');
+    EXPECT_EQ(c.DigiEnable, 1);
+    EXPECT_EQ(static_cast<std::uint16_t>(c.d_id), 0xE023);
+    EXPECT_EQ(c.d_port, 0x220);
+    EXPECT_EQ(c.d_irq, 11);
+    EXPECT_STREQ(c.d_name, "GravisUltraSound");
+    EXPECT_EQ(c.MidiEnable, 5);
+    EXPECT_EQ(c.m_port, 0x220);
+    EXPECT_STREQ(c.m_name, "UltraSound");
+    EXPECT_EQ(c.Clone, 0);
 }
 
 TEST_F(InstallerRun, NoneWithAGravisCardSkipsTheMidiQuestion) {

@@ -1,0 +1,129 @@
+// The built-in command interpreter and the batch runner on confined drives.
+#include "platform/dos/command.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos/command_runner.h"
+#include "platform/dos/dos.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/scan_keys.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/time.h"
+
+namespace installer_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Commands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("qvx-command-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        for (const char *d : {"c", "d1", "d2"}) fs::create_directories(root_ / d);
+        machine_ = std::make_unique<vpc::Machine>(host_);
+        machine_->setTimeLimit(vpc::ticksToNanos(6000));
+        vpc::setCurrentMachine(machine_.get());
+        vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
+        vpc::dos().mount('D', {root_ / "d1", root_ / "d2"}, "TORVA");
+        vpc::dos().setCurrentDrive('C');
+    }
+    void TearDown() override {
+        vpc::setCurrentMachine(nullptr);
+        fs::remove_all(root_);
+    }
+    void put(const fs::path &rel, const std::string &bytes) {
+        fs::create_directories((root_ / rel).parent_path());
+        std::ofstream(root_ / rel, std::ios::binary) << bytes;
+    }
+    std::string read(const fs::path &rel) {
+        std::ifstream in(root_ / rel, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string console() { return machine_->console().output(); }
+
+    fs::path root_;
+    vpc::HeadlessHost host_;
+    std::unique_ptr<vpc::Machine> machine_;
+};
+
+TEST_F(Commands, CopyDelCdAndRedirection) {
+    put("d1/A.TXT", "alpha");
+    put("d1/B.TXT", "beta");
+    put("c/GAMES/keep", "");
+    EXPECT_EQ(vpc::runCommand("copy D:\\A.TXT C:\\GAMES >nul:"), 0);
+    EXPECT_EQ(read("c/GAMES/A.TXT"), "alpha");
+    EXPECT_EQ(vpc::runCommand("copy D:\\*.TXT C:\\GAMES\\ "), 0);
+    EXPECT_EQ(read("c/GAMES/B.TXT"), "beta");
+    EXPECT_NE(console().find("        2 file(s) copied\r\n"), std::string::npos) << console();
+    machine_->console().clearOutput();
+    EXPECT_EQ(vpc::runCommand("cd GAMES"), 0);
+    EXPECT_EQ(vpc::runCommand("del *.TXT >nul:"), 0);
+    EXPECT_FALSE(fs::exists(root_ / "c/GAMES/A.TXT"));
+    EXPECT_TRUE(fs::exists(root_ / "c/GAMES/keep"));
+    EXPECT_EQ(vpc::runCommand("cd.."), 0);
+    EXPECT_EQ(vpc::runCommand("dir D: >nul:"), 0);
+    EXPECT_EQ(console(), "");  // everything went to the null device
+    EXPECT_EQ(vpc::runCommand("cd \\"), 0);
+    EXPECT_EQ(vpc::runCommand("copy NOPE.TXT C:\\ >nul:"), 1);
+}
+
+TEST_F(Commands, PathsStayInsideTheirDrive) {
+    put("c/A.TXT", "x");
+    EXPECT_EQ(vpc::runCommand("copy A.TXT ..\\..\\OUT.TXT >nul:"), 1);
+    EXPECT_FALSE(fs::exists(root_ / "OUT.TXT"));
+    EXPECT_FALSE(fs::exists(root_.parent_path() / "OUT.TXT"));
+}
+
+TEST_F(Commands, AMissingProgramAnswersAsDos) {
+    EXPECT_EQ(vpc::runCommand("LOADPATS -iTORPATCH.INI"), 1);
+    EXPECT_EQ(console(), "Bad command or file name\r\n");
+    machine_->console().clearOutput();
+    EXPECT_EQ(vpc::runCommand("LOADPATS -iTORPATCH.INI >nul:"), 1);
+    EXPECT_EQ(console(), "");
+}
+
+TEST_F(Commands, BatchRunnerPlaysOnAndChangesDiscs) {
+    put("d1/TORVA1/x", "");
+    put("d2/TORVA2/x", "");
+    for (int disk = 1; disk <= 2; ++disk)
+        put("c/DISK" + std::to_string(disk) + ".BAT",
+            "DIR D: >nul:\r\nQVXPLAY -P TORVA" + std::to_string(disk) + "/ ");
+    std::vector<std::string> seen;
+    auto player = [&](int argc, char **argv) {
+        std::string line;
+        for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + argv[i];
+        std::uint8_t attrib = 0;
+        const std::string dataDir = std::string("D:\\") + (argc > 2 ? argv[2] : "");
+        line += vpc::dos().attributes(dataDir.substr(0, dataDir.size() - 1), attrib) == 0
+                    ? " found"
+                    : " missing";
+        seen.push_back(line);
+        if (seen.size() == 1)
+            vpc::conWrite("Disk One Complete.\nInsert Disk Two and type 'DISK2' <Return> to play.");
+        return 0;
+    };
+    machine_->events().addAt(vpc::ticksToNanos(30),
+                             [] { vpc::keyboard().pressKey(vpc::scan::kEnter); });
+    machine_->events().addAt(vpc::ticksToNanos(31),
+                             [] { vpc::keyboard().releaseKey(vpc::scan::kEnter); });
+    char name[] = "qvxrun", arg[] = "DISK1";
+    char *argv[] = {name, arg, nullptr};
+    EXPECT_EQ(vpc::BatchRunnerMain(2, argv, player), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "QVXPLAY -P TORVA1/ found");
+    EXPECT_EQ(seen[1], "QVXPLAY -P TORVA2/ found");
+}
+
+}  // namespace
+}  // namespace installer_test
