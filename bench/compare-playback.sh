@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# The other performance figures: the unthrottled headless stream rate against
-# the memcpy-into-four-planes floor, and the peak resident memory of a
-# headless run of the player.
+# The unthrottled headless stream rate against the memcpy-into-four-planes
+# floor.
 #   bench/compare-playback.sh [BUILD]
 set -euo pipefail
 build=${1:-build}
@@ -26,14 +25,3 @@ printf '  playback %s fps, memcpy floor %s fps, floor / playback %s\n' "${play:-
   "${floor:-n/a}" "$(awk -v p="${play:-0}" -v f="${floor:-0}" \
   'BEGIN { if (p > 0) printf "%.2f", f / p; else print "n/a" }')"
 
-echo
-echo "peak resident memory of a headless player run (goal < 64 MB)"
-if [ -d "$build/demo" ] && [ -x /usr/bin/time ]; then
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$root/$bin/qvxplay" --headless \
-    --max-ticks=3600 >/dev/null 2>&1) || true
-  printf '  demo, 60 s of virtual time: %s MB\n' "$(awk '{ printf "%.1f", $1 / 1024 }' "$work/rss")"
-else
-  echo "  n/a: no demo movie in $build/demo"
-fi

@@ -10,9 +10,7 @@ seed=${2:-1}
 build=${3:-$root/build}
 [ -x "$build/bin/test_soak" ] || { echo "soak: build first (./qvx build)"; exit 2; }
 filter='AvenueSoak.*'
-[ "${QVX_SOAK_ANIMATED:-0}" = 1 ] && filter="$filter:AvenueSoak.DISABLED_*" &&
-  extra=--gtest_also_run_disabled_tests
 start=$(date +%s)
 QVX_SOAK_AVENUES=$avenues QVX_SOAK_SEED=$seed /usr/bin/time -f 'soak: peak resident %M KB' \
-  "$build/bin/test_soak" --gtest_filter="$filter" ${extra:-} 2>&1 | grep -E '^soak:|OK|FAILED|Failure|after'
+  "$build/bin/test_soak" --gtest_filter="$filter" 2>&1 | grep -E '^soak:|OK|FAILED|Failure|after'
 echo "soak: $avenues avenues, seed $seed, $(($(date +%s) - start)) s"

@@ -11,6 +11,7 @@
 //   write mode 3: set/reset fills the planes, the rotated CPU byte ANDs the bit mask
 //   read mode 0: the plane of read map select; read mode 1: colour compare
 #include <algorithm>
+#include <bit>
 
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
@@ -142,6 +143,13 @@ void Vga::writeMemBlock(std::uint32_t offset, std::span<const std::uint8_t> data
     ++generation_;
     if (!chain4_ && !oddEven_ && fastPath_) {
         const std::uint32_t mask = mapMask32_, keep = ~mask;
+        static_assert(std::endian::native == std::endian::little,
+                      "plane p is byte p of a memory cell");
+        const int lane = mask == 0xFFu         ? 0
+                         : mask == 0xFF00u     ? 1
+                         : mask == 0xFF0000u   ? 2
+                         : mask == 0xFF000000u ? 3
+                                               : -1;
         const std::uint8_t *src = data.data();
         std::size_t left = data.size();
         offset &= 0xFFFF;
@@ -149,8 +157,14 @@ void Vga::writeMemBlock(std::uint32_t offset, std::span<const std::uint8_t> data
             // Up to the end of the window, then on from its start.
             const std::size_t run = std::min<std::size_t>(left, kVgaWindowBytes - offset);
             std::uint32_t *cell = mem_.data() + offset;
-            for (std::size_t i = 0; i < run; ++i)
-                cell[i] = (cell[i] & keep) | (spread(src[i]) & mask);
+            if (lane >= 0) {
+                // One plane: its bytes are every fourth byte of the cells.
+                std::uint8_t *bytes = reinterpret_cast<std::uint8_t *>(cell) + lane;
+                for (std::size_t i = 0; i < run; ++i) bytes[4 * i] = src[i];
+            } else {
+                for (std::size_t i = 0; i < run; ++i)
+                    cell[i] = (cell[i] & keep) | (spread(src[i]) & mask);
+            }
             src += run;
             left -= run;
             offset = 0;

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The player as a user runs it: the CPU share of the demo's title (a still
+# picture with its song) in the desktop host under Xvfb over 10 s, and the
+# peak resident memory of the whole demo played headless along its route.
+#   bench/compare-host.sh [BUILD]
+set -euo pipefail
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=$(cd "$build" && pwd)
+demo=$build/demo
+if [ ! -f "$demo/disc1/TORVA1/START.SHT" ] || [ ! -x "$build/bin/qvxplay" ]; then
+  echo "compare: no demo movie in $demo, host figures skipped"
+  exit 0
+fi
+work=$(mktemp -d)
+cleanup() { [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+cp "$build/banks/melodic.bnk" "$build/banks/drum.bnk" "$work/"
+hz=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+echo
+echo "CPU share of a still shot in the desktop host (goal < 2% of one core)"
+if command -v Xvfb >/dev/null; then
+  d=90
+  while [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
+  Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xpid=$!
+  sleep 2
+  (cd "$work" && DISPLAY=:$d SDL_AUDIODRIVER=dummy exec "$build/bin/qvxplay" \
+    "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) &
+  pid=$!
+  sleep 8  # past start-up and the fade-in
+  if [ -d "/proc/$pid" ]; then
+    t0=$(cpu_ticks "$pid"); s0=$(date +%s.%N)
+    sleep 10
+    t1=$(cpu_ticks "$pid"); s1=$(date +%s.%N)
+    awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" \
+      'BEGIN { printf "  title shot, %.1f s: %.2f%% of one core\n", s1 - s0, 100 * t / hz / (s1 - s0) }'
+  else
+    echo "  n/a: the player did not stay up"
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+  kill "$xpid" 2>/dev/null || true
+  wait "$xpid" 2>/dev/null || true
+else
+  echo "  n/a: Xvfb not installed"
+fi
+
+echo
+echo "peak resident memory of the demo played headless (goal < 64 MB)"
+(cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$build/bin/qvxplay" --headless \
+  "--drive=D:$demo/disc1@QVXDEMO1" "--script=$root/demo/routes/main1.txt" -P TORVA1/ \
+  >/dev/null 2>&1) || true
+awk '{ printf "  disc one along its route: %.1f MB\n", $1 / 1024 }' "$work/rss"
