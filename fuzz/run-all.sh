@@ -5,6 +5,7 @@ build=$1
 secs=${2:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
+"$root/fuzz/make-corpus.sh" "$build"
 for t in "$build"/bin/fuzz_*; do
   [ -x "$t" ] || continue
   name=${t##*/fuzz_}
