@@ -134,6 +134,11 @@ std::size_t Dos::currentDisc(char letter) const {
     return d ? d->disc : 0;
 }
 
+std::size_t Dos::discCount(char letter) const {
+    const Drive *d = drive(letter);
+    return d ? d->folders.size() : 0;
+}
+
 std::string Dos::volumeLabel(char letter) const {
     const Drive *d = drive(letter);
     return d ? d->label : std::string();

@@ -75,6 +75,8 @@ class Dos : public Device {
     bool changeDisc(char letter, std::size_t index);
     // The index of the disc in the drive (0 when the drive is not a disc set).
     std::size_t currentDisc(char letter) const;
+    // How many discs the drive's set holds (0 when the drive is not mapped).
+    std::size_t discCount(char letter) const;
     std::string volumeLabel(char letter) const;
     // The host folder a drive stands for now, empty when not mapped.
     std::filesystem::path driveFolder(char letter) const;

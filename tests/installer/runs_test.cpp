@@ -182,3 +182,37 @@ TEST_F(InstallerRun, FatalStartUpConditions) {
 
 }  // namespace
 }  // namespace installer_test
+
+namespace installer_test {
+namespace {
+
+TEST_F(InstallerRun, MissingSpeedTestFileShowsTheDiskErrorScreen) {
+    fs::remove(root_ / "d" / "TORVA1" / "ZOLLOGO.NXL");
+    // CD-ROM Speed Test, drive D:; a key leaves the disk-error line for the
+    // main menu (which flushes it), where Esc ends the run.
+    EXPECT_EQ(run({"Down", "Down", "Down", "Down", "Enter", "Enter", "Space", "Esc"}), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+    EXPECT_FALSE(exists("d/TORVA.CFG"));
+}
+
+TEST_F(InstallerRun, SecondSpeedTestShowsTheFirstResult) {
+    vpc::MachineProfile p;
+    p.cdromKBps = 150;
+    const std::vector<std::string> speedTest = {"Down", "Down", "Down", "Down", "Enter", "Enter"};
+    std::vector<std::string> keys = speedTest;
+    keys.insert(keys.end(), {"Enter", "Enter"});  // result, then the double-speed warning
+    keys.insert(keys.end(), speedTest.begin(), speedTest.end());
+    keys.insert(keys.end(), {"Enter", "Enter"});
+    for (int i = 0; i < 7; ++i) keys.push_back("Down");
+    keys.push_back("Enter");  // Quit Installation: TORVA.CFG is there, written anew
+    put("d/TORVA.CFG", "");
+    EXPECT_EQ(run(keys, p), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+    const std::string cfg = read("d/TORVA.CFG");
+    EXPECT_NE(cfg.find("[CD_SPEED]        150"), std::string::npos) << cfg;
+}
+
+}  // namespace
+}  // namespace installer_test

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/dos/dos.h"
 #include "platform/host/host_input.h"
 #include "platform/host/png.h"
 #include "platform/host/quick_save.h"
@@ -189,6 +190,18 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
             }
             if (sc == SDL_SCANCODE_F12) {
                 if (down) saveScreenshot();
+                break;
+            }
+            if (sc == SDL_SCANCODE_F4 && (e.key.keysym.mod & KMOD_CTRL)) {
+                // Ctrl+F4: the next disc of D:'s set goes into the drive.
+                if (down) {
+                    auto &dos = m.device<Dos>();
+                    if (std::size_t n = dos.discCount('D'); n > 1) {
+                        std::size_t next = (dos.currentDisc('D') + 1) % n;
+                        dos.changeDisc('D', next);
+                        std::fprintf(stderr, "qvx: disc %zu of %zu is in D:\n", next + 1, n);
+                    }
+                }
                 break;
             }
             if (sc == SDL_SCANCODE_F5 || sc == SDL_SCANCODE_F9) {
