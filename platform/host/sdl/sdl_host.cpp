@@ -1,10 +1,12 @@
 #include "platform/host/sdl/sdl_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/host/host_input.h"
@@ -153,11 +155,13 @@ void SdlHost::waitUntil(Machine &m, Nanos next) {
     }
     while (target > wall) {
         int ms = static_cast<int>((target - wall) / kNanosPerMilli);
-        if (ms >= 1) {
+        if (ms >= 2) {
+            // Wait for input, waking a little early; the rest is slept exactly.
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, ms)) handle(m, e);
+            if (SDL_WaitEventTimeout(&e, ms - 1)) handle(m, e);
         } else {
-            SDL_Delay(0);
+            // Under two milliseconds: sleep the remainder instead of spinning on it.
+            std::this_thread::sleep_for(std::chrono::nanoseconds(target - wall));
         }
         wall = wallNow();
     }
