@@ -53,9 +53,9 @@ ours_fps() { # file -> frames per CPU second
 echo
 echo "decode and scanout, frames per CPU second (ours / FFmpeg; goal >= 2)"
 printf '%-28s %12s %12s %8s\n' file ours ffmpeg ratio
-for spec in "P320.IFF:ILBM 320x200x8:1999" "P640.IFF:ILBM 640x200x4:1999" \
+for entry in "P320.IFF:ILBM 320x200x8:1999" "P640.IFF:ILBM 640x200x4:1999" \
   "A320.ANM:ANIM-5 320x200x8 24f:99" "A640.ANM:ANIM-5 640x200x4 24f:99"; do
-  IFS=: read -r file label loops <<<"$spec"
+  IFS=: read -r file label loops <<<"$entry"
   o=$(ours_fps "$work/$file")
   f=$(ffmpeg_fps "$work/$file" "$loops")
   r=$(awk -v o="${o:-0}" -v f="${f:-0}" 'BEGIN { if (f > 0) printf "%.2f", o / f; else print "n/a" }')

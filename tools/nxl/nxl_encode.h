@@ -26,7 +26,7 @@ struct PictureSpec {
 };
 
 // One graphics frame. Empty error on success.
-std::string encodePicture(const PictureSpec &spec, const tools::IndexedImage &img,
+std::string encodePicture(const PictureSpec &picture, const tools::IndexedImage &img,
                           std::uint8_t depth, std::vector<std::uint8_t> &frame);
 
 // The whole file; file names in the source are relative to baseDir.

@@ -67,15 +67,15 @@ int encode(int argc, char **argv) {
             v <= kMaxRate) {
             o.rateHz = static_cast<int>(v);
         } else if (a.rfind("--loop=", 0) == 0) {
-            std::string spec = a.substr(7);
-            std::size_t colon = spec.find(':');
+            std::string range = a.substr(7);
+            std::size_t colon = range.find(':');
             long len = -1;
-            if (!parseLong(spec.substr(0, colon).c_str(), v) || v < 0 ||
+            if (!parseLong(range.substr(0, colon).c_str(), v) || v < 0 ||
                 (colon != std::string::npos &&
-                 (!parseLong(spec.substr(colon + 1).c_str(), len) || len <= 0))) {
+                 (!parseLong(range.substr(colon + 1).c_str(), len) || len <= 0))) {
                 std::fprintf(stderr,
                              "qvxtool 8svx: bad loop '%s' (START or START:LENGTH in samples)\n",
-                             spec.c_str());
+                             range.c_str());
                 return 2;
             }
             o.loopStart = v;
