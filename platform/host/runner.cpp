@@ -13,17 +13,10 @@
 namespace vpc {
 namespace {
 HostFactory g_desktop;
-std::vector<MachineSetup> &setups() {
-    static std::vector<MachineSetup> s;
-    return s;
-}
 }  // namespace
 
 void setDesktopHostFactory(HostFactory f) {
     g_desktop = std::move(f);
-}
-void addMachineSetup(MachineSetup s) {
-    setups().push_back(std::move(s));
 }
 
 int runOnMachine(Machine &m, const std::vector<std::string> &args, const ProgramEntry &entry) {
@@ -75,14 +68,6 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
         std::fprintf(stderr, "%s: %s\n", programName.c_str(), err.c_str());
         setCurrentMachine(nullptr);
         return 2;
-    }
-    for (auto &s : setups()) {
-        std::string err;
-        if (!s(m, cl.options, err)) {
-            std::fprintf(stderr, "%s: %s\n", programName.c_str(), err.c_str());
-            setCurrentMachine(nullptr);
-            return 2;
-        }
     }
     int code = runOnMachine(m, cl.gameArgs, entry);
     setCurrentMachine(nullptr);

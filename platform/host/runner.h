@@ -26,9 +26,4 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
 // tests. Returns the exit status.
 int runOnMachine(Machine &m, const std::vector<std::string> &args, const ProgramEntry &entry);
 
-// Hooks that device modules register so the runner can set them up from the
-// host options (script, captures) without the runner knowing them.
-using MachineSetup = std::function<bool(Machine &, const HostOptions &, std::string &error)>;
-void addMachineSetup(MachineSetup s);
-
 }  // namespace vpc
