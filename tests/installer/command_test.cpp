@@ -127,6 +127,8 @@ TEST_F(Commands, BatchRunnerPlaysOnAndChangesDiscs) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], "QVXPLAY -P TORVA1/ found");
     EXPECT_EQ(seen[1], "QVXPLAY -P TORVA2/ found");
+    EXPECT_NE(console().find("Disc 2 is in drive D:. Press a key to run DISK2."), std::string::npos)
+        << console();
 }
 
 // With a script per disc the runner needs no one at the keyboard: each
