@@ -116,6 +116,8 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         // A scripted disc needs no one at the keyboard; otherwise the user
         // confirms the new disc, and what else was typed (DISK2 Enter) goes.
         if (!scripted(disk)) {
+            conPrintf("\r\nDisc %d is in drive %c:. Press a key to run DISK%d.\r\n", disk,
+                      cdromLetter(), disk);
             biosReadKey();
             biosFlushKeys();
         }
