@@ -429,6 +429,14 @@ int Dos::openHandles() const {
                                           [](const OpenFile &f) { return f.fd >= 0; }));
 }
 
+void Dos::closeAllFiles() {
+    for (auto &h : handles_)
+        if (h.fd >= 0) {
+            ::close(h.fd);
+            h = OpenFile{};
+        }
+}
+
 // --- Directories -----------------------------------------------------------------
 
 std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, FindRecord &rec) {

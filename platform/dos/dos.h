@@ -119,6 +119,8 @@ class Dos : public Device {
     std::uint16_t close(std::uint16_t handle);
     std::uint16_t fileLength(std::uint16_t handle, std::uint32_t &length);
     int openHandles() const;
+    // Closes every file handle, as DOS does when a program ends.
+    void closeAllFiles();
 
     // --- Directories (39h, 3Ah, 3Bh, 41h, 43h, 47h, 4Eh, 4Fh, 56h, 0Eh, 19h) --
     std::uint16_t findFirst(std::string_view pattern, std::uint8_t attrib, FindRecord &rec);

@@ -433,6 +433,10 @@ int dosRename(const char *from, const char *to) {
     return 0;
 }
 
+int dosOpenStreams() {
+    return static_cast<int>(liveStreams().size());
+}
+
 void dosCloseAllStreams() {
     // As DOS does when a program ends: its files are closed. A file that was
     // being replaced is not committed; the old one stays as it was.

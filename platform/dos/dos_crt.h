@@ -58,6 +58,8 @@ std::uint16_t dosLastError();
 // Closes every stream the program left open (the program ended). Streams that
 // replace a file are dropped without touching the file they would replace.
 void dosCloseAllStreams();
+// How many streams are open now (for leak checks).
+int dosOpenStreams();
 
 class Dos;
 // Closes the streams of a DOS that is going away (a program that ended

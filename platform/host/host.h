@@ -42,6 +42,9 @@ class Host {
     // Text the program wrote to standard output.
     virtual void consoleText(std::string_view) {}
 
+    // A joystick or game controller was there when the host started.
+    virtual bool hasJoystick() const { return false; }
+
     // Mixed audio, interleaved stereo 16-bit at the mixer's rate, in virtual-time order.
     virtual void audio(Machine &, std::span<const std::int16_t>) {}
 };

@@ -57,7 +57,8 @@ void hostStickButtons(Machine &m, bool a, bool b) {
     m.device<GamePort>().setButtons(a, b);
 }
 void hostStickConnected(Machine &m, bool connected) {
-    m.device<GamePort>().connect(connected);
+    // A profile that says whether a stick is there is not overruled by hot-plugging.
+    if (m.profile().joystick == JoystickSetting::FromHost) m.device<GamePort>().connect(connected);
 }
 
 }  // namespace vpc

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/setup.h"
@@ -32,7 +33,9 @@ int runOnMachine(Machine &m, const std::vector<std::string> &args, const Program
     } catch (const ProgramExit &e) {
         code = e.code;
     }
+    // DOS closes the files of a program that ended, streams and handles.
     dosCloseAllStreams();
+    if (Dos *d = m.findDevice<Dos>()) d->closeAllFiles();
     setCurrentMachine(previous);
     return code;
 }

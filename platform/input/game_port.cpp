@@ -7,6 +7,9 @@
 namespace vpc {
 
 GamePort::GamePort(Machine &m) : m_(m) {
+    const JoystickSetting j = m_.profile().joystick;
+    connected_ = j == JoystickSetting::Present ||
+                 (j == JoystickSetting::FromHost && m_.host().hasJoystick());
     m_.ports().map(
         kGamePortAddress, kGamePortAddress, [this](std::uint16_t) { return read(); },
         [this](std::uint16_t, std::uint8_t) { write(); });

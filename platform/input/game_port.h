@@ -8,7 +8,9 @@
 //
 // A one-shot's length is counted in port reads, proportional to the stick's
 // position: kCentreReads at rest, kReadsPerStep more or fewer per step of the
-// host's -100..100. With no device on the port every bit reads high.
+// host's -100..100. With no device on the port every bit reads high. A stick
+// is plugged in at start when the profile says so, or, by default, when the
+// host has a joystick.
 // Reads cost bus time (kReadNanos each); it is charged to the machine at the
 // next write, outside interrupt time.
 #pragma once

@@ -55,18 +55,20 @@ std::function<bool(std::string_view, MachineProfile &)> inRange(T MachineProfile
     };
 }
 
+// yes/no, true/false, on/off, 1/0.
+bool yesNo(std::string_view v, bool &out) {
+    const std::string s = lower(v);
+    if (s == "yes" || s == "true" || s == "on" || s == "1")
+        out = true;
+    else if (s == "no" || s == "false" || s == "off" || s == "0")
+        out = false;
+    else
+        return false;
+    return true;
+}
+
 std::function<bool(std::string_view, MachineProfile &)> flag(bool MachineProfile::*field) {
-    return [=](std::string_view v, MachineProfile &p) {
-        std::string s = lower(v);
-        if (s == "yes" || s == "true" || s == "on" || s == "1") {
-            p.*field = true;
-        } else if (s == "no" || s == "false" || s == "off" || s == "0") {
-            p.*field = false;
-        } else {
-            return false;
-        }
-        return true;
-    };
+    return [=](std::string_view v, MachineProfile &p) { return yesNo(v, p.*field); };
 }
 
 // "M.mm": major and minor version, minor as two decimal digits.
@@ -161,6 +163,17 @@ const std::vector<Key> &keys() {
          inRange(&MachineProfile::cdromKBps, 1, 100000)},
         {"display", "speed", "KB per second from 1 to 1000000",
          inRange(&MachineProfile::videoKBps, 1, 1000000)},
+        {"gameport", "joystick", "host, yes or no",
+         [](std::string_view v, MachineProfile &p) {
+             bool on = false;
+             if (lower(v) == "host")
+                 p.joystick = JoystickSetting::FromHost;
+             else if (yesNo(v, on))
+                 p.joystick = on ? JoystickSetting::Present : JoystickSetting::Absent;
+             else
+                 return false;
+             return true;
+         }},
     };
     return k;
 }
@@ -204,7 +217,8 @@ bool parseMachineProfile(std::string_view text, const std::string &name, Machine
             if (!known)
                 return fail(
                     "unknown section [" + section +
-                    "] (expected memory, xms, dos, display, mpeg, sound, cpu, ems or cdrom)");
+                    "] (expected memory, xms, dos, display, mpeg, sound, cpu, ems, cdrom or "
+                    "gameport)");
             continue;
         }
         auto eq = line.find('=');

@@ -10,6 +10,13 @@
 
 namespace vpc {
 
+// Whether a joystick is plugged into the game port.
+enum class JoystickSetting : std::uint8_t {
+    FromHost,  // when the host has one (a desktop game controller; never headless)
+    Present,
+    Absent,
+};
+
 struct MachineProfile {
     // Memory
     unsigned conventionalKB = 640;  // total conventional memory
@@ -52,6 +59,9 @@ struct MachineProfile {
 
     // Bytes per second the processor writes into video memory, in KB.
     unsigned videoKBps = 4000;
+
+    // Game port.
+    JoystickSetting joystick = JoystickSetting::FromHost;
 };
 
 }  // namespace vpc

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "player/events/cursor_bar.h"
 #include "player/graphics/view.h"
 #include "player/shot/avenues.h"
 
@@ -125,8 +126,7 @@ void ExecuteKeypadA() {
 
 void DBRectFill(ViewPtr view, int x1, int y1, int x2, int y2, int colour) {
     // Both pages, so the box survives the page flips of an animated backdrop.
-    for (int page = 0; page < 2; ++page)
-        ViewHWFillRect(view, x1, y1, x2 - x1 + 1, y2 - y1 + 1, colour, page);
+    for (int page = 0; page < 2; ++page) FillCursorBar(view, x1, y1, x2, y2, colour, page);
 }
 
 void DrawCursor(ViewPtr view, EventList *ev, int draw) {

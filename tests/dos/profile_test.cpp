@@ -32,6 +32,21 @@ TEST(MachineProfile, ReadsEveryKindOfValue) {
     EXPECT_EQ(p.soundCardPort, 0x220);  // untouched keys keep their defaults
 }
 
+TEST(MachineProfile, JoystickFollowsTheHostUnlessTheProfileSays) {
+    EXPECT_EQ(MachineProfile{}.joystick, JoystickSetting::FromHost);
+    for (auto [text, want] :
+         {std::pair{"yes", JoystickSetting::Present}, std::pair{"No", JoystickSetting::Absent},
+          std::pair{"host", JoystickSetting::FromHost}}) {
+        MachineProfile p;
+        p.joystick = JoystickSetting::Absent;
+        std::string err;
+        ASSERT_TRUE(
+            parseMachineProfile(std::string("[gameport]\njoystick = ") + text, "j.ini", p, err))
+            << err;
+        EXPECT_EQ(p.joystick, want) << text;
+    }
+}
+
 TEST(MachineProfile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
     struct Case {
         const char *text;
@@ -45,7 +60,9 @@ TEST(MachineProfile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
          "m.ini:3: unknown key 'size' in [xms] (expected present, total, version, revision)"},
         {"[gpu]\n",
          "m.ini:1: unknown section [gpu] (expected memory, xms, dos, display, mpeg, sound, cpu, "
-         "ems or cdrom)"},
+         "ems, cdrom or gameport)"},
+        {"[gameport]\njoystick = maybe\n",
+         "m.ini:2: 'joystick' expects host, yes or no, got 'maybe'"},
         {"total = 5\n", "m.ini:1: key 'total' outside a section (write [section] first)"},
         {"[xms]\npresent\n", "m.ini:2: expected key = value"},
         {"[xms]\npresent = maybe\n", "m.ini:2: 'present' expects yes or no, got 'maybe'"},

@@ -8,6 +8,7 @@
 
 #include "machine_fixture.h"
 #include "platform/host/headless/script.h"
+#include "platform/host/host_input.h"
 #include "platform/input/game_port.h"
 
 namespace {
@@ -150,6 +151,45 @@ TEST_F(GamePortTest, InstallerGivesUpAfterSixHundredMeasurements) {
     runScript(std::to_string(machine.ticks() + 60) + " joy -50 -50 A\n");
     EXPECT_EQ(inst::MeasureUpperLeft(), 0);
     EXPECT_EQ(JoyX1, 200);
+}
+
+// Whether a stick is plugged in at start: the profile decides, and by default
+// the host does (a headless host has none); hot-plugging from the host only
+// counts when the profile leaves it to the host.
+TEST(GamePortPresence, ProfileOrHostDecides) {
+    struct StickHost : HeadlessHost {
+        bool stick = false;
+        bool hasJoystick() const override { return stick; }
+    };
+    struct Case {
+        JoystickSetting setting;
+        bool hostHasOne;
+        bool present;
+        bool afterUnplug;  // the host reports the stick removed
+        bool afterPlug;    // then plugged in again
+    };
+    for (const Case &c : {
+             Case{JoystickSetting::FromHost, false, false, false, true},
+             Case{JoystickSetting::FromHost, true, true, false, true},
+             Case{JoystickSetting::Present, false, true, true, true},
+             Case{JoystickSetting::Absent, true, false, false, false},
+         }) {
+        StickHost host;
+        host.stick = c.hostHasOne;
+        MachineProfile profile;
+        profile.joystick = c.setting;
+        Machine m(host, profile);
+        setCurrentMachine(&m);
+        m.device<GamePort>();  // as the host's set-up brings it up
+        const std::string what =
+            std::to_string(static_cast<int>(c.setting)) + "/" + std::to_string(c.hostHasOne);
+        EXPECT_EQ(inp(kGamePortAddress) != 0xFF, c.present) << what;
+        hostStickConnected(m, false);
+        EXPECT_EQ(gamePort().connected(), c.afterUnplug) << what;
+        hostStickConnected(m, true);
+        EXPECT_EQ(gamePort().connected(), c.afterPlug) << what;
+        setCurrentMachine(nullptr);
+    }
 }
 
 }  // namespace

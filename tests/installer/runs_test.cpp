@@ -27,6 +27,7 @@ TEST_F(InstallerRun, EscInMainMenuWritesNothing) {
     EXPECT_NE(output_.find("PC TORVANEX Install v1.72"), std::string::npos);
     EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
     EXPECT_EQ(read("d/TORVA.CFG"), "old");
+    expectScreen("end-esc-main-menu");
 }
 
 TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
@@ -39,6 +40,7 @@ TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
     EXPECT_NE(cfg.find("[CD_LETTER]       D\r\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("[DOS_VSN]         5638\r\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("[CLONE]           0"), std::string::npos) << cfg;
+    expectScreen("end-quit-installation");
 }
 
 TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
@@ -62,6 +64,7 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
     EXPECT_NE(cfg.find("[DIGITAL]         0 NULL ID: 0  P: 0  I: 0  D: 0"), std::string::npos);
     EXPECT_NE(cfg.find("[MIDI]            0 NULL ID: 0 P: 0  I: 0"), std::string::npos) << cfg;
     EXPECT_FALSE(exists("d/TORVA.CFG"));
+    expectScreen("end-full-installation");
 }
 
 TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
@@ -106,6 +109,7 @@ TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
     EXPECT_EQ(c.m_port, 0x220);
     EXPECT_STREQ(c.m_name, "UltraSound");
     EXPECT_EQ(c.Clone, 0);
+    expectScreen("end-gravis");
 }
 
 TEST_F(InstallerRun, NoneWithAGravisCardSkipsTheMidiQuestion) {
@@ -125,16 +129,37 @@ TEST_F(InstallerRun, InvalidDirectoriesAreRefusedAndNothingIsCreated) {
     // D:GAMES (no backslash): beep, stay. Then C:\ABCDEFGHIJ\X: a 10-character element.
     std::vector<std::string> keys = kToDirectory;
     for (int i = 0; i < 14; ++i) keys.push_back("Backspace");
-    for (const char *k : {"D", "LShift+#27", "G", "A", "M", "E", "S", "Enter"}) keys.push_back(k);
+    for (const char *k :
+         {"D", "LShift+#27", "G", "A", "M", "E", "S", "Enter", "shot:directory-refused"})
+        keys.push_back(k);
     for (int i = 0; i < 7; ++i) keys.push_back("Backspace");
-    for (const char *k : {"C", "LShift+#27", "#2B", "A", "B", "C", "D", "E", "F", "G", "H", "I",
-                          "J", "#2B", "X", "Enter", "Esc", "Enter", "Esc"})
+    for (const char *k : {"C",
+                          "LShift+#27",
+                          "#2B",
+                          "A",
+                          "B",
+                          "C",
+                          "D",
+                          "E",
+                          "F",
+                          "G",
+                          "H",
+                          "I",
+                          "J",
+                          "#2B",
+                          "X",
+                          "Enter",
+                          "shot-now:invalid-directory",
+                          "Esc",
+                          "Enter",
+                          "Esc"})
         keys.push_back(k);
     EXPECT_EQ(run(keys), 0);
     EXPECT_EQ(left_, 0u);
     EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
     EXPECT_FALSE(exists("c/ABCDEFGHIJ"));
     EXPECT_FALSE(exists("c/GAMES"));
+    expectScreen("end-invalid-directory");
 }
 
 TEST_F(InstallerRun, DeInstallationAnsweredNAndY) {
@@ -146,16 +171,21 @@ TEST_F(InstallerRun, DeInstallationAnsweredNAndY) {
     machine_.reset();
     {
         // Start in the install directory.
-        std::vector<std::string> keys = join(toDeinstall, {"Enter", "N", "Esc"});
+        std::vector<std::string> keys =
+            join(toDeinstall, {"Enter", "shot:deinstall-question", "N", "Esc"});
         machine_ = nullptr;
         EXPECT_EQ(runIn("C:\\GAMES\\TORVA", keys), 0);
         EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
         EXPECT_TRUE(exists("c/GAMES/TORVA/DISK1.BAT"));
+        expectScreen("end-deinstall-n");
     }
-    EXPECT_EQ(runIn("C:\\GAMES\\TORVA", join(toDeinstall, {"Enter", "Y", "Enter"})), 0);
+    EXPECT_EQ(
+        runIn("C:\\GAMES\\TORVA", join(toDeinstall, {"Enter", "Y", "shot:deinstalled", "Enter"})),
+        0);
     EXPECT_TRUE(output_.ends_with("\nTORVANEX has been De-installed!\n")) << output_;
     EXPECT_FALSE(exists("c/GAMES/TORVA"));
     EXPECT_FALSE(exists("c/GAMES"));
+    expectScreen("end-deinstall-y");
 }
 
 TEST_F(InstallerRun, FatalStartUpConditions) {

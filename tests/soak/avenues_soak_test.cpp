@@ -1,13 +1,16 @@
 // A seeded random walk through a generated movie on the headless host, the
 // whole player running: as shot follows shot, conventional memory, XMS and
-// the open files must stay in the range the start of the walk set.
+// the host process's heap must stay in the range the start of the walk set,
+// and no file or stream may be open while a shot runs.
 // QVX_SOAK_AVENUES and QVX_SOAK_SEED make the long run (scripts/soak.sh).
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_crt.h"
 #include "platform/dos/memory_arena.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
@@ -39,6 +43,22 @@ std::mt19937 &Rng() {
     static std::mt19937 rng;
     return rng;
 }
+
+// Bytes the process holds from malloc (exact, unlike the resident size).
+std::size_t HostHeapBytes() {
+    return ::mallinfo2().uordblks;
+}
+
+long ResidentKB() {
+    long pages = 0, resident = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+constexpr long kHeapSlackBytes = 2048;
 
 long EnvOr(const char *name, long fallback) {
     const char *v = std::getenv(name);
@@ -136,6 +156,7 @@ void AvenueSoak::walk() {
     vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
     vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
     vpc::dos().setCurrentDrive('C');
+    CurrentShot = nullptr;  // a shot of an earlier walk lived in its machine
 
     // The levels a shot is seen with depend on what was shown before it (a
     // fade, an animation still in XMS), so the first fifth of the walk sets
@@ -143,10 +164,18 @@ void AvenueSoak::walk() {
     struct Range {
         std::uint32_t arenaMin = UINT32_MAX, xmsMin = UINT32_MAX;
         std::size_t blocksMax = 0;
-        int xmsHandlesMax = 0, filesMax = 0;
+        int xmsHandlesMax = 0;
     } range;
+    // Host memory: the bytes the process has taken from malloc. It moves a
+    // little from shot to shot (containers that grow once, the allocator's
+    // own bookkeeping), so what is compared is its floor: the least seen in
+    // the second half of the first fifth against the least seen in the last
+    // fifth. A leak raises the floor by its size at every shot.
+    struct Floor {
+        std::size_t early = SIZE_MAX, late = SIZE_MAX, peak = 0;
+    } heap;
     const long window = std::max(30L, avenues / 5);
-    long taken = 0, outside = 0;
+    long taken = 0, outside = 0, open = 0;
     std::string last;
     machine.events().addPeriodic(60, [&] {
         std::string now = CurrentShot ? CurrentShot->Name : "";
@@ -155,22 +184,29 @@ void AvenueSoak::walk() {
         ++taken;
         std::uint32_t arena = machine.memory().totalFree(), xms = vpc::xms().freeKB();
         std::size_t blocks = machine.memory().blocksInUse();
-        int handles = vpc::xms().handlesInUse(), files = vpc::dos().openHandles();
+        int handles = vpc::xms().handlesInUse();
+        int files = vpc::dos().openHandles(), streams = vpc::dosOpenStreams();
+        std::size_t bytes = HostHeapBytes();
+        heap.peak = std::max(heap.peak, bytes);
+        if (taken > window / 2 && taken <= window) heap.early = std::min(heap.early, bytes);
+        if (taken > avenues - window) heap.late = std::min(heap.late, bytes);
+        // A running shot has read everything it needs: nothing is open.
+        if ((files || streams) && ++open <= 5)
+            ADD_FAILURE() << "after " << taken << " shots, at " << now << ": " << files
+                          << " files and " << streams << " streams open";
         if (taken <= window) {
             range.arenaMin = std::min(range.arenaMin, arena);
             range.xmsMin = std::min(range.xmsMin, xms);
             range.blocksMax = std::max(range.blocksMax, blocks);
             range.xmsHandlesMax = std::max(range.xmsHandlesMax, handles);
-            range.filesMax = std::max(range.filesMax, files);
         } else if ((arena < range.arenaMin || xms < range.xmsMin || blocks > range.blocksMax ||
-                    handles > range.xmsHandlesMax || files > range.filesMax) &&
+                    handles > range.xmsHandlesMax) &&
                    ++outside <= 5) {
             ADD_FAILURE() << "after " << taken << " shots, at " << now << ": arena " << arena
                           << " paragraphs free (least before " << range.arenaMin << "), blocks "
                           << blocks << " (" << range.blocksMax << "), XMS " << xms << " KB ("
                           << range.xmsMin << "), XMS handles " << handles << " ("
-                          << range.xmsHandlesMax << "), files " << files << " (" << range.filesMax
-                          << ")";
+                          << range.xmsHandlesMax << ")";
         }
         if (taken >= avenues) machine.setTimeLimit(machine.now());
     });
@@ -182,9 +218,17 @@ void AvenueSoak::walk() {
     EXPECT_EQ(code, 0) << output;
     EXPECT_GE(taken, avenues) << output;
     EXPECT_EQ(outside, 0);
+    EXPECT_EQ(open, 0);
     EXPECT_EQ(filesLeft, 0);
+    // 2 KB: well above what the allocator's noise moves the floor, well below
+    // what a leak of a few dozen bytes a shot adds over the walk.
+    const long grown = static_cast<long>(heap.late) - static_cast<long>(heap.early);
+    EXPECT_LE(grown, kHeapSlackBytes) << "host memory grew by " << grown << " bytes";
     std::printf("soak: %ld shots; arena >= %u paragraphs free, <= %zu blocks, XMS >= %u KB free\n",
                 taken, range.arenaMin, range.blocksMax, range.xmsMin);
+    std::printf(
+        "soak: host heap floor %zu bytes early, %zu late (%+ld), peak %zu; resident %ld KB\n",
+        heap.early, heap.late, grown, heap.peak, ResidentKB());
 }
 
 TEST_F(AvenueSoak, MemoryAndFilesStayLevelThroughStillShots) {

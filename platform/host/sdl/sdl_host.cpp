@@ -127,8 +127,12 @@ bool SdlHost::open() {
         else
             std::fprintf(stderr, "qvx: no sound output (%s)\n", SDL_GetError());
     }
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
         std::fprintf(stderr, "qvx: no gamepad support (%s)\n", SDL_GetError());
+    } else {
+        for (int i = 0; i < SDL_NumJoysticks() && !padAtStart_; ++i)
+            padAtStart_ = SDL_IsGameController(i);
+    }
     redraw();
     return true;
 }

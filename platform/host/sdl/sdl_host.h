@@ -34,6 +34,7 @@ class SdlHost : public Host {
     void presentFrame(Machine &m, const FrameView &frame) override;
     void consoleText(std::string_view text) override;
     void audio(Machine &m, std::span<const std::int16_t> frames) override;
+    bool hasJoystick() const override { return padAtStart_; }
 
     static constexpr int kAudioRate = 44100;
 
@@ -55,6 +56,7 @@ class SdlHost : public Host {
     SDL_Texture *texture_ = nullptr;
     SDL_AudioDeviceID audioDev_ = 0;
     SDL_GameController *pad_ = nullptr;
+    bool padAtStart_ = false;
     int texW_ = 0, texH_ = 0;
     std::vector<std::uint32_t> lastFrame_;
     int frameW_ = 320, frameH_ = 200;
