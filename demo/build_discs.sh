@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the three disc folders of the demo movie from its sources:
-#   build_discs.sh QVXTOOL DEMO_GEN SOURCE_DIR OUT_DIR
+#   build_discs.sh QVXTOOL DEMO_GEN SOURCE_DIR OUT_DIR INSTALL_DISC
 # OUT_DIR/work holds the generated PNG, WAV and note lists; the discs are
 # OUT_DIR/disc1/TORVA1, OUT_DIR/disc2/TORVA2 and OUT_DIR/disc3/TORVA3.
+# Disc one also carries the installer's files (INSTALL_DISC, built from
+# demo/installer/), so the installer runs from it.
 set -euo pipefail
-tool=$1 gen=$2 src=$3 out=$4
+tool=$1 gen=$2 src=$3 out=$4 inst=$5
 work=$out/work
 rm -rf "$out/disc1" "$out/disc2" "$out/disc3"
 mkdir -p "$work" "$out/disc1/TORVA1" "$out/disc2/TORVA2" "$out/disc3/TORVA3"
@@ -53,4 +55,7 @@ for n in 1 2 3; do
     q shot compile "$s" "$dst/$b.SHT"
   done
 done
+# The installer and what it copies, at the root of disc one; its speed-test
+# stream goes with the movie in TORVA1.
+cp -R "$inst"/. "$out/disc1/"
 touch "$out/discs.stamp"

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Plays the demo movie from disc one: in a window when a display is there,
-# else headless. Host options (--headless, --max-ticks=N, --script=FILE, ...)
-# are passed to the player. The player runs in build/demo-run (its C: drive),
-# with the three discs in drive D:. At the end of a disc the player asks for
-# the next one; this script then puts that disc in and starts the player on
-# it, as the disc's batch command does. Headless without --script, the
-# main route (demo/routes/) plays the movie through by itself.
+# Plays the demo movie as its user would: installs it from disc one with the
+# installer (headless, with the answers of demo/routes/install.txt) to C:,
+# which is build/demo-run/c (QVX_DEMO_WORK/c), then runs DISK1 in C:\GAMES\TORVA with the batch
+# runner, the three discs in drive D:. At the end of a disc the runner puts
+# the next one in and, after a key, runs its batch file. In a window when a
+# display is there, else headless. Host options (--headless, --max-ticks=N,
+# --script=FILE, ...) go to the runner; headless without --script, the main
+# route (demo/routes/main1-3.txt, one per disc) plays the movie through.
+# QVX_BUILD_DIR names another build folder than build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$root/build/bin
-demo=$root/build/demo
+build=${QVX_BUILD_DIR:-$root/build}
+bin=$build/bin
+demo=$build/demo
+routes=$root/demo/routes
 args=()
 headless=0
 script=0
@@ -29,28 +33,24 @@ for n in 1 2 3; do
     exit 1
   fi
 done
-work=${QVX_DEMO_WORK:-$root/build/demo-run}
-mkdir -p "$work"
-cp "$root/build/banks/melodic.bnk" "$root/build/banks/drum.bnk" "$work/"
-cd "$work"
-rm -f DEMO.SAV
+work=${QVX_DEMO_WORK:-$build/demo-run}
+discs="--drive=D:$demo/disc1,$demo/disc2,$demo/disc3@QVXDEMO"
 
-disc=1
-while :; do
-  log=$(mktemp)
-  set +e
-  # Headless without a script of its own, the main route plays itself.
-  route=()
-  [ $headless -eq 1 ] && [ $script -eq 0 ] && route=("--script=$root/demo/routes/main$disc.txt")
-  "$bin/qvxplay" "--drive=D:$demo/disc$disc@QVXDEMO$disc" "${args[@]}" "${route[@]}" -P "TORVA$disc/" | tee "$log"
-  status=${PIPESTATUS[0]}
-  set -e
-  next=0
-  grep -q "Insert Disk Two" "$log" && next=2
-  grep -q "Insert Disk Three" "$log" && next=3
-  rm -f "$log"
-  [ "$status" -ne 0 ] && exit "$status"
-  [ $next -eq 0 ] && exit 0
-  echo "demo: putting in disc $next"
-  disc=$next
-done
+# A fresh installation each time, so it always matches the installer and
+# the game starts anew.
+rm -rf "$work/c"
+mkdir -p "$work/c"
+echo "demo: installing from disc one to C:\\GAMES\\TORVA"
+if ! "$bin/qvxinstall" --headless --max-ticks=3600 "--drive=C:$work/c" "$discs" \
+  '--start-dir=D:\' "--script=$routes/install.txt" >"$work/install.txt" ||
+  ! grep -q "successfully installed" "$work/install.txt"; then
+  cat "$work/install.txt" >&2
+  echo "demo: the installation failed" >&2
+  exit 1
+fi
+
+route=()
+[ $headless -eq 1 ] && [ $script -eq 0 ] &&
+  route=("--disc-scripts=$routes/main1.txt,$routes/main2.txt,$routes/main3.txt")
+exec "$bin/qvxrun" "--drive=C:$work/c" "$discs" '--start-dir=C:\GAMES\TORVA' \
+  "${route[@]}" "${args[@]}" DISK1

@@ -1,5 +1,7 @@
 #include "platform/dos/command_runner.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "platform/dos/command.h"
 #include "platform/dos/dos.h"
 #include "platform/host/headless/script.h"
+#include "platform/host/options.h"
 #include "platform/input/bios_keyboard.h"
 #include "platform/machine/console.h"
 #include "platform/machine/machine.h"
@@ -26,6 +29,44 @@ int nextDiskAsked(const std::string &output) {
     return 0;
 }
 
+// The disk number of a batch file named DISKn or DISKn.BAT, 1 for others.
+int diskOfBatch(std::string name) {
+    if (const std::size_t cut = name.find_last_of("\\:"); cut != std::string::npos)
+        name.erase(0, cut + 1);
+    for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.ends_with(".BAT")) name.resize(name.size() - 4);
+    if (name.size() == 5 && name.starts_with("DISK") && name[4] >= '1' && name[4] <= '9')
+        return name[4] - '0';
+    return 1;
+}
+
+// While a program runs: at its end, however it ends, the memory blocks it
+// left allocated go back to DOS, as DOS frees a program's memory at exit.
+class ProgramMemory {
+  public:
+    ProgramMemory() : before_(pc().memory().usedSegments()) {}
+    ~ProgramMemory() {
+        MemoryArena &arena = pc().memory();
+        for (std::uint16_t seg : arena.usedSegments())
+            if (!std::binary_search(before_.begin(), before_.end(), seg)) arena.release(seg);
+    }
+    ProgramMemory(const ProgramMemory &) = delete;
+    ProgramMemory &operator=(const ProgramMemory &) = delete;
+
+  private:
+    std::vector<std::uint16_t> before_;
+};
+
+// Starts disk `disk`'s input script, if it has one, with its ticks counted from now.
+void startDiscScript(std::vector<std::vector<ScriptStep>> &scripts, int disk) {
+    if (disk < 1 || static_cast<std::size_t>(disk) > scripts.size()) return;
+    std::vector<ScriptStep> steps = std::move(scripts[static_cast<std::size_t>(disk - 1)]);
+    scripts[static_cast<std::size_t>(disk - 1)].clear();
+    const std::int64_t start = pc().ticks() + 1;
+    for (ScriptStep &s : steps) s.tick += start;
+    scheduleInputScript(pc(), std::move(steps));
+}
+
 }  // namespace
 
 int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
@@ -38,12 +79,30 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         std::vector<char *> v;
         for (std::string &a : copy) v.push_back(a.data());
         v.push_back(nullptr);
+        const ProgramMemory memory;
         return player(static_cast<int>(copy.size()), v.data());
     });
+    // Every disc's script is read before anything runs, as --script is.
+    const std::vector<std::string> &scriptFiles = hostOptions().discScripts;
+    std::vector<std::vector<ScriptStep>> scripts(scriptFiles.size());
+    for (std::size_t i = 0; i < scriptFiles.size(); ++i) {
+        std::string error;
+        if (!scriptFiles[i].empty() && !loadInputScript(scriptFiles[i], scripts[i], error)) {
+            std::fprintf(stderr, "qvxrun: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    auto scripted = [&](int disk) {
+        return disk >= 1 && static_cast<std::size_t>(disk) <= scriptFiles.size() &&
+               !scriptFiles[static_cast<std::size_t>(disk - 1)].empty();
+    };
+
     std::string batch = argv[1];
+    int disk = diskOfBatch(batch);
     int code = 0;
     for (;;) {
         const std::size_t mark = pc().console().output().size();
+        startDiscScript(scripts, disk);
         code = runBatchFile(batch);
         if (code < 0) {
             conPrintf("Bad command or file name\r\n");
@@ -51,10 +110,17 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
             break;
         }
         if (pc().quitRequested()) break;
-        const int disk = nextDiskAsked(pc().console().output().substr(mark));
+        disk = nextDiskAsked(pc().console().output().substr(mark));
         if (disk == 0) break;
         dos().changeDisc(cdromLetter(), static_cast<std::size_t>(disk - 1));
-        biosReadKey();
+        // A scripted disc needs no one at the keyboard; otherwise the user
+        // confirms the new disc, and what else was typed (DISK2 Enter) goes.
+        if (!scripted(disk)) {
+            conPrintf("\r\nDisc %d is in drive %c:. Press a key to run DISK%d.\r\n", disk,
+                      cdromLetter(), disk);
+            biosReadKey();
+            biosFlushKeys();
+        }
         if (pc().quitRequested()) break;
         batch = "DISK" + std::to_string(disk);
     }

@@ -108,4 +108,11 @@ std::size_t MemoryArena::blocksInUse() const {
                                                   [](const auto &kv) { return kv.second.used; }));
 }
 
+std::vector<std::uint16_t> MemoryArena::usedSegments() const {
+    std::vector<std::uint16_t> out;
+    for (const auto &[seg, blk] : blocks_)
+        if (blk.used) out.push_back(static_cast<std::uint16_t>(seg));
+    return out;
+}
+
 }  // namespace vpc

@@ -43,6 +43,8 @@ class MemoryArena {
     std::uint16_t largestFree() const;
     std::uint32_t totalFree() const;
     std::size_t blocksInUse() const;
+    // The segments of the blocks in use, lowest first (what a program owns at its exit).
+    std::vector<std::uint16_t> usedSegments() const;
 
     // Fault injection: the next `n` allocations fail as if memory ran out.
     void failNextAllocations(int n) { failNext_ = n; }

@@ -113,6 +113,25 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
         } else if (name == "script") {
             if (!need()) break;
             o.scriptFile = value;
+        } else if (name == "disc-scripts") {
+            if (!need()) break;
+            o.discScripts.clear();
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t comma = value.find(',', start);
+                o.discScripts.push_back(value.substr(start, comma - start));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        } else if (name == "start-dir") {
+            if (!need()) break;
+            if (value.size() < 2 || value[1] != ':' ||
+                !std::isalpha(static_cast<unsigned char>(value[0]))) {
+                out.error =
+                    "--start-dir expects a drive and directory such as D:\\, got '" + value + "'";
+                break;
+            }
+            o.startDir = value;
         } else if (name == "capture-frames") {
             if (!need()) break;
             o.captureFrames = value;
@@ -153,6 +172,11 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --build=4.31|4.32             the player build to behave as (default 4.32)\n"
            "  --max-ticks=N                 stop after N ticks (1/60 s) of virtual time\n"
            "  --script=FILE                 scripted input (see docs/input-script.md)\n"
+           "  --disc-scripts=F1,F2,...      qvxrun: an input script per disc, each started when\n"
+           "                                its disc's batch file runs (ticks counted from then);\n"
+           "                                the runner then answers the disc prompt itself\n"
+           "  --start-dir=L:\\PATH          the DOS drive and directory the program starts in\n"
+           "                                (default C:\\)\n"
            "  --capture-frames=DIR          write a PNG each time the picture changes\n"
            "  --frame-hashes=FILE           write the tick and a hash of each new picture\n"
            "  --capture-audio=FILE.wav      write the mixed sound as a WAV file\n"

@@ -23,14 +23,16 @@ struct HostOptions {
     bool help = false;        // --help
     int build = 432;          // --build=4.31|4.32, as 431 or 432
     std::optional<std::int64_t> maxTicks;
-    std::string scriptFile;        // --script=FILE
-    std::string captureFrames;     // --capture-frames=DIR
-    std::string frameHashes;       // --frame-hashes=FILE
-    std::string captureAudio;      // --capture-audio=FILE.wav
-    std::string soundFont;         // --soundfont=FILE
-    bool fullscreen = false;       // --fullscreen
-    bool mouse = true;             // --no-mouse: no mouse driver installed
-    std::string scale = "smooth";  // --scale=smooth|integer
+    std::string scriptFile;                // --script=FILE
+    std::vector<std::string> discScripts;  // --disc-scripts=FILE1,FILE2,...: qvxrun, one per disc
+    std::string startDir;                  // --start-dir=L:\PATH: current drive and directory
+    std::string captureFrames;             // --capture-frames=DIR
+    std::string frameHashes;               // --frame-hashes=FILE
+    std::string captureAudio;              // --capture-audio=FILE.wav
+    std::string soundFont;                 // --soundfont=FILE
+    bool fullscreen = false;               // --fullscreen
+    bool mouse = true;                     // --no-mouse: no mouse driver installed
+    std::string scale = "smooth";          // --scale=smooth|integer
 };
 
 struct ParsedCommandLine {

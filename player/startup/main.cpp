@@ -11,6 +11,7 @@
 #include "player/events/events.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/shot/avenues.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot.h"
@@ -105,6 +106,13 @@ void ResetGlobals() {
     DOSErrorRetrys = 0;
     id = 0;
     CurrentView = NewView = nullptr;  // views of an earlier run lived in its memory
+    CurrentShot = nullptr;
+    CurrPtr = DefltPtr;  // an earlier run's pointer image lived in its shot
+    theShot = nullptr;
+    StackPtr = 0;  // no calls to return from
+    std::memset(Stack, 0, sizeof Stack);
+    for (auto &slot : SampleInUse) slot = -1;  // every effect slot free
+    XLAudPlaying = 0;
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
     ResetServices();

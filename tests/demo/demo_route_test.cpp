@@ -61,9 +61,10 @@ class DemoRoute : public ::testing::Test {
         return out;
     }
 
-    // The shots run, in order, from the debug log of every run so far.
-    std::vector<std::string> shots() const {
-        std::ifstream log(work / "QVXEXEC.LOG");
+    // The shots run, in order, from the debug log of every run so far (in
+    // the folder the player ran in).
+    std::vector<std::string> shots(const fs::path &folder = {}) const {
+        std::ifstream log(work / folder / "QVXEXEC.LOG");
         std::vector<std::string> r;
         std::string line;
         while (std::getline(log, line)) {
@@ -75,8 +76,8 @@ class DemoRoute : public ::testing::Test {
         }
         return r;
     }
-    std::string log() const {
-        std::ifstream f(work / "QVXEXEC.LOG");
+    std::string log(const fs::path &folder = {}) const {
+        std::ifstream f(work / folder / "QVXEXEC.LOG");
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
@@ -90,19 +91,11 @@ const char kDiscTwoDone[] =
 const char kGameOver[] =
     "TORVAMIND PROGRAM TERMINATED.\nXRT SYSTEM SHUTDOWN IMMINENT.\nLOGGING OUT ALL USERS...\nEND.";
 
-// The main route (demo/routes/main*.txt): each shot left by its main input or
-// its time-out, the streams played to their ends.
-TEST_F(DemoRoute, MainRoutePlaysToTheEndOfTheGame) {
-    std::string out = playDisc(1, route("main1.txt"));
-    EXPECT_NE(out.find(kDiscOneDone), std::string::npos) << out;
-    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-    out = playDisc(2, route("main2.txt"));
-    EXPECT_NE(out.find(kDiscTwoDone), std::string::npos) << out;
-    out = playDisc(3, route("main3.txt"));
-    EXPECT_NE(out.find(kGameOver), std::string::npos) << out;
-
-    std::vector<std::string> route = shots();
-    ASSERT_EQ(route.size(), 17u) << log();
+// The shots of the main route (demo/routes/main*.txt) across the three discs,
+// and the score carried from disc to disc in the score file.
+void expectMainRoute(const std::vector<std::string> &route, const std::string &log,
+                     const fs::path &folder) {
+    ASSERT_EQ(route.size(), 17u) << log;
     const std::vector<std::string> fixed = {
         "START.SHT", "MODES1.SHT",  "MODES2.SHT", "MODES3.SHT",  "HAM1.SHT",
         "HAM2.SHT",  "LAMP.SHT",    "WHEEL.SHT",  "SUNRISE.SHT", "END1.SHT",
@@ -114,10 +107,69 @@ TEST_F(DemoRoute, MainRoutePlaysToTheEndOfTheGame) {
     EXPECT_EQ(route[14], "END2.SHT");
     EXPECT_EQ(route[15], "START.SHT");
     EXPECT_TRUE(route[16] == "FINAL1.SHT" || route[16] == "FINAL2.SHT") << route[16];
-    // Scores travel between discs in the score file.
-    EXPECT_NE(log().find("SCORE - 10"), std::string::npos);
-    EXPECT_TRUE(fs::exists(work / "DEMO.SAV"));
-    EXPECT_EQ(fs::file_size(work / "DEMO.SAV"), 19968u);
+    EXPECT_NE(log.find("SCORE - 10"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "DEMO.SAV"));
+    EXPECT_EQ(fs::file_size(folder / "DEMO.SAV"), 19968u);
+}
+
+// The main route: each shot left by its main input or its time-out, the
+// streams played to their ends; one player process per disc.
+TEST_F(DemoRoute, MainRoutePlaysToTheEndOfTheGame) {
+    std::string out = playDisc(1, route("main1.txt"));
+    EXPECT_NE(out.find(kDiscOneDone), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    out = playDisc(2, route("main2.txt"));
+    EXPECT_NE(out.find(kDiscTwoDone), std::string::npos) << out;
+    out = playDisc(3, route("main3.txt"));
+    EXPECT_NE(out.find(kGameOver), std::string::npos) << out;
+    expectMainRoute(shots(), log(), work);
+}
+
+// The demo as play.sh gives it: the installer run from disc one installs it
+// to C:, then the batch runner plays DISK1 there with the three discs in D:,
+// the player running in-process once per disc; the runner changes the disc
+// at each disk-change message and runs the next disk's batch file.
+TEST_F(DemoRoute, InstalledFromDiscOneAndPlayedThroughTheBatchRunner) {
+    const std::string cmd = "QVX_BUILD_DIR='" + std::string(QVX_BINARY_DIR) + "' QVX_DEMO_WORK='" +
+                            work.string() + "' '" + QVX_SOURCE_DIR +
+                            "/demo/play.sh' --headless --build=4.31 --max-ticks=20000 2>&1";
+    std::string out;
+    if (std::FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
+        EXPECT_EQ(pclose(p), 0) << out;
+    }
+    const fs::path installed = work / "c/GAMES/TORVA";
+    std::ifstream bat(installed / "DISK2.BAT", std::ios::binary);
+    std::stringstream batText;
+    batText << bat.rdbuf();
+    EXPECT_EQ(batText.str(), "DIR D: >nul:\r\nQVXPLAY -P TORVA2/ ");
+
+    // Each disk's batch file runs after the message of the disk before.
+    std::size_t at = 0;
+    for (const char *step : {"C:\\GAMES\\TORVA>QVXPLAY -P TORVA1/", kDiscOneDone,
+                             "C:\\GAMES\\TORVA>QVXPLAY -P TORVA2/", kDiscTwoDone,
+                             "C:\\GAMES\\TORVA>QVXPLAY -P TORVA3/", kGameOver}) {
+        const std::size_t found = out.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << " after " << at << "\n" << out;
+        at = found;
+    }
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    // The configuration the installer wrote is the one the player uses.
+    EXPECT_NE(out.find("Digital Configuration: SoundBlaster16"), std::string::npos) << out;
+    EXPECT_NE(out.find("Midi Configuration:    FM"), std::string::npos) << out;
+    // Each run of the player starts with the memory of the first: what the
+    // one before left allocated went back at its end.
+    std::vector<std::string> free;
+    for (std::size_t p = out.find("Free memory after loading: "); p != std::string::npos;
+         p = out.find("Free memory after loading: ", p + 1))
+        free.push_back(out.substr(p, out.find('\n', p) - p));
+    ASSERT_EQ(free.size(), 3u) << out;
+    EXPECT_EQ(free[1], free[0]);
+    EXPECT_EQ(free[2], free[0]);
+
+    expectMainRoute(shots("c/GAMES/TORVA"), log("c/GAMES/TORVA"), installed);
 }
 
 // The other ways: the call and return, the second buttons, the chime, the

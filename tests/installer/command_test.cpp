@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,9 @@
 #include "platform/dos/command_runner.h"
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/options.h"
+#include "platform/host/setup.h"
+#include "platform/input/bios_keyboard.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/scan_keys.h"
 #include "platform/machine/machine.h"
@@ -123,6 +127,102 @@ TEST_F(Commands, BatchRunnerPlaysOnAndChangesDiscs) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], "QVXPLAY -P TORVA1/ found");
     EXPECT_EQ(seen[1], "QVXPLAY -P TORVA2/ found");
+    EXPECT_NE(console().find("Disc 2 is in drive D:. Press a key to run DISK2."), std::string::npos)
+        << console();
+}
+
+// With a script per disc the runner needs no one at the keyboard: each
+// disc's script starts with its batch file, and what a program left
+// allocated goes back to DOS when it ends.
+TEST_F(Commands, BatchRunnerFeedsDiscScriptsAndFreesWhatAProgramLeft) {
+    put("c/DISK1.BAT", "QVXPLAY -P TORVA1/\r\n");
+    put("c/DISK2.BAT", "QVXPLAY -P TORVA2/\r\n");
+    put("c/one.txt", "# disc one: nothing to type\n");
+    put("c/two.txt", "20 key Enter\n");
+    vpc::HostOptions o;
+    o.discScripts = {(root_ / "c/one.txt").string(), (root_ / "c/two.txt").string()};
+    vpc::setHostOptions(o);
+    const std::size_t blocks = machine_->memory().blocksInUse();
+    std::vector<std::int64_t> started, keyAt;
+    auto player = [&](int, char **) {
+        started.push_back(machine_->ticks());
+        std::uint16_t seg = 0, largest = 0;
+        vpc::dos().allocate(100, seg, largest);  // never freed
+        if (started.size() == 1) {
+            machine_->events().addAt(machine_->now() + vpc::ticksToNanos(300), [] {});
+            while (machine_->ticks() < started[0] + 300) machine_->idle();
+            vpc::conWrite("Insert Disk Two and type 'DISK2' <Return> to play.");
+        } else {
+            vpc::biosReadKey();
+            keyAt.push_back(machine_->ticks());
+        }
+        return 0;
+    };
+    char name[] = "qvxrun", arg[] = "DISK1";
+    char *argv[] = {name, arg, nullptr};
+    EXPECT_EQ(vpc::BatchRunnerMain(2, argv, player), 0);
+    vpc::setHostOptions({});
+    ASSERT_EQ(started.size(), 2u);
+    ASSERT_EQ(keyAt.size(), 1u);
+    // Disc two's tick 20 counts from its own start, not from power-on.
+    EXPECT_GE(keyAt[0], started[1] + 20);
+    EXPECT_LE(keyAt[0], started[1] + 23);
+    EXPECT_EQ(machine_->memory().blocksInUse(), blocks);
+}
+
+TEST_F(Commands, BatchRunnerRefusesADiscScriptThatDoesNotParse) {
+    put("c/DISK1.BAT", "QVXPLAY -P TORVA1/\r\n");
+    put("c/bad.txt", "10 key Entr\n");
+    vpc::HostOptions o;
+    o.discScripts = {(root_ / "c/bad.txt").string()};
+    vpc::setHostOptions(o);
+    int runs = 0;
+    char name[] = "qvxrun", arg[] = "DISK1";
+    char *argv[] = {name, arg, nullptr};
+    EXPECT_EQ(vpc::BatchRunnerMain(2, argv, [&](int, char **) { return ++runs, 0; }), 2);
+    vpc::setHostOptions({});
+    EXPECT_EQ(runs, 0);
+}
+
+// --start-dir: the drive and directory a program starts in.
+TEST_F(Commands, StartDirectory) {
+    put("d1/TORVA1/x", "");
+    struct Case {
+        const char *option;
+        bool ok;
+        char drive;
+        const char *dir;
+    };
+    for (const Case &c :
+         {Case{"--start-dir=D:\\", true, 'D', ""},
+          Case{"--start-dir=d:\\TORVA1", true, 'D', "TORVA1"},
+          Case{"--start-dir=D:\\NOPE", false, 0, ""}, Case{"--start-dir=Q:\\", false, 0, ""}}) {
+        char arg0[] = "qvxrun";
+        std::string opt = c.option;
+        std::string c1 = "--drive=C:" + (root_ / "c").string();
+        std::string d1 = "--drive=D:" + (root_ / "d1").string();
+        char *argv[] = {arg0, c1.data(), d1.data(), opt.data()};
+        vpc::ParsedCommandLine cl = vpc::parseHostOptions(4, argv);
+        ASSERT_TRUE(cl.error.empty()) << cl.error;
+        vpc::Machine m(host_);
+        vpc::setCurrentMachine(&m);
+        std::string err;
+        EXPECT_EQ(vpc::setUpMachine(m, cl.options, err), c.ok) << c.option << " " << err;
+        if (c.ok) {
+            std::string dir;
+            EXPECT_EQ(vpc::dos().currentDrive(), c.drive) << c.option;
+            EXPECT_EQ(vpc::dos().currentDirectory(0, dir), 0);
+            for (char &ch : dir)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(dir, c.dir) << c.option;
+        } else {
+            EXPECT_NE(err.find("no such drive or directory"), std::string::npos) << err;
+        }
+        vpc::setCurrentMachine(machine_.get());
+    }
+    char arg0[] = "qvxrun", bad[] = "--start-dir=GAMES";
+    char *argv[] = {arg0, bad};
+    EXPECT_NE(vpc::parseHostOptions(2, argv).error.find("--start-dir expects"), std::string::npos);
 }
 
 }  // namespace

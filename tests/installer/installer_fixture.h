@@ -1,6 +1,9 @@
 // An installer run on a fresh machine: C: a hard disk and D: the demo disc
 // on temporary folders, keys typed one at a time whenever the installer
-// waits for one.
+// waits for one. Among the keys, "shot:NAME" compares the screen with its
+// reference picture at the next wait for a key, "shot-now:NAME" at the next
+// step of the feed (three ticks on), "joy:X Y [A] [B]" moves the stick
+// (plugged in, buttons held) at once, and "wait:N" lets N steps pass.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,10 +25,13 @@
 #include "platform/host/options.h"
 #include "platform/host/runner.h"
 #include "platform/input/bios_keyboard.h"
+#include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/scan_keys.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/time.h"
+#include "platform/vga/vga.h"
+#include "screen_compare.h"
 
 namespace vpc {
 inline std::string upperCaseForTest(std::string s) {
@@ -96,6 +102,8 @@ class InstallerRun : public ::testing::Test {
         std::ofstream(root_ / rel, std::ios::binary) << bytes;
     }
     bool exists(const fs::path &rel) const { return fs::exists(root_ / rel); }
+    // The picture in video memory now against the reference NAME.png.
+    void expectScreen(const std::string &name) { expectScreenMatches(name, vpc::vga().scanout()); }
 
     fs::path root_;
     vpc::HeadlessHost host_;
@@ -108,7 +116,21 @@ class InstallerRun : public ::testing::Test {
     // waiting, tap the next one.
     void feed() {
         machine_->events().addAt(machine_->now() + vpc::ticksToNanos(3), [this] {
-            if (!pending_.empty() && inst::WaitingForKey && !vpc::biosPeekKey()) {
+            if (!pending_.empty() && pending_.front().starts_with("wait:")) {
+                const int n = std::stoi(pending_.front().substr(5));
+                pending_.pop_front();
+                if (n > 1) pending_.push_front("wait:" + std::to_string(n - 1));
+            } else if (!pending_.empty() && pending_.front().starts_with("joy:")) {
+                moveStick(pending_.front().substr(4));
+                pending_.pop_front();
+            } else if (!pending_.empty() && pending_.front().starts_with("shot-now:")) {
+                expectScreen(pending_.front().substr(9));
+                pending_.pop_front();
+            } else if (!pending_.empty() && inst::WaitingForKey && !vpc::biosPeekKey() &&
+                       pending_.front().starts_with("shot:")) {
+                expectScreen(pending_.front().substr(5));
+                pending_.pop_front();
+            } else if (!pending_.empty() && inst::WaitingForKey && !vpc::biosPeekKey()) {
                 if (const char *dir = std::getenv("QVX_INSTALLER_TRACE"))
                     vpc::saveScreenshot(std::string(dir) + "/key" + std::to_string(typed_++) + "-" +
                                         pending_.front() + ".png");
@@ -122,6 +144,21 @@ class InstallerRun : public ::testing::Test {
             }
             feed();
         });
+    }
+    // "X Y" from -100 to 100, then A and B for the buttons held.
+    static void moveStick(const std::string &text) {
+        std::stringstream in(text);
+        int x = 0, y = 0;
+        in >> x >> y;
+        bool a = false, b = false;
+        for (std::string button; in >> button;) {
+            a = a || button == "A";
+            b = b || button == "B";
+        }
+        vpc::GamePort &port = vpc::gamePort();
+        port.connect(true);
+        port.setStick(x, y);
+        port.setButtons(a, b);
     }
     // "Enter", "LShift+#27" (a make code in hexadecimal), ...
     static std::vector<vpc::ScanKey> parseKeys(const std::string &text) {

@@ -5,6 +5,7 @@
 
 #include "common/config.h"
 #include "installer_fixture.h"
+#include "platform/dos/command_runner.h"
 
 namespace installer_test {
 namespace {
@@ -27,6 +28,7 @@ TEST_F(InstallerRun, EscInMainMenuWritesNothing) {
     EXPECT_NE(output_.find("PC TORVANEX Install v1.72"), std::string::npos);
     EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
     EXPECT_EQ(read("d/TORVA.CFG"), "old");
+    expectScreen("end-esc-main-menu");
 }
 
 TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
@@ -39,6 +41,7 @@ TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
     EXPECT_NE(cfg.find("[CD_LETTER]       D\r\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("[DOS_VSN]         5638\r\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("[CLONE]           0"), std::string::npos) << cfg;
+    expectScreen("end-quit-installation");
 }
 
 TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
@@ -53,8 +56,9 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
             found = found || vpc::upperCaseForTest(e.path().filename().string()) == f;
         EXPECT_TRUE(found) << f;
     }
-    EXPECT_EQ(read("c/GAMES/TORVA/DISK1.BAT"), "DIR D: >nul:\r\nQVXPLAY -P TORVA1/ ");
-    EXPECT_EQ(read("c/GAMES/TORVA/DISK3.BAT"), "DIR D: >nul:\r\nQVXPLAY -P TORVA3/ ");
+    for (const char *n : {"1", "2", "3"})
+        EXPECT_EQ(read(std::string("c/GAMES/TORVA/DISK") + n + ".BAT"),
+                  std::string("DIR D: >nul:\r\nQVXPLAY -P TORVA") + n + "/ ");
     EXPECT_EQ(read("c/GAMES/TORVA/TORVA.LOG"), "0\tC:\\\r\n1\tGAMES\r\n1\tTORVA \r\n");
     EXPECT_FALSE(exists("c/torva.log"));
     const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
@@ -62,6 +66,30 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
     EXPECT_NE(cfg.find("[DIGITAL]         0 NULL ID: 0  P: 0  I: 0  D: 0"), std::string::npos);
     EXPECT_NE(cfg.find("[MIDI]            0 NULL ID: 0 P: 0  I: 0"), std::string::npos) << cfg;
     EXPECT_FALSE(exists("d/TORVA.CFG"));
+    expectScreen("end-full-installation");
+}
+
+TEST_F(InstallerRun, InstalledDisk1StartsThePlayerOnTheFirstDisc) {
+    ASSERT_EQ(run(join(join(kToDirectory, {"Enter"}), kRestOfInstall)), 0);
+    ASSERT_EQ(vpc::dos().setCurrentDrive('C'), 0);
+    ASSERT_EQ(vpc::dos().chdir("\\GAMES\\TORVA"), 0);
+    std::vector<std::string> started;
+    auto player = [&](int argc, char **argv) {
+        std::string line;
+        for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + argv[i];
+        std::string dir;
+        vpc::dos().currentDirectory('C', dir);
+        std::uint8_t attrib = 0;
+        started.push_back(line + " in C:\\" + dir +
+                          (vpc::dos().attributes("D:\\TORVA1", attrib) == 0 ? ", D:\\TORVA1 there"
+                                                                            : ", no D:\\TORVA1"));
+        return 0;
+    };
+    char name[] = "qvxrun", arg[] = "DISK1";
+    char *argv[] = {name, arg, nullptr};
+    EXPECT_EQ(vpc::BatchRunnerMain(2, argv, player), 0);
+    EXPECT_EQ(started,
+              std::vector<std::string>{"QVXPLAY -P TORVA1/ in C:\\GAMES\\TORVA, D:\\TORVA1 there"});
 }
 
 TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
@@ -80,8 +108,10 @@ TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
     EXPECT_TRUE(output_.ends_with(kInstalled)) << output_;
     EXPECT_TRUE(exists("c/GAMES/TORVA/LOADPATS.EXE"));
     EXPECT_TRUE(exists("c/GAMES/TORVA/TORPATCH.INI"));
-    EXPECT_EQ(read("c/GAMES/TORVA/DISK2.BAT"),
-              "DIR D: >nul:\r\nLOADPATS -iTORPATCH.INI\r\n QVXPLAY -P TORVA2/ ");
+    for (const char *n : {"1", "2", "3"})
+        EXPECT_EQ(
+            read(std::string("c/GAMES/TORVA/DISK") + n + ".BAT"),
+            std::string("DIR D: >nul:\r\nLOADPATS -iTORPATCH.INI\r\n QVXPLAY -P TORVA") + n + "/ ");
     const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
     EXPECT_NE(cfg.find("[DIGITAL]         1 GravisUltraSound ID: E023   P: 220   I: 11"),
               std::string::npos)
@@ -106,6 +136,7 @@ TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
     EXPECT_EQ(c.m_port, 0x220);
     EXPECT_STREQ(c.m_name, "UltraSound");
     EXPECT_EQ(c.Clone, 0);
+    expectScreen("end-gravis");
 }
 
 TEST_F(InstallerRun, NoneWithAGravisCardSkipsTheMidiQuestion) {
@@ -125,16 +156,37 @@ TEST_F(InstallerRun, InvalidDirectoriesAreRefusedAndNothingIsCreated) {
     // D:GAMES (no backslash): beep, stay. Then C:\ABCDEFGHIJ\X: a 10-character element.
     std::vector<std::string> keys = kToDirectory;
     for (int i = 0; i < 14; ++i) keys.push_back("Backspace");
-    for (const char *k : {"D", "LShift+#27", "G", "A", "M", "E", "S", "Enter"}) keys.push_back(k);
+    for (const char *k :
+         {"D", "LShift+#27", "G", "A", "M", "E", "S", "Enter", "shot:directory-refused"})
+        keys.push_back(k);
     for (int i = 0; i < 7; ++i) keys.push_back("Backspace");
-    for (const char *k : {"C", "LShift+#27", "#2B", "A", "B", "C", "D", "E", "F", "G", "H", "I",
-                          "J", "#2B", "X", "Enter", "Esc", "Enter", "Esc"})
+    for (const char *k : {"C",
+                          "LShift+#27",
+                          "#2B",
+                          "A",
+                          "B",
+                          "C",
+                          "D",
+                          "E",
+                          "F",
+                          "G",
+                          "H",
+                          "I",
+                          "J",
+                          "#2B",
+                          "X",
+                          "Enter",
+                          "shot-now:invalid-directory",
+                          "Esc",
+                          "Enter",
+                          "Esc"})
         keys.push_back(k);
     EXPECT_EQ(run(keys), 0);
     EXPECT_EQ(left_, 0u);
     EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
     EXPECT_FALSE(exists("c/ABCDEFGHIJ"));
     EXPECT_FALSE(exists("c/GAMES"));
+    expectScreen("end-invalid-directory");
 }
 
 TEST_F(InstallerRun, DeInstallationAnsweredNAndY) {
@@ -146,16 +198,21 @@ TEST_F(InstallerRun, DeInstallationAnsweredNAndY) {
     machine_.reset();
     {
         // Start in the install directory.
-        std::vector<std::string> keys = join(toDeinstall, {"Enter", "N", "Esc"});
+        std::vector<std::string> keys =
+            join(toDeinstall, {"Enter", "shot:deinstall-question", "N", "Esc"});
         machine_ = nullptr;
         EXPECT_EQ(runIn("C:\\GAMES\\TORVA", keys), 0);
         EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
         EXPECT_TRUE(exists("c/GAMES/TORVA/DISK1.BAT"));
+        expectScreen("end-deinstall-n");
     }
-    EXPECT_EQ(runIn("C:\\GAMES\\TORVA", join(toDeinstall, {"Enter", "Y", "Enter"})), 0);
+    EXPECT_EQ(
+        runIn("C:\\GAMES\\TORVA", join(toDeinstall, {"Enter", "Y", "shot:deinstalled", "Enter"})),
+        0);
     EXPECT_TRUE(output_.ends_with("\nTORVANEX has been De-installed!\n")) << output_;
     EXPECT_FALSE(exists("c/GAMES/TORVA"));
     EXPECT_FALSE(exists("c/GAMES"));
+    expectScreen("end-deinstall-y");
 }
 
 TEST_F(InstallerRun, FatalStartUpConditions) {
