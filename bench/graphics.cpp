@@ -20,19 +20,12 @@
 namespace {
 
 tools::RgbImage Busy(int w, int h, int colours, int shift) {
-    tools::RgbImage img;
-    img.width = w;
-    img.height = h;
-    img.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int i = ((x + shift) / 2 + y / 3 + ((x * y) >> 4)) % colours;
-            std::uint8_t *p = &img.rgb[3 * (static_cast<std::size_t>(y) * w + x)];
-            p[0] = static_cast<std::uint8_t>(i * 4);
-            p[1] = static_cast<std::uint8_t>(i * 9);
-            p[2] = static_cast<std::uint8_t>(255 - i);
-        }
-    return img;
+    return tools::MakeRgbImage(w, h, [=](int x, int y) {
+        int i = ((x + shift) / 2 + y / 3 + ((x * y) >> 4)) % colours;
+        return static_cast<std::uint32_t>((i * 4) & 0xFF) << 16 |
+               static_cast<std::uint32_t>((i * 9) & 0xFF) << 8 |
+               static_cast<std::uint32_t>((255 - i) & 0xFF);
+    });
 }
 
 struct Rig {

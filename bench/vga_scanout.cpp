@@ -34,6 +34,9 @@ void BM_Scanout(benchmark::State &state) {
     }
     std::int64_t pixels = 0;
     for (auto _ : state) {
+        // A palette write each time, so the whole frame is converted.
+        vpc::outp(0x3C8, 0);
+        for (int i = 0; i < 3; ++i) vpc::outp(0x3C9, 0);
         vpc::FrameView f = vpc::vga().scanout();
         benchmark::DoNotOptimize(f.pixels.data());
         pixels += static_cast<std::int64_t>(f.pixels.size());

@@ -9,6 +9,12 @@
 #include "platform/vga/vga_bios.h"
 
 namespace vpc {
+namespace {
+// The card of the current machine, found once rather than by a device
+// lookup on every call; cleared when that card goes.
+Machine *g_vgaMachine = nullptr;
+Vga *g_vga = nullptr;
+}  // namespace
 
 Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0), self_(std::make_shared<Vga *>(this)) {
     // The port bus and the console outlive the card while the machine is torn
@@ -26,6 +32,7 @@ Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0), self_(std::make_sh
     });
     frame_.resize(static_cast<std::size_t>(kMaxScanWidth) * kMaxScanHeight);
     shown_.resize(frame_.size());
+    rowChanged_.resize(kMaxScanHeight);
     // Power-on: the BIOS leaves the card in 80 x 25 colour text.
     biosPowerOn(*this, m);
     latchedStart_ = (crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow];
@@ -38,10 +45,19 @@ Vga::~Vga() {
     // would show at the next retrace, so captures get it too.
     if (generation_ != shownGeneration_) presentIfChanged();
     *self_ = nullptr;
+    if (g_vga == this) {
+        g_vga = nullptr;
+        g_vgaMachine = nullptr;
+    }
 }
 
 Vga &vga() {
-    return pc().device<Vga>();
+    Machine &m = pc();
+    if (g_vga && g_vgaMachine == &m) return *g_vga;
+    Vga &v = m.device<Vga>();
+    g_vgaMachine = &m;
+    g_vga = &v;
+    return v;
 }
 
 std::uint8_t Vga::portIn(std::uint16_t port) {
@@ -96,7 +112,7 @@ void Vga::portOut(std::uint16_t port, std::uint8_t v) {
             break;
         case kPortMiscWrite:
             misc_ = v;
-            ++generation_;
+            invalidate();
             break;
         case kPortSeqIndex:
             seqIndex_ = v;
@@ -106,7 +122,7 @@ void Vga::portOut(std::uint16_t port, std::uint8_t v) {
             break;
         case kPortPelMask:
             pelMask_ = v;
-            ++generation_;
+            invalidate();
             break;
         case kPortDacReadIndex:
         case kPortDacWriteIndex:
@@ -181,7 +197,7 @@ void Vga::onRetrace() {
     std::uint32_t start = (crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow];
     if (start != latchedStart_) {
         latchedStart_ = start;
-        ++generation_;
+        invalidate();
     }
     retraceEndEvent_ =
         machine_.events().addAt(retraceStart_ + kRetraceLength, [this] { inRetrace_ = false; });
@@ -193,10 +209,27 @@ void Vga::presentIfChanged() {
     shownGeneration_ = generation_;
     FrameView f = scanout();
     const std::size_t n = static_cast<std::size_t>(f.width) * f.height;
-    if (f.width == shownWidth_ && f.height == shownHeight_ && presented_ > 0 &&
-        std::equal(f.pixels.begin(), f.pixels.end(), shown_.begin()))
-        return;
-    std::copy_n(f.pixels.begin(), n, shown_.begin());
+    const std::size_t w = static_cast<std::size_t>(f.width);
+    bool same = f.width == shownWidth_ && f.height == shownHeight_ && presented_ > 0;
+    if (same && allRowsChanged_) {
+        same = std::equal(f.pixels.begin(), f.pixels.end(), shown_.begin());
+        if (!same) std::copy_n(f.pixels.begin(), n, shown_.begin());
+    } else if (same) {
+        // Only rows converted since the last hand-over can differ from it.
+        for (int y = 0; y < f.height; ++y) {
+            if (!rowChanged_[static_cast<std::size_t>(y)]) continue;
+            const auto row = f.pixels.begin() + static_cast<std::ptrdiff_t>(y * w);
+            const auto to = shown_.begin() + static_cast<std::ptrdiff_t>(y * w);
+            if (std::equal(row, row + static_cast<std::ptrdiff_t>(w), to)) continue;
+            std::copy_n(row, w, to);
+            same = false;
+        }
+    } else {
+        std::copy_n(f.pixels.begin(), n, shown_.begin());
+    }
+    allRowsChanged_ = false;
+    std::fill(rowChanged_.begin(), rowChanged_.end(), 0);
+    if (same) return;
     shownWidth_ = f.width;
     shownHeight_ = f.height;
     ++presented_;

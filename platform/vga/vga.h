@@ -52,10 +52,39 @@ class Vga : public Device {
     Vga &operator=(const Vga &) = delete;
 
     // --- Video memory through the 0xA000 window (offset 0..0xFFFF) ---
-    std::uint8_t readMem(std::uint32_t offset);
-    void writeMem(std::uint32_t offset, std::uint8_t v);
+    // The common cases (planar addressing, read mode 0; write modes 0-2 with
+    // no rotate or function) are inline; the rest goes to the full path.
+    std::uint8_t readMem(std::uint32_t offset) {
+        offset &= 0xFFFF;
+        if (!plainRead_) return readMemFull(offset);
+        latch_ = mem_[offset];
+        return static_cast<std::uint8_t>(latch_ >> readShift_);
+    }
+    void writeMem(std::uint32_t offset, std::uint8_t v) {
+        offset &= 0xFFFF;
+        if (writeKind_ == WriteKind::Full || writeCost_) return writeMemFull(offset, v);
+        touch(offset);
+        std::uint32_t &cell = mem_[offset];
+        std::uint32_t data;
+        switch (writeKind_) {
+            case WriteKind::Plain:
+                data = v * 0x01010101u;
+                break;
+            case WriteKind::Latches:
+                data = latch_;
+                break;
+            default:  // write mode 2
+                data = (kPlaneBytes[v & 0x0F] & bitMask32_) | (latch_ & ~bitMask32_);
+                break;
+        }
+        cell = (cell & ~mapMask32_) | (data & mapMask32_);
+    }
     // Bulk forms, byte by byte the same as readMem/writeMem in address order.
     void writeMemBlock(std::uint32_t offset, std::span<const std::uint8_t> data);
+    // A row of unchained 256-colour pixels: pixel i to plane i % 4 at offset
+    // + i / 4. The same as writing plane k's pixels with writeMemBlock after
+    // map mask 1 << k for k = 0..3, the map mask left at 8.
+    void writePixelsUnchained(std::uint32_t offset, std::span<const std::uint8_t> pixels);
     void fillMem(std::uint32_t offset, std::uint32_t count, std::uint8_t v);
     void readMemBlock(std::uint32_t offset, std::span<std::uint8_t> out);
 
@@ -109,9 +138,40 @@ class Vga : public Device {
     std::uint8_t textAttr(int col, int row) const;
 
     // Called by the video BIOS when it writes a whole register set at once.
-    void markDirty() { ++generation_; }
+    void markDirty() { invalidate(); }
 
   private:
+    // How a CPU write combines data, latches and planes.
+    enum class WriteKind : std::uint8_t {
+        Plain,    // write mode 0, no rotate, function, set/reset; bit mask 0xFF
+        Latches,  // write mode 1
+        Mode2,    // write mode 2, no function
+        Full,     // anything else, chain-4 or odd/even addressing
+    };
+    // A 4-bit plane set as a word with 0xFF in each chosen plane's byte.
+    static constexpr std::array<std::uint32_t, 16> kPlaneBytes = [] {
+        std::array<std::uint32_t, 16> t{};
+        for (int v = 0; v < 16; ++v)
+            for (int p = 0; p < 4; ++p)
+                if (v & (1 << p)) t[v] |= 0xFFu << (8 * p);
+        return t;
+    }();
+    // Video memory is marked changed in blocks of 64 addresses, so the
+    // scanout converts again only rows whose memory changed.
+    static constexpr int kDirtyShift = 6;
+    static constexpr std::uint32_t kDirtyBlocks = kVgaWindowBytes >> kDirtyShift;
+    void touch(std::uint32_t addr) {
+        ++generation_;
+        dirty_[addr >> kDirtyShift] = 1;
+    }
+    void touchRange(std::uint32_t addr, std::uint32_t count);
+    // A change of registers or palette: the next scanout converts everything.
+    void invalidate() {
+        ++generation_;
+        fullRender_ = true;
+    }
+    std::uint8_t readMemFull(std::uint32_t offset);
+    void writeMemFull(std::uint32_t offset, std::uint8_t v);
     void writeSeq(std::uint8_t idx, std::uint8_t v);
     void writeGfx(std::uint8_t idx, std::uint8_t v);
     void writeCrtc(std::uint8_t idx, std::uint8_t v);
@@ -126,10 +186,9 @@ class Vga : public Device {
     std::uint8_t planarRead(std::uint32_t addr, int plane);
     void onRetrace();
     void presentIfChanged();
-    void renderGraphics(int width, int height, bool pixel256);
+    bool renderGraphics(int width, int height, bool pixel256, bool full);
     void renderText(int width, int height);
-    void paletteLookup(std::array<std::uint32_t, 256> &out16,
-                       std::array<std::uint32_t, 256> &dac) const;
+    void paletteLookup();
 
     Machine &machine_;
     std::vector<std::uint32_t> mem_;  // one word per address: plane p in byte p
@@ -152,6 +211,9 @@ class Vga : public Device {
 
     // Write path derived from the registers.
     bool fastPath_ = true;  // write mode 0, no rotate/function/set-reset, bit mask 0xFF
+    WriteKind writeKind_ = WriteKind::Full;
+    bool plainRead_ = false;  // planar addressing, read mode 0
+    int readShift_ = 0;       // 8 * the plane read map select picks
     bool chain4_ = false;
     bool oddEven_ = false;
     std::uint32_t mapMask32_ = 0xFFFFFFFF;
@@ -173,7 +235,14 @@ class Vga : public Device {
     std::uint64_t shownGeneration_ = 0;
     std::uint64_t presented_ = 0;
     std::vector<std::uint32_t> frame_;  // last scanout
-    std::vector<std::uint32_t> shown_;  // last picture handed to the host
+    // What frame_ shows, so the next scanout can convert only changed rows.
+    std::array<std::uint8_t, kDirtyBlocks> dirty_{};
+    bool fullRender_ = true;
+    std::vector<std::uint8_t> rowChanged_;  // rows converted since the last hand-over
+    bool allRowsChanged_ = true;
+    std::array<std::uint32_t, 256> lut16_{}, dac32_{};
+    std::array<std::uint64_t, 256> pairLut16_{};  // two 16-colour pixels, low nibble left
+    std::vector<std::uint32_t> shown_;            // last picture handed to the host
     int shownWidth_ = 0, shownHeight_ = 0;
     int frameWidth_ = 0, frameHeight_ = 0;
     std::vector<FrameListener> frameListeners_;

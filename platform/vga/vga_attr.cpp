@@ -13,13 +13,13 @@ void Vga::writeAttr(std::uint8_t v) {
     if (!attrFlipFlop_) {
         // Bit 5 of the index gives the palette back to the display; while it
         // is clear the screen shows only the overscan colour.
-        if ((v ^ attrIndex_) & kAttrIndexVideoOn) ++generation_;
+        if ((v ^ attrIndex_) & kAttrIndexVideoOn) invalidate();
         attrIndex_ = v & 0x3F;
     } else {
         const int idx = attrIndex_ & 0x1F;
         if (idx < kAttrRegisters) {
             attr_[idx] = v;
-            ++generation_;
+            invalidate();
         }
     }
     attrFlipFlop_ = !attrFlipFlop_;

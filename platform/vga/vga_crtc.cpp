@@ -21,7 +21,7 @@ void Vga::writeCrtc(std::uint8_t idx, std::uint8_t v) {
     }
     crtc_[idx] = v;
     // The start address is only looked at by the next retrace.
-    if (idx != kCrtcStartHigh && idx != kCrtcStartLow) ++generation_;
+    if (idx != kCrtcStartHigh && idx != kCrtcStartLow) invalidate();
 }
 
 }  // namespace vpc

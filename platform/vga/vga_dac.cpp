@@ -27,7 +27,7 @@ void Vga::writeDac(std::uint16_t port, std::uint8_t v) {
                 dac_[dacWriteIndex_][2] = dacPending_[2];
                 ++dacWriteIndex_;
                 dacComponent_ = 0;
-                ++generation_;
+                invalidate();
             }
             break;
     }

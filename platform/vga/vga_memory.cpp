@@ -12,6 +12,10 @@
 //   read mode 0: the plane of read map select; read mode 1: colour compare
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
@@ -23,16 +27,31 @@ constexpr std::uint32_t spread(std::uint8_t b) {
     return b * 0x01010101u;
 }
 
-// A 4-bit plane set as a word with 0xFF in each chosen plane's byte.
-constexpr std::uint32_t planeBytes(std::uint8_t planes) {
-    std::uint32_t w = 0;
-    for (int p = 0; p < 4; ++p)
-        if (planes & (1 << p)) w |= 0xFFu << (8 * p);
-    return w;
-}
-
 constexpr std::uint8_t rotateRight(std::uint8_t v, int n) {
     return static_cast<std::uint8_t>((v >> n) | (v << ((8 - n) & 7)));
+}
+
+static_assert(std::endian::native == std::endian::little, "plane p is byte p of a memory cell");
+
+// n CPU bytes, one to each cell in turn, into the planes of `mask` (0xFF per
+// plane byte): what write mode 0 does with nothing but the map mask set.
+void storeSpread(std::uint32_t *cell, const std::uint8_t *src, std::size_t n, std::uint32_t mask) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i lo = _mm_unpacklo_epi8(b, b), hi = _mm_unpackhi_epi8(b, b);
+        const __m128i w[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                              _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+        for (int j = 0; j < 4; ++j) {
+            __m128i *c = reinterpret_cast<__m128i *>(cell + i + 4 * j);
+            const __m128i old = _mm_loadu_si128(c);
+            _mm_storeu_si128(c, _mm_or_si128(_mm_andnot_si128(m, old), _mm_and_si128(w[j], m)));
+        }
+    }
+#endif
+    for (; i < n; ++i) cell[i] = (cell[i] & ~mask) | (spread(src[i]) & mask);
 }
 
 }  // namespace
@@ -40,19 +59,51 @@ constexpr std::uint8_t rotateRight(std::uint8_t v, int n) {
 void Vga::updateWritePath() {
     chain4_ = (seq_[kSeqMemoryMode] & kSeqChain4) != 0;
     oddEven_ = !chain4_ && (seq_[kSeqMemoryMode] & kSeqOddEvenOff) == 0;
-    mapMask32_ = planeBytes(seq_[kSeqMapMask] & 0x0F);
+    mapMask32_ = kPlaneBytes[seq_[kSeqMapMask] & 0x0F];
     bitMask32_ = spread(gfx_[kGfxBitMask]);
-    setReset32_ = planeBytes(gfx_[kGfxSetReset] & 0x0F);
-    enableSetReset32_ = planeBytes(gfx_[kGfxEnableSetReset] & 0x0F);
-    fastPath_ = (gfx_[kGfxMode] & 0x03) == 0 && gfx_[kGfxDataRotate] == 0 &&
+    setReset32_ = kPlaneBytes[gfx_[kGfxSetReset] & 0x0F];
+    enableSetReset32_ = kPlaneBytes[gfx_[kGfxEnableSetReset] & 0x0F];
+    const int writeMode = gfx_[kGfxMode] & 0x03;
+    const int function = (gfx_[kGfxDataRotate] >> 3) & 0x03;
+    fastPath_ = writeMode == 0 && gfx_[kGfxDataRotate] == 0 &&
                 (gfx_[kGfxEnableSetReset] & 0x0F) == 0 && gfx_[kGfxBitMask] == 0xFF;
+    if (chain4_ || oddEven_)
+        writeKind_ = WriteKind::Full;
+    else if (fastPath_)
+        writeKind_ = WriteKind::Plain;
+    else if (writeMode == 1)
+        writeKind_ = WriteKind::Latches;
+    else if (writeMode == 2 && function == 0)
+        writeKind_ = WriteKind::Mode2;
+    else
+        writeKind_ = WriteKind::Full;
+    plainRead_ = !chain4_ && !oddEven_ && (gfx_[kGfxMode] & 0x08) == 0;
+    readShift_ = 8 * (gfx_[kGfxReadMap] & 3);
+}
+
+void Vga::touchRange(std::uint32_t addr, std::uint32_t count) {
+    ++generation_;
+    if (count == 0) return;
+    addr &= 0xFFFF;
+    if (count >= kVgaWindowBytes) {
+        dirty_.fill(1);
+        return;
+    }
+    const std::uint32_t last = addr + count - 1;
+    if (last < kVgaWindowBytes) {
+        std::memset(&dirty_[addr >> kDirtyShift], 1,
+                    (last >> kDirtyShift) - (addr >> kDirtyShift) + 1);
+    } else {
+        std::memset(&dirty_[addr >> kDirtyShift], 1, kDirtyBlocks - (addr >> kDirtyShift));
+        std::memset(&dirty_[0], 1, ((last & 0xFFFF) >> kDirtyShift) + 1);
+    }
 }
 
 void Vga::setPlaneByte(int plane, std::uint32_t offset, std::uint8_t v) {
     const int shift = 8 * (plane & 3);
     std::uint32_t &w = mem_[offset & 0xFFFF];
     w = (w & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(v) << shift);
-    ++generation_;
+    touch(offset & 0xFFFF);
 }
 
 // One CPU byte into the planes of `planeMask` (a word of 0xFF bytes) at `addr`.
@@ -60,10 +111,6 @@ void Vga::planarWrite(std::uint32_t addr, std::uint32_t planeMask, std::uint8_t 
     std::uint32_t &cell = mem_[addr];
     if (fastPath_) {
         cell = (cell & ~planeMask) | (spread(v) & planeMask);
-        return;
-    }
-    if ((gfx_[kGfxMode] & 0x03) == 1) {
-        cell = (cell & ~planeMask) | (latch_ & planeMask);
         return;
     }
     const std::uint8_t dr = gfx_[kGfxDataRotate];
@@ -76,7 +123,7 @@ void Vga::planarWrite(std::uint32_t addr, std::uint32_t planeMask, std::uint8_t 
             cell = (cell & ~planeMask) | (latch_ & planeMask);
             return;
         case 2:
-            data = planeBytes(v & 0x0F);
+            data = kPlaneBytes[v & 0x0F];
             break;
         case 3:
             data = setReset32_;
@@ -110,8 +157,8 @@ std::uint8_t Vga::planarRead(std::uint32_t addr, int plane) {
     if (gfx_[kGfxMode] & 0x08) {
         // Colour compare: a bit is 1 where every plane that is cared about
         // matches the colour compare register.
-        const std::uint32_t care = planeBytes(gfx_[kGfxColorDontCare] & 0x0F);
-        const std::uint32_t diff = (latch_ ^ planeBytes(gfx_[kGfxColorCompare] & 0x0F)) & care;
+        const std::uint32_t care = kPlaneBytes[gfx_[kGfxColorDontCare] & 0x0F];
+        const std::uint32_t diff = (latch_ ^ kPlaneBytes[gfx_[kGfxColorCompare] & 0x0F]) & care;
         const std::uint8_t any =
             static_cast<std::uint8_t>(diff | (diff >> 8) | (diff >> 16) | (diff >> 24));
         return static_cast<std::uint8_t>(~any);
@@ -119,52 +166,37 @@ std::uint8_t Vga::planarRead(std::uint32_t addr, int plane) {
     return static_cast<std::uint8_t>(latch_ >> (8 * plane));
 }
 
-std::uint8_t Vga::readMem(std::uint32_t offset) {
-    offset &= 0xFFFF;
+std::uint8_t Vga::readMemFull(std::uint32_t offset) {
     if (chain4_) return planarRead(offset & ~3u, offset & 3);
     if (oddEven_) return planarRead(offset & ~1u, (gfx_[kGfxReadMap] & 2) | (offset & 1));
     return planarRead(offset, gfx_[kGfxReadMap] & 3);
 }
 
-void Vga::writeMem(std::uint32_t offset, std::uint8_t v) {
-    offset &= 0xFFFF;
-    ++generation_;
-    if (chain4_)
+void Vga::writeMemFull(std::uint32_t offset, std::uint8_t v) {
+    if (chain4_) {
+        touch(offset & ~3u);
         planarWrite(offset & ~3u, mapMask32_ & (0xFFu << (8 * (offset & 3))), v);
-    else if (oddEven_)
+    } else if (oddEven_) {
+        touch(offset & ~1u);
         planarWrite(offset & ~1u, mapMask32_ & (offset & 1 ? 0xFF00FF00u : 0x00FF00FFu), v);
-    else
+    } else {
+        touch(offset);
         planarWrite(offset, mapMask32_, v);
+    }
     if (writeCost_) chargeWrites(1);
 }
 
 void Vga::writeMemBlock(std::uint32_t offset, std::span<const std::uint8_t> data) {
     if (data.empty()) return;
-    ++generation_;
-    if (!chain4_ && !oddEven_ && fastPath_) {
-        const std::uint32_t mask = mapMask32_, keep = ~mask;
-        static_assert(std::endian::native == std::endian::little,
-                      "plane p is byte p of a memory cell");
-        const int lane = mask == 0xFFu         ? 0
-                         : mask == 0xFF00u     ? 1
-                         : mask == 0xFF0000u   ? 2
-                         : mask == 0xFF000000u ? 3
-                                               : -1;
+    offset &= 0xFFFF;
+    if (writeKind_ == WriteKind::Plain) {
+        touchRange(offset, static_cast<std::uint32_t>(data.size()));
         const std::uint8_t *src = data.data();
         std::size_t left = data.size();
-        offset &= 0xFFFF;
         while (left > 0) {
             // Up to the end of the window, then on from its start.
             const std::size_t run = std::min<std::size_t>(left, kVgaWindowBytes - offset);
-            std::uint32_t *cell = mem_.data() + offset;
-            if (lane >= 0) {
-                // One plane: its bytes are every fourth byte of the cells.
-                std::uint8_t *bytes = reinterpret_cast<std::uint8_t *>(cell) + lane;
-                for (std::size_t i = 0; i < run; ++i) bytes[4 * i] = src[i];
-            } else {
-                for (std::size_t i = 0; i < run; ++i)
-                    cell[i] = (cell[i] & keep) | (spread(src[i]) & mask);
-            }
+            storeSpread(mem_.data() + offset, src, run, mapMask32_);
             src += run;
             left -= run;
             offset = 0;
@@ -178,14 +210,47 @@ void Vga::writeMemBlock(std::uint32_t offset, std::span<const std::uint8_t> data
     if (writeCost_) chargeWrites(static_cast<std::uint32_t>(data.size()));
 }
 
+void Vga::writePixelsUnchained(std::uint32_t offset, std::span<const std::uint8_t> pixels) {
+    const std::size_t cells = pixels.size() / 4;
+    if (writeKind_ == WriteKind::Plain && pixels.size() % 4 == 0) {
+        // Each plane's byte of a cell is one pixel: the row is the cells.
+        offset &= 0xFFFF;
+        touchRange(offset, static_cast<std::uint32_t>(cells));
+        const std::uint8_t *src = pixels.data();
+        std::size_t left = cells;
+        while (left > 0) {
+            const std::size_t run = std::min<std::size_t>(left, kVgaWindowBytes - offset);
+            std::memcpy(mem_.data() + offset, src, 4 * run);
+            src += 4 * run;
+            left -= run;
+            offset = 0;
+        }
+        if (writeCost_)
+            for (int k = 0; k < 4; ++k) chargeWrites(static_cast<std::uint32_t>(cells));
+        return;
+    }
+    const std::uint8_t mapMask = seq_[kSeqMapMask];
+    std::uint8_t run[kVgaWindowBytes / 4];
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t n = (pixels.size() + 3 - static_cast<std::size_t>(k)) / 4;
+        const std::size_t part = std::min(n, sizeof run);
+        for (std::size_t i = 0; i < part; ++i) run[i] = pixels[4 * i + static_cast<std::size_t>(k)];
+        seq_[kSeqMapMask] = static_cast<std::uint8_t>(1 << k);
+        updateWritePath();
+        writeMemBlock(offset, std::span<const std::uint8_t>(run, part));
+    }
+    seq_[kSeqMapMask] = mapMask;
+    updateWritePath();
+}
+
 void Vga::fillMem(std::uint32_t offset, std::uint32_t count, std::uint8_t v) {
     if (count == 0) return;
-    ++generation_;
-    if (!chain4_ && !oddEven_ && fastPath_) {
+    offset &= 0xFFFF;
+    if (writeKind_ == WriteKind::Plain) {
+        touchRange(offset, count);
         const std::uint32_t keep = ~mapMask32_;
         const std::uint32_t value = spread(v) & mapMask32_;
         std::uint32_t left = count;
-        offset &= 0xFFFF;
         while (left > 0) {
             const std::uint32_t run = std::min<std::uint32_t>(left, kVgaWindowBytes - offset);
             std::uint32_t *cell = mem_.data() + offset;

@@ -12,6 +12,7 @@
 // attribute palette (16-colour modes and text), the pixel mask and the DAC,
 // whose 6-bit components become 8 bits as v * 255 / 63 rounded.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vga/vga.h"
 
@@ -31,13 +32,13 @@ constexpr BitSpread kBitSpread;
 
 }  // namespace
 
-// dac: the 256 DAC colours after the pixel mask; out16: a 4-bit pixel value
-// (after colour plane enable) through the attribute palette and colour select.
-void Vga::paletteLookup(std::array<std::uint32_t, 256> &out16,
-                        std::array<std::uint32_t, 256> &dac) const {
+// dac32_: the 256 DAC colours after the pixel mask; lut16_: a 4-bit pixel
+// value (after colour plane enable) through the attribute palette and colour
+// select; pairLut16_: two such pixels, the left one in the low nibble.
+void Vga::paletteLookup() {
     for (int i = 0; i < 256; ++i) {
         const std::uint8_t *e = dac_[i & pelMask_];
-        dac[i] =
+        dac32_[i] =
             (std::uint32_t{dacTo8(e[0])} << 16) | (std::uint32_t{dacTo8(e[1])} << 8) | dacTo8(e[2]);
     }
     const std::uint8_t mode = attr_[kAttrModeControl];
@@ -48,8 +49,10 @@ void Vga::paletteLookup(std::array<std::uint32_t, 256> &out16,
         if (mode & kAttrP54Select)
             p = static_cast<std::uint8_t>((p & 0x0F) | ((select & 0x03) << 4));
         p = static_cast<std::uint8_t>(p | ((select & 0x0C) << 4));
-        out16[i] = dac[p];
+        lut16_[i] = dac32_[p];
     }
+    for (int i = 0; i < 256; ++i)
+        pairLut16_[i] = lut16_[i & 0x0F] | (std::uint64_t{lut16_[i >> 4]} << 32);
 }
 
 FrameView Vga::scanout() {
@@ -58,25 +61,37 @@ FrameView Vga::scanout() {
     const int clocks = crtc_[kCrtcHorizDisplayEnd] + 1;
     const std::uint8_t maxScan = crtc_[kCrtcMaxScanLine];
     int width, height;
+    const bool videoOn = (attrIndex_ & kAttrIndexVideoOn) != 0;
     if (textMode()) {
         width = clocks * ((seq_[kSeqClocking] & kSeqClock8Dot) ? 8 : 9);
         height = lines;
         width = std::clamp(width, 1, kMaxScanWidth);
         height = std::clamp(height, 1, kMaxScanHeight);
+        paletteLookup();
         renderText(width, height);
+        allRowsChanged_ = true;
+        fullRender_ = true;  // glyphs may sit anywhere in memory
     } else {
         const bool pixel256 = (attr_[kAttrModeControl] & kAttr256Colour) != 0;
         const int repeat = ((maxScan & 0x1F) + 1) * ((maxScan & kCrtcDoubleScan) ? 2 : 1);
         width = std::clamp(clocks * (pixel256 ? 4 : 8), 1, kMaxScanWidth);
         height = std::clamp(lines / repeat, 1, kMaxScanHeight);
-        renderGraphics(width, height, pixel256);
+        // Rows are converted again only when their memory changed, unless a
+        // register, the palette or the size changed since the last scanout.
+        const bool full = fullRender_ || width != frameWidth_ || height != frameHeight_;
+        if (full) paletteLookup();
+        if (renderGraphics(width, height, pixel256, full)) allRowsChanged_ = true;
+        fullRender_ = false;
     }
-    if (!(attrIndex_ & kAttrIndexVideoOn)) {
+    dirty_.fill(0);
+    if (!videoOn) {
         // The palette belongs to the CPU: nothing but the border colour shows.
         const std::uint8_t *e = dac_[attr_[kAttrOverscan] & pelMask_];
         const std::uint32_t border =
             (std::uint32_t{dacTo8(e[0])} << 16) | (std::uint32_t{dacTo8(e[1])} << 8) | dacTo8(e[2]);
         std::fill_n(frame_.begin(), static_cast<std::size_t>(width) * height, border);
+        allRowsChanged_ = true;
+        fullRender_ = true;
     }
     frameWidth_ = width;
     frameHeight_ = height;
@@ -85,18 +100,35 @@ FrameView Vga::scanout() {
         std::span<const std::uint32_t>(frame_.data(), static_cast<std::size_t>(width) * height)};
 }
 
-void Vga::renderGraphics(int width, int height, bool pixel256) {
-    std::array<std::uint32_t, 256> lut16, dac;
-    paletteLookup(lut16, dac);
+// Converts the rows of the picture (all, or those whose memory changed);
+// true when every row was converted.
+bool Vga::renderGraphics(int width, int height, bool pixel256, bool full) {
     const std::uint32_t unit = (crtc_[kCrtcUnderline] & kCrtcDoubleword)   ? 4
                                : (crtc_[kCrtcModeControl] & kCrtcByteMode) ? 1
                                                                            : 2;
     const std::uint32_t stride = crtc_[kCrtcOffset] * 2u;
-    std::uint32_t *out = frame_.data();
-    if (pixel256) {
-        const int clocks = width / 4;
-        for (int y = 0; y < height; ++y) {
-            std::uint32_t counter = latchedStart_ + y * stride;
+    const int clocks = width / (pixel256 ? 4 : 8);
+    // Whether any address of the row starting at character clock `counter` changed.
+    auto rowDirty = [&](std::uint32_t counter) {
+        const std::uint32_t first = (counter * unit) & 0xFFFF;
+        const std::uint32_t last = first + (static_cast<std::uint32_t>(clocks) - 1) * unit;
+        auto any = [&](std::uint32_t from, std::uint32_t to) {
+            for (std::uint32_t b = from >> kDirtyShift; b <= to >> kDirtyShift; ++b)
+                if (dirty_[b]) return true;
+            return false;
+        };
+        if (clocks <= 0) return false;
+        if (last < kVgaWindowBytes) return any(first, last);
+        return any(first, 0xFFFF) || any(0, last & 0xFFFF);
+    };
+    const std::uint32_t *dac = dac32_.data();
+    const std::uint64_t *pairs = pairLut16_.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t counter = latchedStart_ + y * stride;
+        if (!full && !rowDirty(counter)) continue;
+        rowChanged_[static_cast<std::size_t>(y)] = 1;
+        std::uint32_t *out = frame_.data() + static_cast<std::size_t>(y) * width;
+        if (pixel256) {
             for (int c = 0; c < clocks; ++c) {
                 const std::uint32_t w = mem_[((counter + c) * unit) & 0xFFFF];
                 out[0] = dac[w & 0xFF];
@@ -105,26 +137,28 @@ void Vga::renderGraphics(int width, int height, bool pixel256) {
                 out[3] = dac[w >> 24];
                 out += 4;
             }
+            continue;
         }
-        return;
-    }
-    const int clocks = width / 8;
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t counter = latchedStart_ + y * stride;
         for (int c = 0; c < clocks; ++c) {
             const std::uint32_t w = mem_[((counter + c) * unit) & 0xFFFF];
+            // Byte i of px is the 4-bit value of pixel i; pp pairs pixels
+            // 2j and 2j + 1 in byte 2j.
             const std::uint64_t px = kBitSpread.v[w & 0xFF] | (kBitSpread.v[(w >> 8) & 0xFF] << 1) |
                                      (kBitSpread.v[(w >> 16) & 0xFF] << 2) |
                                      (kBitSpread.v[w >> 24] << 3);
-            for (int i = 0; i < 8; ++i) out[i] = lut16[(px >> (8 * i)) & 0x0F];
+            const std::uint64_t pp = px | (px >> 4);
+            for (int j = 0; j < 4; ++j) {
+                const std::uint64_t two = pairs[(pp >> (16 * j)) & 0xFF];
+                std::memcpy(out + 2 * j, &two, sizeof two);
+            }
             out += 8;
         }
     }
+    return full;
 }
 
 void Vga::renderText(int width, int height) {
-    std::array<std::uint32_t, 256> lut16, dac;
-    paletteLookup(lut16, dac);
+    const std::array<std::uint32_t, 256> &lut16 = lut16_;
     const int cellHeight = (crtc_[kCrtcMaxScanLine] & 0x1F) + 1;
     const int dots = (seq_[kSeqClocking] & kSeqClock8Dot) ? 8 : 9;
     const int cols = width / dots;

@@ -10,7 +10,7 @@ void Vga::writeSeq(std::uint8_t idx, std::uint8_t v) {
     if (idx > kSeqMemoryMode) return;
     seq_[idx] = v;
     if (idx == kSeqMapMask || idx == kSeqMemoryMode) updateWritePath();
-    if (idx != kSeqMapMask) ++generation_;
+    if (idx != kSeqMapMask) invalidate();
 }
 
 }  // namespace vpc

@@ -104,7 +104,7 @@ void Vga::teletype(std::string_view text) {
     const std::uint32_t cursor = base / 2 + row * cols + col;
     crtc_[kCrtcCursorHigh] = static_cast<std::uint8_t>(cursor >> 8);
     crtc_[kCrtcCursorLow] = static_cast<std::uint8_t>(cursor);
-    ++generation_;
+    invalidate();
 }
 
 }  // namespace vpc

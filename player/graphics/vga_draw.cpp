@@ -207,16 +207,13 @@ int animv11(ViewPtr theView, AnimPtr theFrame, int buf) {
 }
 
 void VGALin13(const std::uint8_t *src, unsigned dst, int count, int, int) {
-    // One map-mask change per plane; each plane's bytes go out as one block.
-    std::uint8_t run[kRowBytes];
+    // The four planes' bytes of the row go out at once; the map mask ends as
+    // plane-by-plane writing leaves it.
     if (count > kRowBytes) count = kRowBytes;
-    auto &vga = vpc::vga();
-    for (int k = 0; k < 4; ++k) {
-        SeqOut(kMapMask, 1 << k);
-        for (int i = 0; i < count; ++i) run[i] = src[4 * i + k];
-        vga.writeMemBlock(dst & 0xFFFF,
-                          std::span<const std::uint8_t>(run, static_cast<std::size_t>(count)));
-    }
+    if (count > 0)
+        vpc::vga().writePixelsUnchained(
+            dst & 0xFFFF, std::span<const std::uint8_t>(src, 4 * static_cast<std::size_t>(count)));
+    SeqOut(kMapMask, 1 << 3);
 }
 
 void VGAOvl13(const std::uint8_t *src, unsigned dst, int count, int, int, int tcol) {

@@ -140,6 +140,7 @@ TEST(Checker, BrokenMovieReportsEachPlantedFault) {
         {"never-chosen", "START.SHT", "event 2 hotspot, avenue 3", "beyond"},
         {"hotspot", "START.SHT", "event 1 hotspot", "degenerate"},
         {"hotspot", "START.SHT", "event 2 hotspot", "(100,100)-(200,200) do not match"},
+        {"hotspot", "START.SHT", "event 8 hotspot", "outside the pointer's 320 x 200 space"},
         {"event-type", "START.SHT", "event 3 type 12", "no input"},
         {"event-type", "START.SHT", "event 4 up", "keypad"},
         {"never-written", "START.SHT", "", "NEVERSET"},

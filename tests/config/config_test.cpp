@@ -11,17 +11,14 @@
 #include "platform/dos/dos_crt.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
+#include "support/scratch.h"
 
 namespace {
 
 class ConfigFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qvx-config-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = testsupport::FreshTestFolder("qvx-config");
         vpc::setCurrentMachine(&machine_);
         vpc::dos().mount('C', {dir_}, "");
     }

@@ -11,16 +11,14 @@
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
+#include "support/scratch.h"
 
 namespace vpc::testing {
 
 class DosFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("qvx-dos-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("qvx-dos");
         std::filesystem::create_directories(root_ / "c");
         std::filesystem::create_directories(root_ / "d");
         machine_ = std::make_unique<Machine>(host_, profile());

@@ -166,6 +166,16 @@ TEST_P(CursorBoxOnScreen, FrameAndBracketsCoverTheHotSpotAndEraseInTheirColour) 
     }
 }
 
+TEST_P(CursorBoxOnScreen, CursorModesWithoutABoxLeaveTheScreenAlone) {
+    std::vector<std::uint8_t> before = window();
+    for (int style : {2, 3}) {
+        shot_.In.ic_InputType = static_cast<std::int8_t>(style);
+        DrawCursor(&view_, hotSpot(40, 60, 79, 99), 1);
+        DrawCursor(&view_, hotSpot(40, 60, 79, 99), 0);
+    }
+    EXPECT_TRUE(window() == before) << GetParam().name;
+}
+
 TEST_P(CursorBoxOnScreen, BoxStopsAtTheEdgeOfTheScreen) {
     shot_.In.ic_InputType = 6;
     // Wholly below the screen (picture rows of a tall mode): nothing is written anywhere.

@@ -24,19 +24,7 @@ class GfxTest : public ::testing::Test {
     // A picture whose pixel (x, y) is colour(x, y), 0xRRGGBB.
     static tools::RgbImage Image(int w, int h,
                                  const std::function<std::uint32_t(int, int)> &colour) {
-        tools::RgbImage img;
-        img.width = w;
-        img.height = h;
-        img.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t c = colour(x, y);
-                std::uint8_t *p = &img.rgb[3 * (static_cast<std::size_t>(y) * w + x)];
-                p[0] = static_cast<std::uint8_t>(c >> 16);
-                p[1] = static_cast<std::uint8_t>(c >> 8);
-                p[2] = static_cast<std::uint8_t>(c);
-            }
-        return img;
+        return tools::MakeRgbImage(w, h, colour);
     }
 
     GfxTest() : machine(host) {

@@ -5,6 +5,7 @@
 
 #include "common/config.h"
 #include "installer_fixture.h"
+#include "platform/dos/command_runner.h"
 
 namespace installer_test {
 namespace {
@@ -55,8 +56,9 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
             found = found || vpc::upperCaseForTest(e.path().filename().string()) == f;
         EXPECT_TRUE(found) << f;
     }
-    EXPECT_EQ(read("c/GAMES/TORVA/DISK1.BAT"), "DIR D: >nul:\r\nQVXPLAY -P TORVA1/ ");
-    EXPECT_EQ(read("c/GAMES/TORVA/DISK3.BAT"), "DIR D: >nul:\r\nQVXPLAY -P TORVA3/ ");
+    for (const char *n : {"1", "2", "3"})
+        EXPECT_EQ(read(std::string("c/GAMES/TORVA/DISK") + n + ".BAT"),
+                  std::string("DIR D: >nul:\r\nQVXPLAY -P TORVA") + n + "/ ");
     EXPECT_EQ(read("c/GAMES/TORVA/TORVA.LOG"), "0\tC:\\\r\n1\tGAMES\r\n1\tTORVA \r\n");
     EXPECT_FALSE(exists("c/torva.log"));
     const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
@@ -65,6 +67,29 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
     EXPECT_NE(cfg.find("[MIDI]            0 NULL ID: 0 P: 0  I: 0"), std::string::npos) << cfg;
     EXPECT_FALSE(exists("d/TORVA.CFG"));
     expectScreen("end-full-installation");
+}
+
+TEST_F(InstallerRun, InstalledDisk1StartsThePlayerOnTheFirstDisc) {
+    ASSERT_EQ(run(join(join(kToDirectory, {"Enter"}), kRestOfInstall)), 0);
+    ASSERT_EQ(vpc::dos().setCurrentDrive('C'), 0);
+    ASSERT_EQ(vpc::dos().chdir("\\GAMES\\TORVA"), 0);
+    std::vector<std::string> started;
+    auto player = [&](int argc, char **argv) {
+        std::string line;
+        for (int i = 0; i < argc; ++i) line += std::string(i ? " " : "") + argv[i];
+        std::string dir;
+        vpc::dos().currentDirectory('C', dir);
+        std::uint8_t attrib = 0;
+        started.push_back(line + " in C:\\" + dir +
+                          (vpc::dos().attributes("D:\\TORVA1", attrib) == 0 ? ", D:\\TORVA1 there"
+                                                                            : ", no D:\\TORVA1"));
+        return 0;
+    };
+    char name[] = "qvxrun", arg[] = "DISK1";
+    char *argv[] = {name, arg, nullptr};
+    EXPECT_EQ(vpc::BatchRunnerMain(2, argv, player), 0);
+    EXPECT_EQ(started,
+              std::vector<std::string>{"QVXPLAY -P TORVA1/ in C:\\GAMES\\TORVA, D:\\TORVA1 there"});
 }
 
 TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
@@ -83,8 +108,10 @@ TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
     EXPECT_TRUE(output_.ends_with(kInstalled)) << output_;
     EXPECT_TRUE(exists("c/GAMES/TORVA/LOADPATS.EXE"));
     EXPECT_TRUE(exists("c/GAMES/TORVA/TORPATCH.INI"));
-    EXPECT_EQ(read("c/GAMES/TORVA/DISK2.BAT"),
-              "DIR D: >nul:\r\nLOADPATS -iTORPATCH.INI\r\n QVXPLAY -P TORVA2/ ");
+    for (const char *n : {"1", "2", "3"})
+        EXPECT_EQ(
+            read(std::string("c/GAMES/TORVA/DISK") + n + ".BAT"),
+            std::string("DIR D: >nul:\r\nLOADPATS -iTORPATCH.INI\r\n QVXPLAY -P TORVA") + n + "/ ");
     const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
     EXPECT_NE(cfg.find("[DIGITAL]         1 GravisUltraSound ID: E023   P: 220   I: 11"),
               std::string::npos)

@@ -8,6 +8,7 @@ namespace {
 struct ScreenRun {
     const char *what;
     std::vector<std::string> keys;
+    vpc::MachineProfile profile = {};
 };
 
 TEST_F(InstallerRun, ScreensMatchTheirReferences) {
@@ -19,6 +20,9 @@ TEST_F(InstallerRun, ScreensMatchTheirReferences) {
                           "joy:100 100", "joy:100 100 A", "joy:100 100", "joy:100 -100 A B",
                           "shot:joystick-arrows", "Enter", "Esc"})
         joystick.push_back(k);
+    vpc::MachineProfile sevenDrives;
+    sevenDrives.cdromCount = 7;
+    sevenDrives.cdromFirst = 'D';
     const ScreenRun runs[] = {
         {"main menu", {"shot:main-menu", "Esc"}},
         // Full install: README left, directory accepted, under its prompt.
@@ -31,6 +35,10 @@ TEST_F(InstallerRun, ScreensMatchTheirReferences) {
         {"sound test",
          {"Down", "Down", "Enter", "Enter", "Enter", "shot:sound-test", "Esc", "Esc", "Esc"}},
         {"joystick", joystick},
+        // CD-ROM Speed Test with seven drive letters: six drives offered.
+        {"drive menu",
+         {"Down", "Down", "Down", "Down", "Enter", "shot:drive-menu-seven-letters", "Esc", "Esc"},
+         sevenDrives},
         // Audio Configuration, no digital sound, MIDI yes, FM, change the port.
         {"hexadecimal port editor",
          {"Down", "Down", "Enter", "Down", "Down", "Enter", "Enter", "Enter", "Esc", "2", "2",
@@ -39,7 +47,7 @@ TEST_F(InstallerRun, ScreensMatchTheirReferences) {
     };
     for (const ScreenRun &r : runs) {
         SCOPED_TRACE(r.what);
-        EXPECT_EQ(run(r.keys), 0);
+        EXPECT_EQ(run(r.keys, r.profile), 0);
         EXPECT_EQ(left_, 0u);
         EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
     }

@@ -16,6 +16,7 @@
 #include "platform/machine/machine.h"
 #include "player/shot/shot.h"
 #include "player/startup/main.h"
+#include "support/scratch.h"
 #include "tools/iff/iff_write.h"
 #include "tools/shot/shot_source.h"
 
@@ -65,15 +66,10 @@ const char *kScript = R"(
 class MovieTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("qvx-movie-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("qvx-movie");
         std::filesystem::create_directories(root_ / "c");
         std::filesystem::create_directories(root_ / "d");
-        for (const char *bank : {"melodic.bnk", "drum.bnk"})
-            std::filesystem::copy_file(std::filesystem::path(QVX_BINARY_DIR) / "banks" / bank,
-                                       root_ / "c" / bank);
+        testsupport::CopyDefaultBanks(root_ / "c");
         for (const auto &[name, source] : kMovie) {
             std::vector<std::uint8_t> bytes;
             std::string error;
@@ -98,9 +94,7 @@ class MovieTest : public ::testing::Test {
         std::filesystem::remove_all(root_);
     }
     void write(const std::string &rel, const std::vector<std::uint8_t> &bytes) {
-        std::ofstream(root_ / rel, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteBytes(root_ / rel, bytes);
     }
     std::string read(const std::string &rel) {
         std::ifstream in(root_ / rel, std::ios::binary);

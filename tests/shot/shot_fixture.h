@@ -23,6 +23,7 @@
 #include "player/startup/localise.h"
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
+#include "support/scratch.h"
 #include "tools/shot/shot_source.h"
 
 namespace shottest {
@@ -30,10 +31,7 @@ namespace shottest {
 class ShotFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("qvx-shot-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("qvx-shot");
         std::filesystem::create_directories(root_ / "c");
         vpc::HostOptions o;
         o.build = 431;

@@ -30,6 +30,7 @@
 #include "player/shot/shot.h"
 #include "player/startup/main.h"
 #include "player/startup/services.h"
+#include "support/scratch.h"
 #include "tools/iff/anim_build.h"
 #include "tools/iff/iff_write.h"
 #include "tools/shot/shot_source.h"
@@ -82,18 +83,10 @@ std::string ShotSource(int i) {
 }
 
 tools::RgbImage Frame(int shift) {
-    tools::RgbImage img;
-    img.width = 320;
-    img.height = 200;
-    img.rgb.resize(320 * 200 * 3);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            std::uint8_t *p = &img.rgb[3 * (static_cast<std::size_t>(y) * 320 + x)];
-            bool on = ((x + shift) / 20 + y / 20) % 2;
-            p[0] = p[1] = on ? 255 : 32;
-            p[2] = static_cast<std::uint8_t>(shift * 20);
-        }
-    return img;
+    return tools::MakeRgbImage(320, 200, [shift](int x, int y) {
+        std::uint32_t grey = ((x + shift) / 20 + y / 20) % 2 ? 255 : 32;
+        return grey << 16 | grey << 8 | static_cast<std::uint8_t>(shift * 20);
+    });
 }
 
 class AvenueSoak : public ::testing::Test {
@@ -101,13 +94,10 @@ class AvenueSoak : public ::testing::Test {
     void SetUp() override { make(); }
     void walk();
     void make() {
-        root_ = std::filesystem::temp_directory_path() / ("qvx-soak-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("qvx-soak");
         std::filesystem::create_directories(root_ / "c");
         std::filesystem::create_directories(root_ / "d");
-        for (const char *bank : {"melodic.bnk", "drum.bnk"})
-            std::filesystem::copy_file(std::filesystem::path(QVX_BINARY_DIR) / "banks" / bank,
-                                       root_ / "c" / bank);
+        testsupport::CopyDefaultBanks(root_ / "c");
         std::string error;
         std::vector<std::uint8_t> bytes;
         for (int i = 0; i < kShots; ++i) {
@@ -135,9 +125,7 @@ class AvenueSoak : public ::testing::Test {
         std::filesystem::remove_all(root_);
     }
     void write(const std::string &rel, const std::vector<std::uint8_t> &bytes) {
-        std::ofstream(root_ / rel, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteBytes(root_ / rel, bytes);
     }
     std::filesystem::path root_;
 };

@@ -16,22 +16,17 @@
 #include "platform/host/runner.h"
 #include "platform/machine/machine.h"
 #include "player/startup/main.h"
+#include "support/scratch.h"
 
 namespace startup_test {
 
 class PlayerRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("qvx-startup-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
+        root_ = testsupport::FreshTestFolder("qvx-startup");
         std::filesystem::create_directories(root_ / "c");
         std::filesystem::create_directories(root_ / "d");
-        // The FM device's default banks, as an installation has them.
-        for (const char *bank : {"melodic.bnk", "drum.bnk"})
-            std::filesystem::copy_file(std::filesystem::path(QVX_BINARY_DIR) / "banks" / bank,
-                                       root_ / "c" / bank);
+        testsupport::CopyDefaultBanks(root_ / "c");
     }
     void TearDown() override {
         vpc::setHostOptions({});

@@ -133,6 +133,55 @@ TEST_F(VgaMemory, BulkFormsMatchBytewiseAccess) {
     EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
 }
 
+TEST_F(VgaMemory, UnchainedRowMatchesPlaneByPlaneWrites) {
+    // The bulk row against four map-mask writes of its planes, in the plain
+    // write state and in states that need the full write path.
+    struct Case {
+        const char *what;
+        std::uint8_t gfxIndex, gfxValue;
+        std::uint32_t at;
+        std::size_t pixels;
+    };
+    const Case cases[] = {
+        {"plain", 0x08, 0xFF, 0x0100, 320},
+        {"wraps at the window's end", 0x08, 0xFF, 0xFFE0, 320},
+        {"bit mask", 0x08, 0x3C, 0x0100, 320},
+        {"write mode 2", 0x05, 0x02, 0x0100, 320},
+        {"not whole cells", 0x08, 0xFF, 0x0100, 318},
+    };
+    std::vector<std::uint8_t> px(320);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i * 37 + 5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reset = [&] {
+            for (std::uint32_t a = 0; a < 0x10000; a += 1)
+                planes(a, {static_cast<std::uint8_t>(a), 0x11, 0x22,
+                           static_cast<std::uint8_t>(a >> 8)});
+        };
+        gfx(c.gfxIndex, c.gfxValue);
+        const std::span<const std::uint8_t> row(px.data(), c.pixels);
+        reset();
+        vga().readMem(0x0100);  // latches for the modes that use them
+        for (int k = 0; k < 4; ++k) {
+            seq(0x02, static_cast<std::uint8_t>(1 << k));
+            std::vector<std::uint8_t> plane;
+            for (std::size_t i = static_cast<std::size_t>(k); i < row.size(); i += 4)
+                plane.push_back(row[i]);
+            vga().writeMemBlock(c.at, plane);
+        }
+        std::vector<std::array<std::uint8_t, 4>> want;
+        for (std::uint32_t a = 0; a < 0x10000; ++a) want.push_back(planesAt(a));
+        reset();
+        vga().readMem(0x0100);
+        seq(0x02, 0x05);
+        vga().writePixelsUnchained(c.at, row);
+        EXPECT_EQ(vga().seqReg(0x02), 0x05) << "map mask unchanged";
+        for (std::uint32_t a = 0; a < 0x10000; ++a)
+            ASSERT_EQ(planesAt(a), want[a]) << "address " << a;
+        gfx(c.gfxIndex, c.gfxIndex == 0x08 ? 0xFF : 0x00);
+    }
+}
+
 TEST_F(VgaMemory, WriteCostChargesVirtualTime) {
     vga().setWriteCost(100);
     const vpc::Nanos before = machine.now();

@@ -153,6 +153,89 @@ TEST_F(Scanout, AChangedPictureIsPresentedOnceAtTheRetrace) {
     EXPECT_EQ(host.frames.size(), before + 1);
 }
 
+TEST_F(Scanout, ConvertingOnlyChangedRowsMatchesAWholeConversion) {
+    // Writes of every kind, on and off the displayed page and across the end
+    // of the window; after each, the scanout must equal one converted whole
+    // (forced by rewriting a DAC entry with its own value), and the frame
+    // handed over at the retrace must be that picture.
+    struct Layout {
+        const char *what;
+        bool sixteenColour;
+        std::uint16_t start;
+    };
+    const Layout layouts[] = {
+        {"unchained 256 colours", false, 0x0000},
+        {"unchained, page wrapping", false, 0xF000},
+        {"16 colours", true, 0x0000},
+        {"16 colours, page wrapping", true, 0xC000},
+    };
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.what);
+        if (l.sixteenColour)
+            vpc::biosSetVideoMode(0x0E);
+        else
+            unchained13();
+        for (int i = 0; i < 256; ++i)
+            dac(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i & 63),
+                static_cast<std::uint8_t>((i * 5) & 63), static_cast<std::uint8_t>((i >> 2) & 63));
+        crtc(0x0C, static_cast<std::uint8_t>(l.start >> 8));
+        crtc(0x0D, static_cast<std::uint8_t>(l.start));
+        nextRetrace();
+        std::uint32_t seed = 12345;
+        auto rnd = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        std::vector<std::uint8_t> data(400);
+        for (int step = 0; step < 40; ++step) {
+            for (auto &b : data) b = static_cast<std::uint8_t>(rnd());
+            const std::uint32_t at = rnd() & 0xFFFF;
+            seq(0x02, static_cast<std::uint8_t>(rnd() & 0x0F));
+            switch (step % 6) {
+                case 0:
+                    vga().writeMemBlock(at, data);
+                    break;
+                case 1:
+                    vga().fillMem(at, rnd() % 3000, data[0]);
+                    break;
+                case 2:
+                    vga().setPlaneByte(static_cast<int>(rnd() & 3), at, data[1]);
+                    break;
+                case 3:
+                    vga().writePixelsUnchained(at, data);
+                    break;
+                case 4:  // write mode 2 through the latches, one pixel's bit
+                    gfx(0x05, 0x02);
+                    gfx(0x08, static_cast<std::uint8_t>(1 << (rnd() & 7)));
+                    vga().readMem(at);
+                    vga().writeMem(at, data[2]);
+                    gfx(0x08, 0xFF);
+                    gfx(0x05, 0x00);
+                    break;
+                default:  // chain-4 addressing for a moment
+                    seq(0x04, 0x0E);
+                    vga().writeMem(at, data[3]);
+                    seq(0x04, 0x06);
+                    break;
+            }
+            const vpc::FrameView part = vga().scanout();
+            const std::vector<std::uint32_t> got(part.pixels.begin(), part.pixels.end());
+            dac(7, 7, 35 & 63, 1);  // entry 7's own value
+            const vpc::FrameView whole = vga().scanout();
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), whole.pixels.begin()))
+                << "step " << step;
+            if (step % 5 == 4) {
+                vga().setPlaneByte(0, l.start + 10u * static_cast<std::uint32_t>(step), data[5]);
+                const vpc::FrameView f = vga().scanout();
+                const std::vector<std::uint32_t> now(f.pixels.begin(), f.pixels.end());
+                nextRetrace();
+                ASSERT_FALSE(host.frames.empty());
+                EXPECT_EQ(host.frames.back().pixels, now) << "step " << step;
+            }
+        }
+    }
+}
+
 TEST_F(Scanout, StickyPaletteSurvivesModeSets) {
     vpc::biosSetVideoMode(0x13);
     vpc::biosDefaultPaletteLoading(false);

@@ -50,6 +50,7 @@ constexpr int kStopAbort = 255;               // the user abort: the player clos
 constexpr int kStopEvents = 10;               // stop events 0..9 select digit events
 constexpr std::size_t kMaxSongBytes = 65535;  // the song loader's 16-bit size
 constexpr int kMaxFrames = 32767;
+constexpr int kPointerSpaceW = 320, kPointerSpaceH = 200;  // MouseX, MouseY
 
 std::string Upper(std::string s) {
     for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -550,6 +551,13 @@ class Checker {
                     ") do not match the points' (" + std::to_string(minX) + "," +
                     std::to_string(minY) + ")-(" + std::to_string(maxX) + "," +
                     std::to_string(maxY) + ")");
+        // Hot spots are in the mouse pointer's 320 x 200 space whatever the picture's mode.
+        if (!keypad && (maxX < 0 || maxY < 0 || minX >= kPointerSpaceW || minY >= kPointerSpaceH))
+            add(Severity::Error, "hotspot", shot, where,
+                "polygon (" + std::to_string(minX) + "," + std::to_string(minY) + ")-(" +
+                    std::to_string(maxX) + "," + std::to_string(maxY) +
+                    ") lies outside the pointer's 320 x 200 space, which hot spots use in every "
+                    "mode: the mouse cannot reach it and no cursor box shows on it");
     }
 
     static bool ActiveOn(const AveList &a, int frame) {
