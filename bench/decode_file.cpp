@@ -1,6 +1,8 @@
 // Decode of a picture or animation file named by QVX_BENCH_FILE, frame after
-// frame, each one scanned out as the host would show it. bench/compare-decode.sh
-// runs it on the same files it gives FFmpeg.
+// frame, each one scanned out as the host would show it: a picture on the page
+// shown, each animation frame on the hidden page, which is then shown at the
+// next retrace as the player does. bench/compare-decode.sh runs it on the same
+// files it gives FFmpeg, and counts the same frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -39,6 +41,7 @@ void BM_FileDecodeAndScanout(benchmark::State &state, std::filesystem::path file
     for (auto _ : state) {
         // One pass: the first picture, then every delta of the animation.
         ViewHWRead(view, 0);
+        ViewHWDisplay(view, 0);
         benchmark::DoNotOptimize(vpc::vga().scanout().pixels.data());
         ++frames;
         int buf = 1;
@@ -46,6 +49,7 @@ void BM_FileDecodeAndScanout(benchmark::State &state, std::filesystem::path file
             if (!f->DltaSize) continue;
             GetDeltaFromXMS(view, f);
             ViewHWAnim(view, f, buf);
+            ViewHWDisplay(view, buf);
             buf ^= 1;
             benchmark::DoNotOptimize(vpc::vga().scanout().pixels.data());
             ++frames;

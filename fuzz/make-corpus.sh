@@ -8,7 +8,7 @@ build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool=$build/bin/qvxtool
 out=$build/corpus
-mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text}
+mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font}
 shopt -s nullglob
 for src in "$root"/demo/disc*/*.txt; do
   base=$(basename "$(dirname "$src")")_$(basename "$src" .txt)
@@ -17,6 +17,7 @@ for src in "$root"/demo/disc*/*.txt; do
 done
 for src in "$root"/demo/streams/*.txt; do cp "$src" "$out/nxl_source/"; done
 for src in "$root"/demo/routes/*.txt; do cp "$src" "$out/input_script/"; done
+cp "$root/demo/installer/font.txt" "$out/text_font/"
 # Small pictures and animations in each depth and compression.
 if [ -x "$tool" ] && command -v convert >/dev/null; then
   tmp=$(mktemp -d)

@@ -40,18 +40,22 @@ int diskOfBatch(std::string name) {
     return 1;
 }
 
-// While a program runs: at its end, however it ends, the memory blocks it
-// left allocated go back to DOS, as DOS frees a program's memory at exit.
-class ProgramMemory {
+// What DOS undoes when a program ends, however it ends: the memory blocks it
+// left allocated go back, and the critical-error handler it installed goes
+// (DOS restores INT 24h from the program's PSP; the interpreter has none of
+// its own here, so a later error fails the command instead of calling into
+// a program that is gone).
+class ProgramEnd {
   public:
-    ProgramMemory() : before_(pc().memory().usedSegments()) {}
-    ~ProgramMemory() {
+    ProgramEnd() : before_(pc().memory().usedSegments()) {}
+    ~ProgramEnd() {
         MemoryArena &arena = pc().memory();
         for (std::uint16_t seg : arena.usedSegments())
             if (!std::binary_search(before_.begin(), before_.end(), seg)) arena.release(seg);
+        dos().setCriticalHandler(nullptr);
     }
-    ProgramMemory(const ProgramMemory &) = delete;
-    ProgramMemory &operator=(const ProgramMemory &) = delete;
+    ProgramEnd(const ProgramEnd &) = delete;
+    ProgramEnd &operator=(const ProgramEnd &) = delete;
 
   private:
     std::vector<std::uint16_t> before_;
@@ -79,7 +83,7 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         std::vector<char *> v;
         for (std::string &a : copy) v.push_back(a.data());
         v.push_back(nullptr);
-        const ProgramMemory memory;
+        const ProgramEnd end;
         return player(static_cast<int>(copy.size()), v.data());
     });
     // Every disc's script is read before anything runs, as --script is.

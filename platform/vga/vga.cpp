@@ -211,13 +211,11 @@ void Vga::presentIfChanged() {
     const std::size_t n = static_cast<std::size_t>(f.width) * f.height;
     const std::size_t w = static_cast<std::size_t>(f.width);
     bool same = f.width == shownWidth_ && f.height == shownHeight_ && presented_ > 0;
-    if (same && allRowsChanged_) {
-        same = std::equal(f.pixels.begin(), f.pixels.end(), shown_.begin());
-        if (!same) std::copy_n(f.pixels.begin(), n, shown_.begin());
-    } else if (same) {
-        // Only rows converted since the last hand-over can differ from it.
+    if (same) {
+        // Only rows converted since the last hand-over can differ from it;
+        // rows that did are copied.
         for (int y = 0; y < f.height; ++y) {
-            if (!rowChanged_[static_cast<std::size_t>(y)]) continue;
+            if (!allRowsChanged_ && !rowChanged_[static_cast<std::size_t>(y)]) continue;
             const auto row = f.pixels.begin() + static_cast<std::ptrdiff_t>(y * w);
             const auto to = shown_.begin() + static_cast<std::ptrdiff_t>(y * w);
             if (std::equal(row, row + static_cast<std::ptrdiff_t>(w), to)) continue;

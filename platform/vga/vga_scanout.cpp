@@ -19,16 +19,20 @@
 namespace vpc {
 namespace {
 
-// Byte i of entry b is bit (7 - i) of b: one plane's contribution to 8 pixels.
-struct BitSpread {
-    std::uint64_t v[256];
-    constexpr BitSpread() : v{} {
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i)
-                if (b & (0x80 >> i)) v[b] |= std::uint64_t{1} << (8 * i);
+// Plane k's byte of a 16-colour character clock as bit k of its eight 4-bit
+// pixels, laid out in pairs: pixels 2j and 2j + 1 in the low and high nibble
+// of byte 2j (the odd bytes stay clear).
+struct PairSpread {
+    std::uint64_t v[4][256];
+    constexpr PairSpread() : v{} {
+        for (int k = 0; k < 4; ++k)
+            for (int b = 0; b < 256; ++b)
+                for (int i = 0; i < 8; ++i)
+                    if (b & (0x80 >> i))
+                        v[k][b] |= std::uint64_t{1} << (16 * (i / 2) + 4 * (i % 2) + k);
     }
 };
-constexpr BitSpread kBitSpread;
+constexpr PairSpread kPairSpread;
 
 }  // namespace
 
@@ -141,16 +145,12 @@ bool Vga::renderGraphics(int width, int height, bool pixel256, bool full) {
         }
         for (int c = 0; c < clocks; ++c) {
             const std::uint32_t w = mem_[((counter + c) * unit) & 0xFFFF];
-            // Byte i of px is the 4-bit value of pixel i; pp pairs pixels
-            // 2j and 2j + 1 in byte 2j.
-            const std::uint64_t px = kBitSpread.v[w & 0xFF] | (kBitSpread.v[(w >> 8) & 0xFF] << 1) |
-                                     (kBitSpread.v[(w >> 16) & 0xFF] << 2) |
-                                     (kBitSpread.v[w >> 24] << 3);
-            const std::uint64_t pp = px | (px >> 4);
-            for (int j = 0; j < 4; ++j) {
-                const std::uint64_t two = pairs[(pp >> (16 * j)) & 0xFF];
-                std::memcpy(out + 2 * j, &two, sizeof two);
-            }
+            const std::uint64_t pp = kPairSpread.v[0][w & 0xFF] |
+                                     kPairSpread.v[1][(w >> 8) & 0xFF] |
+                                     kPairSpread.v[2][(w >> 16) & 0xFF] | kPairSpread.v[3][w >> 24];
+            const std::uint64_t two[4] = {pairs[pp & 0xFF], pairs[(pp >> 16) & 0xFF],
+                                          pairs[(pp >> 32) & 0xFF], pairs[(pp >> 48) & 0xFF]};
+            std::memcpy(out, two, sizeof two);
             out += 8;
         }
     }

@@ -111,6 +111,15 @@ void MapPlane(const std::uint8_t *src, std::uint8_t *dst, int count, int plane) 
     }
 }
 
+void ChunkyRow(const std::uint8_t *const *planes, int nplanes, std::uint8_t *dst, int count) {
+    // Eight pixels at a time in a register, each plane's byte spread to its bit.
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t v = 0;
+        for (int p = 0; p < nplanes; ++p) v |= kSpread.bits[planes[p][i]] << p;
+        std::memcpy(dst + 8 * i, &v, 8);
+    }
+}
+
 void ShiftPal(std::uint8_t *pal, int num) {
     for (int i = 0; i < 3 * num; ++i) {
         std::uint8_t v = static_cast<std::uint8_t>(pal[i] >> 2);

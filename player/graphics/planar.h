@@ -21,6 +21,10 @@ void EndVRead();
 // and a row whose source runs out is completed with zeros.
 int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst, int comp);
 void MapPlane(const std::uint8_t *src, std::uint8_t *dst, int count, int plane);
+// 8 * count chunky pixels at dst from count bytes of each of nplanes (0-8)
+// plane rows: bit p of a pixel from plane p, the other bits clear. The same
+// as clearing dst and calling MapPlane once per plane.
+void ChunkyRow(const std::uint8_t *const *planes, int nplanes, std::uint8_t *dst, int count);
 void ShiftPal(std::uint8_t *pal, int num);
 std::uint8_t ReverseBits(std::uint8_t b);
 // Reverses every data byte of ncols method-5 op lists at data, stopping at end.

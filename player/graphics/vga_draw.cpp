@@ -86,7 +86,10 @@ int ReadPicture(ViewPtr v, int buf, unsigned pageSize, Layout layout, int tcol) 
     }
     RowReader rd{v, 0, rowBytes};
     alignas(8) std::uint8_t line[kLineBytes];
-    alignas(8) std::uint8_t plane[kPlaneBuf256];
+    std::uint8_t rows[9][kPlaneBuf256];  // the plane rows, then the mask row
+    std::memset(rows, 0, sizeof rows);
+    const std::uint8_t *rowAt[8];
+    for (int p = 0; p < 8; ++p) rowAt[p] = rows[p] + xbyte;
     std::uint8_t planes16[8][kPlaneBuf16];
     if (layout == Layout::Planar) std::memset(planes16, 0, sizeof planes16);
 
@@ -98,12 +101,9 @@ int ReadPicture(ViewPtr v, int buf, unsigned pageSize, Layout layout, int tcol) 
             // last plane it would show as a colour bit of pictures under 4 planes.
             if (v->MaskMode == 1) rd.plane(planes16[7]);
         } else {
-            std::memset(line, 0, kChunkyPixels);
-            for (int p = 0; p < planes; ++p) {
-                rd.plane(plane);
-                MapPlane(plane + xbyte, line, kCols320, p);
-            }
-            if (v->MaskMode == 1) rd.plane(plane);
+            for (int p = 0; p < planes; ++p) rd.plane(rows[p]);
+            if (v->MaskMode == 1) rd.plane(rows[8]);
+            if (row >= skip) ChunkyRow(rowAt, planes, line, kCols320);
         }
         if (row < skip) continue;
         if (layout == Layout::Planar) {

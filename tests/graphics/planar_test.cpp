@@ -48,6 +48,22 @@ TEST(MapPlane, OrsOnlyTheGivenBit) {
     }
 }
 
+TEST(MapPlane, ChunkyRowMatchesClearingAndMappingEachPlane) {
+    std::uint8_t planes[8][5];
+    for (int p = 0; p < 8; ++p)
+        for (int i = 0; i < 5; ++i) planes[p][i] = static_cast<std::uint8_t>(p * 53 + i * 29 + 7);
+    const std::uint8_t *rows[8];
+    for (int p = 0; p < 8; ++p) rows[p] = planes[p];
+    for (int n : {0, 1, 5, 8}) {
+        std::uint8_t want[40], got[40];
+        std::memset(want, 0, sizeof want);
+        for (int p = 0; p < n; ++p) MapPlane(planes[p], want, 5, p);
+        std::memset(got, 0xEE, sizeof got);
+        ChunkyRow(rows, n, got, 5);
+        EXPECT_EQ(0, std::memcmp(got, want, sizeof want)) << n << " planes";
+    }
+}
+
 TEST(Palette, ShiftPalNeverGivesBlack) {
     std::uint8_t pal[] = {0, 3, 4, 255, 128, 8};
     ShiftPal(pal, 2);

@@ -11,6 +11,7 @@
 
 #include "platform/dos/command_runner.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_crt.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/host/setup.h"
@@ -133,21 +134,28 @@ TEST_F(Commands, BatchRunnerPlaysOnAndChangesDiscs) {
 
 // With a script per disc the runner needs no one at the keyboard: each
 // disc's script starts with its batch file, and what a program left
-// allocated goes back to DOS when it ends.
+// allocated, and its critical-error handler, go when it ends.
 TEST_F(Commands, BatchRunnerFeedsDiscScriptsAndFreesWhatAProgramLeft) {
     put("c/DISK1.BAT", "QVXPLAY -P TORVA1/\r\n");
     put("c/DISK2.BAT", "QVXPLAY -P TORVA2/\r\n");
     put("c/one.txt", "# disc one: nothing to type\n");
     put("c/two.txt", "20 key Enter\n");
+    put("d2/TORVA2/x", "");
     vpc::HostOptions o;
     o.discScripts = {(root_ / "c/one.txt").string(), (root_ / "c/two.txt").string()};
     vpc::setHostOptions(o);
     const std::size_t blocks = machine_->memory().blocksInUse();
     std::vector<std::int64_t> started, keyAt;
+    int criticalCalls = 0;
     auto player = [&](int, char **) {
         started.push_back(machine_->ticks());
         std::uint16_t seg = 0, largest = 0;
         vpc::dos().allocate(100, seg, largest);  // never freed
+        vpc::dos().setCriticalHandler(
+            [&](std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {
+                ++criticalCalls;
+                return vpc::CriticalAction::Fail;
+            });
         if (started.size() == 1) {
             machine_->events().addAt(machine_->now() + vpc::ticksToNanos(300), [] {});
             while (machine_->ticks() < started[0] + 300) machine_->idle();
@@ -168,6 +176,10 @@ TEST_F(Commands, BatchRunnerFeedsDiscScriptsAndFreesWhatAProgramLeft) {
     EXPECT_GE(keyAt[0], started[1] + 20);
     EXPECT_LE(keyAt[0], started[1] + 23);
     EXPECT_EQ(machine_->memory().blocksInUse(), blocks);
+    // The program's critical-error handler went with it.
+    vpc::dos().setDriveReady('D', false);
+    EXPECT_LT(vpc::dosOpen("D:\\TORVA2\\x", 0), 0);
+    EXPECT_EQ(criticalCalls, 0);
 }
 
 TEST_F(Commands, BatchRunnerRefusesADiscScriptThatDoesNotParse) {

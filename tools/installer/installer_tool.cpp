@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,37 +128,28 @@ int dcbBackdrop(const std::string &out) {
     return 0;
 }
 
-// One PSF glyph packed into a 10x7 cell: empty columns dropped so the
+// One glyph packed into its 10x7 cell: empty columns dropped so the
 // installer's width scan (first empty column) finds the glyph's true width.
-void packGlyph(const vpc::PsfFont &f, int glyph, std::vector<std::uint8_t> &img, int code) {
-    const int rows = std::min(f.height, kCellH);
-    const int skip = f.height > kCellH + 1 ? (f.height - kCellH) / 2 : 0;
+// ink(r, c) tells whether row r, column c of the glyph is set.
+template <class Ink>
+void packGlyph(int width, int rows, const Ink &ink, std::vector<std::uint8_t> &img, int code) {
+    rows = std::min(rows, kCellH);
     std::vector<int> cols;
-    for (int c = 0; c < f.width; ++c) {
-        bool ink = false;
-        for (int r = 0; r < rows; ++r) {
-            const std::uint8_t *row = &f.glyphs[(glyph * f.height + r + skip) * f.bytesPerRow];
-            ink = ink || (row[c / 8] & (0x80 >> (c % 8)));
-        }
-        if (ink) cols.push_back(c);
+    for (int c = 0; c < width; ++c) {
+        bool any = false;
+        for (int r = 0; r < rows; ++r) any = any || ink(r, c);
+        if (any) cols.push_back(c);
     }
     const int x0 = (code % 32) * kCellW, y0 = (code / 32) * kCellH;
     for (std::size_t i = 0; i < cols.size() && i < 9; ++i)
-        for (int r = 0; r < rows; ++r) {
-            const std::uint8_t *row = &f.glyphs[(glyph * f.height + r + skip) * f.bytesPerRow];
-            if (row[cols[i] / 8] & (0x80 >> (cols[i] % 8)))
-                img[(y0 + r) * kFontW + x0 + static_cast<int>(i)] = 1;
-        }
+        for (int r = 0; r < rows; ++r)
+            if (ink(r, cols[i])) img[(y0 + r) * kFontW + x0 + static_cast<int>(i)] = 1;
 }
 
-int fontEncode(const std::string &in, const std::string &out) {
+bool psfFont(const std::string &in, std::vector<std::uint8_t> &img, std::string &error) {
     vpc::PsfFont font;
-    std::string error;
-    if (!vpc::loadPsfFile(in, font, error)) {
-        std::fprintf(stderr, "qvxtool font: %s\n", error.c_str());
-        return 1;
-    }
-    std::vector<std::uint8_t> img(kFontW * kFontH, 0);
+    if (!vpc::loadPsfFile(in, font, error)) return false;
+    const int skip = font.height > kCellH + 1 ? (font.height - kCellH) / 2 : 0;
     for (int code = 33; code < 127; ++code) {
         int glyph = -1;
         for (int g = 0; g < font.glyphCount && glyph < 0; ++g) {
@@ -167,7 +159,84 @@ int fontEncode(const std::string &in, const std::string &out) {
             }
         }
         if (glyph < 0 && font.unicode.empty() && code < font.glyphCount) glyph = code;
-        if (glyph >= 0) packGlyph(font, glyph, img, code);
+        if (glyph < 0) continue;
+        auto ink = [&](int r, int c) {
+            const std::uint8_t *row =
+                &font.glyphs[(glyph * font.height + r + skip) * font.bytesPerRow];
+            return (row[c / 8] & (0x80 >> (c % 8))) != 0;
+        };
+        packGlyph(font.width, font.height, ink, img, code);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseTextFont(std::string_view text, const std::string &name, std::vector<std::uint8_t> &img,
+                   std::string &error) {
+    img.assign(kFontW * kFontH, 0);
+    int code = -1, lineNo = 0;
+    std::vector<std::string_view> rows;
+    auto fail = [&](const std::string &what) {
+        error = name + ":" + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    auto flush = [&] {
+        if (code >= 0) {
+            const int width = rows.empty() ? 0 : static_cast<int>(rows[0].size());
+            packGlyph(
+                width, static_cast<int>(rows.size()),
+                [&](int r, int c) { return rows[r][c] == '#'; }, img, code);
+        }
+        rows.clear();
+    };
+    while (!text.empty()) {
+        ++lineNo;
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.starts_with("//")) continue;
+        if (line.starts_with("char ")) {
+            flush();
+            if (line.size() != 6 || line[5] < 33 || line[5] > 126)
+                return fail("expected 'char' and one printable character");
+            code = static_cast<unsigned char>(line[5]);
+            continue;
+        }
+        if (code < 0) return fail("a glyph row before the first 'char' line");
+        if (line.find_first_not_of("#.") != std::string_view::npos || line.size() > 9)
+            return fail("a glyph row is '#' and '.', at most nine of them");
+        if (!rows.empty() && line.size() != rows[0].size())
+            return fail("the rows of a glyph differ in width");
+        if (rows.size() == static_cast<std::size_t>(kCellH))
+            return fail("a glyph has at most seven rows");
+        rows.push_back(line);
+    }
+    flush();
+    return true;
+}
+
+namespace {
+
+int fontEncode(const std::string &in, const std::string &out) {
+    std::vector<std::uint8_t> img(kFontW * kFontH, 0);
+    std::string error;
+    bool ok = false;
+    if (in.ends_with(".txt")) {
+        std::ifstream file(in, std::ios::binary);
+        std::ostringstream text;
+        if (file) text << file.rdbuf();
+        if (!file)
+            error = in + ": cannot open";
+        else
+            ok = parseTextFont(text.str(), in, img, error);
+    } else {
+        ok = psfFont(in, img, error);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "qvxtool font: %s\n", error.c_str());
+        return 1;
     }
     if (!writeFile(out, img)) {
         std::fprintf(stderr, "qvxtool font: cannot write %s\n", out.c_str());
@@ -186,7 +255,7 @@ int DcbCommand(int argc, char **argv) {
 
 int FontCommand(int argc, char **argv) {
     if (argc == 4 && !std::strcmp(argv[1], "encode")) return fontEncode(argv[2], argv[3]);
-    return usage("font encode FONT.psf[.gz] OUT.RAW");
+    return usage("font encode FONT.psf[.gz]|FONT.txt OUT.RAW");
 }
 
 int InstDataCommand(int argc, char **argv) {
