@@ -50,8 +50,12 @@ int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst
             int take = count < avail ? count : avail;
             int room = len - out;
             int put = take < room ? take : room;
-            if (put > 0) std::memcpy(dst + out, src + used, static_cast<std::size_t>(put));
-            out += put;
+            // Runs are short in picture data: a byte loop beats a library call.
+            if (put >= 16)
+                std::memcpy(dst + out, src + used, static_cast<std::size_t>(put));
+            else
+                for (int i = 0; i < put; ++i) dst[out + i] = src[used + i];
+            if (put > 0) out += put;
             used += take;
             remaining -= count;
         } else if (n != -128) {
@@ -60,8 +64,11 @@ int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst
             std::uint8_t v = src[used++];
             int room = len - out;
             int put = count < room ? count : room;
-            if (put > 0) std::memset(dst + out, v, static_cast<std::size_t>(put));
-            out += put;
+            if (put >= 16)
+                std::memset(dst + out, v, static_cast<std::size_t>(put));
+            else
+                for (int i = 0; i < put; ++i) dst[out + i] = v;
+            if (put > 0) out += put;
             remaining -= count;
         }
     }
@@ -111,12 +118,40 @@ void MapPlane(const std::uint8_t *src, std::uint8_t *dst, int count, int plane) 
     }
 }
 
-void ChunkyRow(const std::uint8_t *const *planes, int nplanes, std::uint8_t *dst, int count) {
-    // Eight pixels at a time in a register, each plane's byte spread to its bit.
+namespace {
+template <int N>
+void ChunkyRowOf(const std::uint8_t *const *planes, std::uint8_t *dst, int count) {
     for (int i = 0; i < count; ++i) {
         std::uint64_t v = 0;
-        for (int p = 0; p < nplanes; ++p) v |= kSpread.bits[planes[p][i]] << p;
+        for (int p = 0; p < N; ++p) v |= kSpread.bits[planes[p][i]] << p;
         std::memcpy(dst + 8 * i, &v, 8);
+    }
+}
+}  // namespace
+
+void ChunkyRow(const std::uint8_t *const *planes, int nplanes, std::uint8_t *dst, int count) {
+    // Eight pixels at a time in a register, each plane's byte spread to its
+    // bit; the plane count is fixed in each loop so it unrolls.
+    switch (nplanes) {
+        case 8:
+            return ChunkyRowOf<8>(planes, dst, count);
+        case 7:
+            return ChunkyRowOf<7>(planes, dst, count);
+        case 6:
+            return ChunkyRowOf<6>(planes, dst, count);
+        case 5:
+            return ChunkyRowOf<5>(planes, dst, count);
+        case 4:
+            return ChunkyRowOf<4>(planes, dst, count);
+        case 3:
+            return ChunkyRowOf<3>(planes, dst, count);
+        case 2:
+            return ChunkyRowOf<2>(planes, dst, count);
+        case 1:
+            return ChunkyRowOf<1>(planes, dst, count);
+        default:
+            std::memset(dst, 0, 8 * static_cast<std::size_t>(count > 0 ? count : 0));
+            return;
     }
 }
 
