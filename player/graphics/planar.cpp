@@ -121,9 +121,20 @@ void MapPlane(const std::uint8_t *src, std::uint8_t *dst, int count, int plane) 
 namespace {
 template <int N>
 void ChunkyRowOf(const std::uint8_t *const *planes, std::uint8_t *dst, int count) {
+    // The plane pointers in locals (the stores could alias the array) and
+    // the planes written out, so the loop keeps everything in registers.
+    const std::uint8_t *p[8] = {};
+    for (int k = 0; k < N; ++k) p[k] = planes[k];
+    const std::uint64_t *t = kSpread.bits.data();
     for (int i = 0; i < count; ++i) {
-        std::uint64_t v = 0;
-        for (int p = 0; p < N; ++p) v |= kSpread.bits[planes[p][i]] << p;
+        std::uint64_t v = t[p[0][i]];
+        if constexpr (N > 1) v |= t[p[1][i]] << 1;
+        if constexpr (N > 2) v |= t[p[2][i]] << 2;
+        if constexpr (N > 3) v |= t[p[3][i]] << 3;
+        if constexpr (N > 4) v |= t[p[4][i]] << 4;
+        if constexpr (N > 5) v |= t[p[5][i]] << 5;
+        if constexpr (N > 6) v |= t[p[6][i]] << 6;
+        if constexpr (N > 7) v |= t[p[7][i]] << 7;
         std::memcpy(dst + 8 * i, &v, 8);
     }
 }
