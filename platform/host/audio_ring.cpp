@@ -1,6 +1,7 @@
 #include "platform/host/audio_ring.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vpc {
 
@@ -15,21 +16,19 @@ std::size_t AudioRing::buffered() const {
 
 std::size_t AudioRing::push(std::span<const std::int16_t> in) {
     const std::size_t slots = capacity_ + 1;
-    std::size_t frames = in.size() / 2;
     std::size_t t = tail_.load(std::memory_order_relaxed);
     std::size_t h = head_.load(std::memory_order_acquire);
     std::size_t free = capacity_ - (t + slots - h) % slots;
-    frames = std::min(frames, free);
-    for (std::size_t i = 0; i < frames; ++i) {
-        data_[t * 2] = in[i * 2];
-        data_[t * 2 + 1] = in[i * 2 + 1];
-        t = (t + 1) % slots;
-    }
-    tail_.store(t, std::memory_order_release);
+    const std::size_t frames = std::min(in.size() / 2, free);
+    // At most two runs: up to the end of the storage, then from its start.
+    std::size_t first = std::min(frames, slots - t);
+    std::memcpy(&data_[t * 2], in.data(), first * 2 * sizeof(std::int16_t));
+    std::memcpy(data_.data(), in.data() + first * 2, (frames - first) * 2 * sizeof(std::int16_t));
+    tail_.store((t + frames) % slots, std::memory_order_release);
     return frames;
 }
 
-std::size_t AudioRing::pop(std::span<std::int16_t> out, std::size_t maxLatency) {
+std::size_t AudioRing::pop(std::span<std::int16_t> out, std::size_t maxLatency, std::size_t prime) {
     const std::size_t slots = capacity_ + 1;
     std::size_t want = out.size() / 2;
     std::size_t h = head_.load(std::memory_order_relaxed);
@@ -39,13 +38,17 @@ std::size_t AudioRing::pop(std::span<std::int16_t> out, std::size_t maxLatency) 
         h = (h + (have - maxLatency)) % slots;
         have = maxLatency;
     }
-    std::size_t n = std::min(want, have);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i * 2] = data_[h * 2];
-        out[i * 2 + 1] = data_[h * 2 + 1];
-        h = (h + 1) % slots;
+    if (dry_ && have < std::max<std::size_t>(prime, 1)) {
+        head_.store(h, std::memory_order_release);
+        std::fill(out.begin(), out.end(), 0);
+        return 0;
     }
-    head_.store(h, std::memory_order_release);
+    std::size_t n = std::min(want, have);
+    dry_ = n < want;
+    std::size_t first = std::min(n, slots - h);
+    std::memcpy(out.data(), &data_[h * 2], first * 2 * sizeof(std::int16_t));
+    std::memcpy(out.data() + first * 2, data_.data(), (n - first) * 2 * sizeof(std::int16_t));
+    head_.store((h + n) % slots, std::memory_order_release);
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(n * 2), out.end(), 0);
     return n;
 }

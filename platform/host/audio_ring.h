@@ -19,9 +19,13 @@ class AudioRing {
     std::size_t push(std::span<const std::int16_t> interleaved);
     // Consumer. Fills `out` (interleaved stereo); what the ring lacks becomes
     // silence. When more than `maxLatency` frames wait, the oldest are skipped
-    // first, so the delay of sound behind the game stays bounded. Returns the
+    // first, so the delay of sound behind the game stays bounded. After the
+    // ring ran dry (and at the start) it plays silence until `prime` frames
+    // wait, so the sound starts again with that much in hand and a producer
+    // that delivers in bursts does not leave a gap at every call. Returns the
     // frames that came from the ring.
-    std::size_t pop(std::span<std::int16_t> out, std::size_t maxLatency = SIZE_MAX);
+    std::size_t pop(std::span<std::int16_t> out, std::size_t maxLatency = SIZE_MAX,
+                    std::size_t prime = 0);
 
     std::size_t buffered() const;  // frames waiting
     std::size_t capacity() const { return capacity_; }
@@ -31,6 +35,7 @@ class AudioRing {
     std::size_t capacity_;
     std::atomic<std::size_t> head_{0};  // next frame to read (consumer)
     std::atomic<std::size_t> tail_{0};  // next frame to write (producer)
+    bool dry_ = true;                   // consumer side only
 };
 
 }  // namespace vpc

@@ -73,6 +73,11 @@ void Machine::idle() {
     if (host_.realTime()) {
         host_.waitUntil(*this, next);
         host_.pump(*this);
+        // Input that arrived while waiting is taken at once, before time moves on.
+        if (auto d = events_.nextDue(); d && *d <= now()) {
+            run(now());
+            return;
+        }
     }
     run(next);
 }
@@ -92,17 +97,25 @@ Machine &pc() {
     }
     return *g_machine;
 }
-Machine *currentMachine() { return g_machine; }
-void setCurrentMachine(Machine *m) { g_machine = m; }
+Machine *currentMachine() {
+    return g_machine;
+}
+void setCurrentMachine(Machine *m) {
+    g_machine = m;
+}
 
-[[noreturn]] void exitProgram(int code) { throw ProgramExit{code}; }
+[[noreturn]] void exitProgram(int code) {
+    throw ProgramExit{code};
+}
 
 void Console::write(std::string_view text) {
     output_.append(text);
     for (auto &l : listeners_) l(text);
 }
 
-void conWrite(std::string_view text) { pc().console().write(text); }
+void conWrite(std::string_view text) {
+    pc().console().write(text);
+}
 
 int conPrintf(const char *format, ...) {
     va_list ap;

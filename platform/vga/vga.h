@@ -85,6 +85,10 @@ class Vga : public Device {
     // + i / 4. The same as writing plane k's pixels with writeMemBlock after
     // map mask 1 << k for k = 0..3, the map mask left at 8.
     void writePixelsUnchained(std::uint32_t offset, std::span<const std::uint8_t> pixels);
+    // n bytes for each plane k whose planes[k] is set: the same as, plane by
+    // plane, writeMemBlock(offset, {planes[k], n}) under map mask 1 << k; the
+    // map mask register is unchanged.
+    void writePlanes(std::uint32_t offset, const std::uint8_t *const planes[4], std::size_t n);
     void fillMem(std::uint32_t offset, std::uint32_t count, std::uint8_t v);
     void readMemBlock(std::uint32_t offset, std::span<std::uint8_t> out);
 

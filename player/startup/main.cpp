@@ -425,6 +425,8 @@ int QvxMain(int argc, char **argv) {
     Delay(kReportPauseTicks);
     CurrentShot = nullptr;
     CurrentView = StartingView();
+    // Without a view nothing can be drawn; end as a shot without memory does.
+    if (!CurrentView) CloseDown("Out of memory.");
     EnabStickyPal();
     ViewHWInit(CurrentView, 1);
 

@@ -37,5 +37,30 @@ TEST(AudioRing, DropsWhatDoesNotFitAndBoundsLatency) {
     EXPECT_EQ(ring.buffered(), 0u);
 }
 
+TEST(AudioRing, WaitsForThePrimeLevelAtTheStartAndAfterRunningDry) {
+    AudioRing ring(64);
+    std::vector<std::int16_t> out(8);  // 4 frames per pull
+    ring.push(ramp(5, 1));
+    EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 0u);  // not yet 6 frames: silence, nothing taken
+    EXPECT_EQ(out, std::vector<std::int16_t>(8, 0));
+    EXPECT_EQ(ring.buffered(), 5u);
+    ring.push(ramp(3, 6));
+    EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 4u);  // primed: plays from the first frame
+    EXPECT_EQ(out[0], 1);
+    // Below the prime level but not dry: keeps playing.
+    EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 4u);
+    EXPECT_EQ(out[6], 8);
+    // Short by one frame: what there is, then silence, and the wait begins again.
+    ring.push(ramp(3, 9));
+    EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 3u);
+    EXPECT_EQ(out[4], 11);
+    EXPECT_EQ(out[6], 0);
+    ring.push(ramp(5, 12));
+    EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 0u);
+    ring.push(ramp(1, 17));
+    EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 4u);
+    EXPECT_EQ(out[0], 12);
+}
+
 }  // namespace
 }  // namespace vpc

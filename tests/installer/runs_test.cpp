@@ -44,6 +44,27 @@ TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
     expectScreen("end-quit-installation");
 }
 
+TEST_F(InstallerRun, QuitWithoutAConfigurationAsksForTheGameDirectory) {
+    const std::vector<std::string> quit = {"Down", "Down", "Down", "Down",
+                                           "Down", "Down", "Down", "Enter"};
+    fs::create_directories(root_ / "c/GAMES/TORVA");
+    // Esc: no configuration anywhere.
+    std::vector<std::string> keys = quit;
+    keys.insert(keys.end(), {"shot:game-directory", "Esc"});
+    EXPECT_EQ(run(keys), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+    EXPECT_FALSE(exists("c/GAMES/TORVA/TORVA.CFG"));
+    EXPECT_FALSE(exists("d/TORVA.CFG"));
+    // The default directory accepted: written there.
+    keys = quit;
+    keys.push_back("Enter");
+    EXPECT_EQ(run(keys), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_NE(read("c/GAMES/TORVA/TORVA.CFG").find("[CD_LETTER]       D\r\n"), std::string::npos);
+    EXPECT_FALSE(exists("d/TORVA.CFG"));
+}
+
 TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
     EXPECT_EQ(run(join(join(kToDirectory, {"Enter"}), kRestOfInstall)), 0);
     EXPECT_EQ(left_, 0u);

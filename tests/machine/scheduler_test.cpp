@@ -88,3 +88,44 @@ TEST(VirtualTime, TickCountsAndTimesUndoEachOther) {
 
 }  // namespace
 }  // namespace vpc
+
+namespace vpc {
+namespace {
+
+// A real-time host whose wait is cut short by input: a key arrives and is
+// queued for the present, as the desktop host's input does.
+class InputDuringWaitHost : public HeadlessHost {
+  public:
+    bool realTime() const override { return true; }
+    void waitUntil(Machine &m, Nanos next) override {
+        waitedFor = next;
+        if (keyPending) {
+            keyPending = false;
+            m.events().addAt(m.now(), [&m, this] { keyAt = m.now(); });
+        }
+    }
+    Nanos waitedFor = -1;
+    bool keyPending = false;
+    Nanos keyAt = -1;
+};
+
+TEST(Machine, RealTimeIdleTakesInputFromTheWaitBeforeTimeMovesOn) {
+    InputDuringWaitHost host;
+    Machine m(host);
+    setCurrentMachine(&m);
+    int ticks = 0;
+    m.events().addPeriodic(kTickHz, [&] { ++ticks; });
+    host.keyPending = true;
+    m.idle();  // the wait ends with a key: it runs now, the tick waits
+    EXPECT_EQ(host.waitedFor, ticksToNanos(1));
+    EXPECT_EQ(host.keyAt, 0);
+    EXPECT_EQ(m.now(), 0);
+    EXPECT_EQ(ticks, 0);
+    m.idle();  // nothing came: on to the tick
+    EXPECT_EQ(m.now(), ticksToNanos(1));
+    EXPECT_EQ(ticks, 1);
+    setCurrentMachine(nullptr);
+}
+
+}  // namespace
+}  // namespace vpc

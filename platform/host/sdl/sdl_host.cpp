@@ -1,5 +1,7 @@
 #include "platform/host/sdl/sdl_host.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,17 +14,27 @@
 #include "platform/host/host_input.h"
 #include "platform/host/png.h"
 #include "platform/host/quick_save.h"
+#include "platform/host/sdl/display_fd.h"
 #include "platform/host/sdl/scancodes.h"
 #include "platform/machine/machine.h"
 
 namespace vpc {
 namespace {
 
-// Sound may lag the game by at most this much before the oldest is skipped.
-constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 35 / 1000;
-// Falling further behind the wall clock than this resets the clock instead of
-// racing to catch up.
-constexpr Nanos kMaxLag = 250 * kNanosPerMilli;
+// Sound starts (and starts again after running dry) with this much in the
+// ring: more than one device buffer (512 frames) plus a mixer pass (5 ms), so
+// the device never finds the ring short between two passes.
+constexpr std::size_t kAudioPrimeFrames = SdlHost::kAudioRate * 20 / 1000;
+// Sound may wait in the ring at most this long before the oldest is skipped:
+// the start level plus what a still screen lets virtual time run ahead.
+constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 70 / 1000;
+// While the game is busy, input is looked for at most this often.
+constexpr Nanos kPollInterval = 2 * kNanosPerMilli;
+// While the window system's connection is quiet, SDL's queue is still read
+// this often, for what does not come through it (gamepads plugged in).
+constexpr Nanos kQuietPollInterval = 50 * kNanosPerMilli;
+// A picture due within this much of the wall clock is shown at once.
+constexpr Nanos kPresentSlack = kNanosPerMilli;
 
 std::filesystem::path configDir() {
     if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
@@ -99,6 +111,7 @@ bool SdlHost::open() {
         return false;
     }
     SDL_ShowCursor(SDL_DISABLE);
+    displayFd_ = displayFd(window_);
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{}, have{};
@@ -146,37 +159,86 @@ Nanos SdlHost::wallNow() const {
 
 void SdlHost::waitUntil(Machine &m, Nanos next) {
     Nanos wall = wallNow();
-    if (!clockStarted_) {
-        clockStarted_ = true;
-        virtOrigin_ = m.now();
-        wallOrigin_ = wall;
-    }
-    Nanos target = wallOrigin_ + (next - virtOrigin_);
-    if (wall - target > kMaxLag) {  // the game fell behind: carry on from here
-        virtOrigin_ = next;
-        wallOrigin_ = wall;
-        return;
-    }
-    while (target > wall) {
-        int ms = static_cast<int>((target - wall) / kNanosPerMilli);
-        if (ms >= 2) {
-            // Wait for input, waking a little early; the rest is slept exactly.
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, ms - 1)) handle(m, e);
+    const Nanos wake = pacer_.wakeAt(m.now(), next, wall);
+    const bool still = pacer_.still(wall);
+    gotInput_ = false;
+    for (;;) {
+        if (framePending_ && wall >= frameDue_ - kPresentSlack) {
+            framePending_ = false;
+            redraw();
+        }
+        // Input hands control back at once: the machine takes it now rather
+        // than at the next event.
+        if (wall >= wake || gotInput_) break;
+        Nanos until = framePending_ ? std::min(wake, frameDue_) : wake;
+        Nanos left = until - wall;
+        if (still || left >= 2 * kNanosPerMilli) {
+            // Wait for input. On a still screen a millisecond more or less does
+            // not matter and one wait does; otherwise wake a little early and
+            // sleep the rest exactly.
+            int ms = static_cast<int>((left + kNanosPerMilli - 1) / kNanosPerMilli);
+            if (!still) ms = static_cast<int>(left / kNanosPerMilli) - 1;
+            checkInput(m, ms);
         } else {
             // Under two milliseconds: sleep the remainder instead of spinning on it.
-            std::this_thread::sleep_for(std::chrono::nanoseconds(target - wall));
+            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
         }
         wall = wallNow();
     }
 }
 
 void SdlHost::pump(Machine &m) {
+    Nanos wall = wallNow();
+    if (framePending_ && wall >= frameDue_ - kPresentSlack) {
+        framePending_ = false;
+        redraw();
+    }
+    if (wall - lastPoll_ >= kPollInterval) checkInput(m, 0);
+}
+
+void SdlHost::poll(Machine &m) {
+    lastPoll_ = lastFullPoll_ = wallNow();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(m, e);
 }
 
+void SdlHost::checkInput(Machine &m, int timeoutMs) {
+    // SDL's own wait and poll read the connection and the device monitors
+    // several times a call. Sleeping on the connection alone costs one call;
+    // SDL's queue is read when something came (or now and then). With a
+    // gamepad open SDL must poll it, so its own wait is used.
+    if (displayFd_ < 0 || pad_) {
+        SDL_Event e;
+        if (timeoutMs > 0 ? SDL_WaitEventTimeout(&e, timeoutMs) : SDL_PollEvent(&e)) handle(m, e);
+        poll(m);
+        return;
+    }
+    pollfd p{displayFd_, POLLIN, 0};
+    int ready = ::poll(&p, 1, timeoutMs);
+    Nanos wall = wallNow();
+    if (ready != 0 || wall - lastFullPoll_ >= kQuietPollInterval)
+        poll(m);
+    else
+        lastPoll_ = wall;
+}
+
 void SdlHost::handle(Machine &m, const SDL_Event &e) {
+    switch (e.type) {
+        case SDL_QUIT:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            gotInput_ = true;
+            pacer_.activity(wallNow());
+            break;
+        default:
+            break;
+    }
     switch (e.type) {
         case SDL_QUIT:
             // Closing the window ends the game as Ctrl+Esc does, through its own exit path.
@@ -288,14 +350,22 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
     }
 }
 
-void SdlHost::presentFrame(Machine &, const FrameView &frame) {
+void SdlHost::presentFrame(Machine &m, const FrameView &frame) {
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() < static_cast<std::size_t>(frame.width) * frame.height)
         return;
+    // A picture made while virtual time runs ahead is shown when the wall
+    // clock reaches it; one still waiting is shown first, so none is lost.
+    Nanos wall = wallNow();
+    pacer_.activity(wall);
+    if (framePending_) redraw();
     frameW_ = frame.width;
     frameH_ = frame.height;
     lastFrame_.assign(frame.pixels.begin(), frame.pixels.begin() + frame.width * frame.height);
-    redraw();
+    Nanos due = pacer_.started() ? pacer_.wallOf(m.now()) : wall;
+    framePending_ = due - wall > kPresentSlack;
+    frameDue_ = due;
+    if (!framePending_) redraw();
 }
 
 void SdlHost::redraw() {
@@ -321,6 +391,9 @@ void SdlHost::redraw() {
         }
     }
     SDL_RenderPresent(renderer_);
+    // Drawing may have read events off the connection into SDL's queue.
+    lastFullPoll_ = 0;
+    lastPoll_ = 0;
 }
 
 void SdlHost::toggleFullscreen() {
@@ -373,7 +446,7 @@ void SdlHost::audioCallback(void *self, Uint8 *stream, int len) {
     auto *host = static_cast<SdlHost *>(self);
     std::span<std::int16_t> out(reinterpret_cast<std::int16_t *>(stream),
                                 static_cast<std::size_t>(len) / sizeof(std::int16_t));
-    host->ring_.pop(out, kMaxAudioLatencyFrames);
+    host->ring_.pop(out, kMaxAudioLatencyFrames, kAudioPrimeFrames);
 }
 
 }  // namespace vpc

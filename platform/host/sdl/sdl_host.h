@@ -1,9 +1,10 @@
 // The desktop host: an SDL2 window with sound, keyboard, mouse and gamepad.
 //
-// Virtual time follows the wall clock: when the game has nothing to do the
-// host sleeps until the next virtual event, so an idle shot costs almost no
-// CPU. Frames are shown at the retrace where they changed; sound goes through
-// a short ring to SDL's audio callback.
+// Virtual time follows the wall clock (see Pacer): when the game has nothing
+// to do the host sleeps until the next virtual event, and on a still screen
+// once for a whole stretch of events, so an idle shot costs almost no CPU.
+// Frames are shown at the wall time of the retrace where they changed; sound
+// goes through a short ring to SDL's audio callback.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -17,6 +18,7 @@
 #include "platform/host/display_fit.h"
 #include "platform/host/host.h"
 #include "platform/host/options.h"
+#include "platform/host/pacer.h"
 
 namespace vpc {
 
@@ -40,6 +42,8 @@ class SdlHost : public Host {
     explicit SdlHost(const HostOptions &options);
     bool open();
     void handle(Machine &m, const SDL_Event &e);
+    void poll(Machine &m);
+    void checkInput(Machine &m, int timeoutMs);
     void redraw();
     void toggleFullscreen();
     void saveScreenshot();
@@ -59,11 +63,17 @@ class SdlHost : public Host {
     ScaleMode scale_ = ScaleMode::Smooth;
     bool fullscreen_ = false;
     AudioRing ring_{16384};
-    // Virtual time <-> wall clock.
-    Nanos virtOrigin_ = 0;
-    Nanos wallOrigin_ = 0;
-    bool clockStarted_ = false;
+    Pacer pacer_;
     Uint64 perfFreq_ = 1;
+    // The window system's connection, waited on directly when it is known.
+    int displayFd_ = -1;
+    Nanos lastPoll_ = 0;      // input last looked for
+    Nanos lastFullPoll_ = 0;  // SDL's queue last read
+    // A picture made ahead of the wall clock waits here for its time.
+    bool framePending_ = false;
+    Nanos frameDue_ = 0;
+    // Set by handle() when input reached the machine.
+    bool gotInput_ = false;
 };
 
 }  // namespace vpc
