@@ -6,6 +6,7 @@
 #include "common/gameport.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/host/headless/script.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
@@ -113,6 +114,7 @@ void ResetGlobals() {
     std::memset(Stack, 0, sizeof Stack);
     for (auto &slot : SampleInUse) slot = -1;  // every effect slot free
     XLAudPlaying = 0;
+    vpc::setScriptState("shot", "");  // no shot of this run is up yet
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
     ResetServices();
