@@ -6,7 +6,7 @@
 set -uo pipefail
 build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
-tool=$build/bin/qvxtool
+tool=$(cd "$build" && pwd)/bin/qvxtool
 out=$build/corpus
 mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font}
 shopt -s nullglob

@@ -86,16 +86,16 @@ void Vga::touchRange(std::uint32_t addr, std::uint32_t count) {
     if (count == 0) return;
     addr &= 0xFFFF;
     if (count >= kVgaWindowBytes) {
-        dirty_.fill(1);
+        blockStamp_.fill(writeStamp_);
         return;
     }
-    const std::uint32_t last = addr + count - 1;
-    if (last < kVgaWindowBytes) {
-        std::memset(&dirty_[addr >> kDirtyShift], 1,
-                    (last >> kDirtyShift) - (addr >> kDirtyShift) + 1);
+    const std::uint32_t first = addr >> kDirtyShift;
+    const std::uint32_t last = ((addr + count - 1) & 0xFFFF) >> kDirtyShift;
+    if (first <= last && addr + count <= kVgaWindowBytes) {
+        std::fill(&blockStamp_[first], &blockStamp_[last] + 1, writeStamp_);
     } else {
-        std::memset(&dirty_[addr >> kDirtyShift], 1, kDirtyBlocks - (addr >> kDirtyShift));
-        std::memset(&dirty_[0], 1, ((last & 0xFFFF) >> kDirtyShift) + 1);
+        std::fill(&blockStamp_[first], blockStamp_.data() + kDirtyBlocks, writeStamp_);
+        std::fill(&blockStamp_[0], &blockStamp_[last] + 1, writeStamp_);
     }
 }
 
