@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/host/headless/frame_capture.h"
+#include "platform/host/host_input.h"
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
@@ -158,7 +159,7 @@ std::map<std::string, ScriptActionParser> builtInActions() {
     a["joy"] = [](const std::vector<std::string> &args,
                   std::string &expected) -> std::optional<ScriptAction> {
         if (args.size() == 1 && args[0] == "off")
-            return [](Machine &, std::int64_t) { gamePort().connect(false); };
+            return [](Machine &m, std::int64_t) { hostStickConnected(m, false); };
         std::int64_t x = 0, y = 0;
         bool a = false, b = false,
              ok = args.size() >= 2 && args.size() <= 4 && parseNumber(args[0], x) &&
@@ -175,9 +176,9 @@ std::map<std::string, ScriptActionParser> builtInActions() {
             expected = "X Y from -100 to 100 and optionally A and B (buttons held), or off";
             return std::nullopt;
         }
-        return [x, y, a, b](Machine &, std::int64_t) {
+        return [x, y, a, b](Machine &m, std::int64_t) {
+            hostStickConnected(m, true);  // unless the profile says there is none
             GamePort &port = gamePort();
-            port.connect(true);
             port.setStick(static_cast<int>(x), static_cast<int>(y));
             port.setButtons(a, b);
         };
