@@ -50,8 +50,12 @@ int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst
             int take = count < avail ? count : avail;
             int room = len - out;
             int put = take < room ? take : room;
-            // Runs are short in picture data: a byte loop beats a library call.
-            if (put >= 16)
+            // Runs are short in picture data. With 16 bytes of room on both
+            // sides, 16 are copied at once: bytes past the run are written
+            // again by the runs after it, or cleared at the end of the row.
+            if (put > 0 && put <= 16 && out + 16 <= len && used + 16 <= srcAvail)
+                std::memcpy(dst + out, src + used, 16);
+            else if (put >= 16)
                 std::memcpy(dst + out, src + used, static_cast<std::size_t>(put));
             else
                 for (int i = 0; i < put; ++i) dst[out + i] = src[used + i];
@@ -64,7 +68,9 @@ int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst
             std::uint8_t v = src[used++];
             int room = len - out;
             int put = count < room ? count : room;
-            if (put >= 16)
+            if (put > 0 && put <= 16 && out + 16 <= len)
+                std::memset(dst + out, v, 16);
+            else if (put >= 16)
                 std::memset(dst + out, v, static_cast<std::size_t>(put));
             else
                 for (int i = 0; i < put; ++i) dst[out + i] = v;
