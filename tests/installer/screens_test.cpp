@@ -35,6 +35,12 @@ TEST_F(InstallerRun, ScreensMatchTheirReferences) {
         // Audio Configuration, auto-detect, accept the card.
         {"sound test",
          {"Down", "Down", "Enter", "Enter", "Enter", "shot:sound-test", "Esc", "Esc", "Esc"}},
+        {"card list",
+         {"Down", "Down", "Enter", "Down", "Enter", "Down", "Down", "Down", "shot:card-list", "Esc",
+          "Esc", "Esc"}},
+        {"audio timing",
+         {"Down", "Down", "Enter", "Enter", "Enter", "Enter", "Up", "shot:audio-timing", "Enter",
+          "Esc", "Esc"}},
         {"joystick", joystick},
         // CD-ROM Speed Test with seven drive letters: six drives offered.
         {"drive menu",
