@@ -24,6 +24,7 @@
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
+#include "player/stream/xl_state.h"
 
 using vpc::conPrintf;
 
@@ -113,7 +114,12 @@ void ResetGlobals() {
     StackPtr = 0;  // no calls to return from
     std::memset(Stack, 0, sizeof Stack);
     for (auto &slot : SampleInUse) slot = -1;  // every effect slot free
+    std::memset(SOSStartSample, 0, sizeof SOSStartSample);
+    SampLen = 0;
+    SampRate = 0;
+    SOSSampleHandle = 0;
     XLAudPlaying = 0;
+    Count = 0;                        // streams played
     vpc::setScriptState("shot", "");  // no shot of this run is up yet
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
