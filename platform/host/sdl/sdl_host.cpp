@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kAudioPrimeFrames = SdlHost::kAudioRate * 20 / 1000;
 // Sound may wait in the ring at most this long before the oldest is skipped:
 // the start level plus what a still screen lets virtual time run ahead.
-constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 70 / 1000;
+constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 80 / 1000;
 // While the game is busy, input is looked for at most this often.
 constexpr Nanos kPollInterval = 2 * kNanosPerMilli;
 // While the window system's connection is quiet, SDL's queue is still read
