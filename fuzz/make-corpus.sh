@@ -6,9 +6,9 @@
 set -uo pipefail
 build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
-tool=$build/bin/qvxtool
+tool=$(cd "$build" && pwd)/bin/qvxtool
 out=$build/corpus
-mkdir -p "$out"/{shot,shot_source,nxl_source,input_script,iff,8svx,midi_text}
+mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font}
 shopt -s nullglob
 for src in "$root"/demo/disc*/*.txt; do
   base=$(basename "$(dirname "$src")")_$(basename "$src" .txt)
@@ -17,6 +17,7 @@ for src in "$root"/demo/disc*/*.txt; do
 done
 for src in "$root"/demo/streams/*.txt; do cp "$src" "$out/nxl_source/"; done
 for src in "$root"/demo/routes/*.txt; do cp "$src" "$out/input_script/"; done
+cp "$root/demo/installer/font.txt" "$out/text_font/"
 # Small pictures and animations in each depth and compression.
 if [ -x "$tool" ] && command -v convert >/dev/null; then
   tmp=$(mktemp -d)
@@ -28,6 +29,37 @@ if [ -x "$tool" ] && command -v convert >/dev/null; then
       --compress none >/dev/null 2>&1
     "$tool" anim encode "$tmp/a.png" "$tmp/b.png" "$tmp/a.png" "$out/iff/a$planes.anim" \
       --planes "$planes" >/dev/null 2>&1
+  done
+  rm -rf "$tmp"
+fi
+# Small streams in both depths, with and without sound. The stream target
+# reads key pairs (scan code, modifiers) first, ended by a zero byte: one seed
+# of each has no keys, the other presses Enter (1Ch) and Left (4Bh).
+if [ -x "$tool" ] && command -v convert >/dev/null; then
+  tmp=$(mktemp -d)
+  convert -size 16x8 gradient:red-blue -colors 16 "$tmp/P0.png" 2>/dev/null &&
+    convert "$tmp/P0.png" -flop "$tmp/P1.png" 2>/dev/null
+  command -v sox >/dev/null &&
+    sox -n -r 8000 -c 1 -b 8 "$tmp/t.wav" synth 0.05 sine 440 2>/dev/null
+  for depth in 4 8; do
+    for snd in 0 1; do
+      {
+        echo "screen width 16 height 8 depth $depth audio 8000"
+        [ $snd -eq 1 ] && [ -f "$tmp/t.wav" ] && echo "sound t.wav from 0"
+        echo "input slot 0"
+        echo "on select stop 3 once"
+        echo "on left switch 1 stays"
+        echo "on always inc 0 stays"
+        echo "bar slot 0 score 0 x 1 y 1 thick 1 unit 1 colour 15 vertical 0"
+        echo "picture P0.png at 0 stream 0"
+        echo "picture P1.png at 2 stream 1 show flip,bar0"
+        echo "picture P0.png at 4 stream 0"
+      } >"$tmp/s.txt"
+      if (cd "$tmp" && "$tool" nxl encode s.txt s.nxl >/dev/null 2>&1); then
+        { printf '\000'; cat "$tmp/s.nxl"; } >"$out/nxl/d${depth}s${snd}.bin"
+        { printf '\034\000\113\000\000'; cat "$tmp/s.nxl"; } >"$out/nxl/d${depth}s${snd}k.bin"
+      fi
+    done
   done
   rm -rf "$tmp"
 fi

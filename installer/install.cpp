@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace {
 constexpr int kMaxDirChars = 31;
 constexpr const char *kDefaultDir = "C:\\GAMES\\TORVA ";
 constexpr const char *kInvalidDir = "Invalid Directory! -- Please retry..";
+constexpr const char *kDriveLetterLine = "Please specify drive letter, e.g. 'C:\\'";
 
 const char *const kGameFiles[] = {"HMIDRV.DRV",   "HMIDET.DRV", "HMIMDRV.DRV", "DRUM.BNK",
                                   "MELODIC.BNK",  "TWANG.HMI",  "INSTALL.EXE", "INSTALL.DCB",
@@ -82,6 +84,28 @@ int EditDirectory(int y) {
 
 bool WellFormed(const char *dir) {
     return std::strlen(dir) >= 4 && dir[1] == ':' && dir[2] == '\\';
+}
+
+// The opening both directory prompts share: the box with its green lines
+// from y=106 down, the text on row `editY` and its editor; the band shown
+// first is (bandY, bandRows). A text that is not a drive, colon and
+// backslash and at least one more character beeps and is edited again.
+// 1 with a well-formed text, -1 on Esc.
+int EnterDirectory(std::initializer_list<const char *> lines, int editY, int bandY, int bandRows) {
+    for (;;) {
+        RestoreBackground();
+        ShadeBox(24, 100, 272, 80);
+        int y = 106;
+        for (const char *line : lines) {
+            DrawTextCentred(y, kGreen, line);
+            y += 12;
+        }
+        DrawTextCentred(editY, kWhite, S.InstallDir);
+        CopyRows(Image::Back, Image::Screen, bandY, bandRows);
+        if (EditDirectory(editY) < 0) return -1;
+        if (WellFormed(S.InstallDir)) return 1;
+        Bell();
+    }
 }
 
 void InvalidDirectory() {
@@ -150,17 +174,8 @@ void MessageBox(const char *title, int titleY) {
 int AskInstallDir() {
     std::strcpy(S.InstallDir, kDefaultDir);
     for (;;) {
-        RestoreBackground();
-        ShadeBox(24, 100, 272, 80);
-        DrawTextCentred(106, kGreen, "Install to which Directory?");
-        DrawTextCentred(118, kGreen, "Please specify drive letter, e.g. 'C:\\'");
-        DrawTextCentred(140, kWhite, S.InstallDir);
-        CopyRows(Image::Back, Image::Screen, 40, 158);
-        if (EditDirectory(140) < 0) return -1;
-        if (!WellFormed(S.InstallDir)) {
-            Bell();
-            continue;
-        }
+        if (EnterDirectory({"Install to which Directory?", kDriveLetterLine}, 140, 40, 158) < 0)
+            return -1;
         bool valid = vpc::dos().setCurrentDrive(S.InstallDir[0]) == 0;
         if (valid) {
             const char root[4] = {S.InstallDir[0], ':', '\\', 0};
@@ -210,18 +225,10 @@ int AskInstallDir() {
 int AskGameDir() {
     std::strcpy(S.InstallDir, kDefaultDir);
     for (;;) {
-        RestoreBackground();
-        ShadeBox(24, 100, 272, 80);
-        DrawTextCentred(106, kGreen, "Which directory is TORVANEX in?");
-        DrawTextCentred(118, kGreen, "Please specify drive letter, e.g. 'C:\\'");
-        DrawTextCentred(130, kGreen, "Press ESC to ignore.");
-        DrawTextCentred(148, kWhite, S.InstallDir);
-        CopyRows(Image::Back, Image::Screen, 60, 138);
-        if (EditDirectory(148) < 0) return -1;
-        if (!WellFormed(S.InstallDir)) {
-            Bell();
-            continue;
-        }
+        if (EnterDirectory(
+                {"Which directory is TORVANEX in?", kDriveLetterLine, "Press ESC to ignore."}, 148,
+                60, 138) < 0)
+            return -1;
         bool valid = vpc::dos().setCurrentDrive(S.InstallDir[0]) == 0;
         if (valid) {
             const char root[4] = {S.InstallDir[0], ':', '\\', 0};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The long soak: a seeded random walk of AVENUES shots (default 10000) through
-# the generated movie, with memory, XMS and open files checked as it goes,
-# and the peak resident memory of the run.
+# the generated movie, with conventional memory, XMS, the host heap and open
+# files checked at every shot, and the peak resident memory of the run.
 #   scripts/soak.sh [AVENUES] [SEED] [BUILD]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,5 +12,5 @@ build=${3:-$root/build}
 filter='AvenueSoak.*'
 start=$(date +%s)
 QVX_SOAK_AVENUES=$avenues QVX_SOAK_SEED=$seed /usr/bin/time -f 'soak: peak resident %M KB' \
-  "$build/bin/test_soak" --gtest_filter="$filter" 2>&1 | grep -E '^soak:|OK|FAILED|Failure|after'
+  "$build/bin/test_soak" --gtest_filter="$filter" 2>&1 | grep -E '^soak:|OK|FAILED|Failure|after|grew'
 echo "soak: $avenues avenues, seed $seed, $(($(date +%s) - start)) s"

@@ -78,14 +78,6 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         conWrite("usage: qvxrun FILE.BAT (or DISK1)\r\n");
         return 2;
     }
-    registerCommandProgram("QVXPLAY", [player](const std::vector<std::string> &args) {
-        std::vector<std::string> copy = args;
-        std::vector<char *> v;
-        for (std::string &a : copy) v.push_back(a.data());
-        v.push_back(nullptr);
-        const ProgramEnd end;
-        return player(static_cast<int>(copy.size()), v.data());
-    });
     // Every disc's script is read before anything runs, as --script is.
     const std::vector<std::string> &scriptFiles = hostOptions().discScripts;
     std::vector<std::vector<ScriptStep>> scripts(scriptFiles.size());
@@ -100,6 +92,15 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         return disk >= 1 && static_cast<std::size_t>(disk) <= scriptFiles.size() &&
                !scriptFiles[static_cast<std::size_t>(disk - 1)].empty();
     };
+
+    registerCommandProgram("QVXPLAY", [player](const std::vector<std::string> &args) {
+        std::vector<std::string> copy = args;
+        std::vector<char *> v;
+        for (std::string &a : copy) v.push_back(a.data());
+        v.push_back(nullptr);
+        const ProgramEnd end;
+        return player(static_cast<int>(copy.size()), v.data());
+    });
 
     std::string batch = argv[1];
     int disk = diskOfBatch(batch);
@@ -116,7 +117,13 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         if (pc().quitRequested()) break;
         disk = nextDiskAsked(pc().console().output().substr(mark));
         if (disk == 0) break;
-        dos().changeDisc(cdromLetter(), static_cast<std::size_t>(disk - 1));
+        if (!dos().changeDisc(cdromLetter(), static_cast<std::size_t>(disk - 1))) {
+            conPrintf(
+                "\r\nThere is no disc %d for drive %c: (give the discs with "
+                "--drive=%c:DISC1,DISC2,DISC3).\r\n",
+                disk, cdromLetter(), cdromLetter());
+            break;
+        }
         // A scripted disc needs no one at the keyboard; otherwise the user
         // confirms the new disc, and what else was typed (DISK2 Enter) goes.
         if (!scripted(disk)) {

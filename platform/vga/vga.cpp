@@ -30,8 +30,9 @@ Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0), self_(std::make_sh
     m.console().addListener([self](std::string_view s) {
         if (*self) (*self)->teletype(s);
     });
-    frame_.resize(static_cast<std::size_t>(kMaxScanWidth) * kMaxScanHeight);
-    shown_.resize(frame_.size());
+    for (Picture &p : pictures_)
+        p.pixels.resize(static_cast<std::size_t>(kMaxScanWidth) * kMaxScanHeight);
+    shown_.resize(static_cast<std::size_t>(kMaxScanWidth) * kMaxScanHeight);
     rowChanged_.resize(kMaxScanHeight);
     // Power-on: the BIOS leaves the card in 80 x 25 colour text.
     biosPowerOn(*this, m);
@@ -197,7 +198,7 @@ void Vga::onRetrace() {
     std::uint32_t start = (crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow];
     if (start != latchedStart_) {
         latchedStart_ = start;
-        invalidate();
+        ++generation_;  // a picture of each page is kept, so no conversion is lost
     }
     retraceEndEvent_ =
         machine_.events().addAt(retraceStart_ + kRetraceLength, [this] { inRetrace_ = false; });

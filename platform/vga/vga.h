@@ -85,6 +85,10 @@ class Vga : public Device {
     // + i / 4. The same as writing plane k's pixels with writeMemBlock after
     // map mask 1 << k for k = 0..3, the map mask left at 8.
     void writePixelsUnchained(std::uint32_t offset, std::span<const std::uint8_t> pixels);
+    // n bytes for each plane k whose planes[k] is set: the same as, plane by
+    // plane, writeMemBlock(offset, {planes[k], n}) under map mask 1 << k; the
+    // map mask register is unchanged.
+    void writePlanes(std::uint32_t offset, const std::uint8_t *const planes[4], std::size_t n);
     void fillMem(std::uint32_t offset, std::uint32_t count, std::uint8_t v);
     void readMemBlock(std::uint32_t offset, std::span<std::uint8_t> out);
 
@@ -156,20 +160,31 @@ class Vga : public Device {
                 if (v & (1 << p)) t[v] |= 0xFFu << (8 * p);
         return t;
     }();
-    // Video memory is marked changed in blocks of 64 addresses, so the
-    // scanout converts again only rows whose memory changed.
+    // Video memory carries, in blocks of 64 addresses, the write stamp of its
+    // last change, so a picture converted earlier converts again only rows
+    // whose memory changed after it.
     static constexpr int kDirtyShift = 6;
     static constexpr std::uint32_t kDirtyBlocks = kVgaWindowBytes >> kDirtyShift;
     void touch(std::uint32_t addr) {
         ++generation_;
-        dirty_[addr >> kDirtyShift] = 1;
+        blockStamp_[addr >> kDirtyShift] = writeStamp_;
     }
     void touchRange(std::uint32_t addr, std::uint32_t count);
-    // A change of registers or palette: the next scanout converts everything.
+    // A change of registers or palette: every picture converts again whole.
     void invalidate() {
         ++generation_;
-        fullRender_ = true;
+        ++layout_;
     }
+    // A converted picture and what it shows: the page at `start` under the
+    // registers and palette of `layout`, memory as of write stamp `stamp`.
+    struct Picture {
+        std::vector<std::uint32_t> pixels;
+        std::uint32_t start = 0;
+        std::uint64_t layout = 0;
+        std::uint32_t stamp = 0;
+        int width = 0, height = 0;
+        bool valid = false;
+    };
     std::uint8_t readMemFull(std::uint32_t offset);
     void writeMemFull(std::uint32_t offset, std::uint8_t v);
     void writeSeq(std::uint8_t idx, std::uint8_t v);
@@ -186,8 +201,8 @@ class Vga : public Device {
     std::uint8_t planarRead(std::uint32_t addr, int plane);
     void onRetrace();
     void presentIfChanged();
-    bool renderGraphics(int width, int height, bool pixel256, bool full);
-    void renderText(int width, int height);
+    bool renderGraphics(Picture &pic, int width, int height, bool pixel256, bool full);
+    void renderText(std::uint32_t *out, int width, int height);
     void paletteLookup();
 
     Machine &machine_;
@@ -234,17 +249,20 @@ class Vga : public Device {
     std::uint64_t generation_ = 1;
     std::uint64_t shownGeneration_ = 0;
     std::uint64_t presented_ = 0;
-    std::vector<std::uint32_t> frame_;  // last scanout
-    // What frame_ shows, so the next scanout can convert only changed rows.
-    std::array<std::uint8_t, kDirtyBlocks> dirty_{};
-    bool fullRender_ = true;
+    // Two pictures, so flipping between two pages converts only what changed
+    // on each; the last scanout is pictures_[current_].
+    std::array<Picture, 2> pictures_;
+    int current_ = 0;
+    std::array<std::uint32_t, kDirtyBlocks> blockStamp_{};
+    std::uint32_t writeStamp_ = 1;
+    std::uint64_t layout_ = 1;
+    std::uint64_t lutLayout_ = 0;           // layout_ of the colour tables below
     std::vector<std::uint8_t> rowChanged_;  // rows converted since the last hand-over
     bool allRowsChanged_ = true;
     std::array<std::uint32_t, 256> lut16_{}, dac32_{};
     std::array<std::uint64_t, 256> pairLut16_{};  // two 16-colour pixels, low nibble left
     std::vector<std::uint32_t> shown_;            // last picture handed to the host
     int shownWidth_ = 0, shownHeight_ = 0;
-    int frameWidth_ = 0, frameHeight_ = 0;
     std::vector<FrameListener> frameListeners_;
 };
 

@@ -86,16 +86,16 @@ void Vga::touchRange(std::uint32_t addr, std::uint32_t count) {
     if (count == 0) return;
     addr &= 0xFFFF;
     if (count >= kVgaWindowBytes) {
-        dirty_.fill(1);
+        blockStamp_.fill(writeStamp_);
         return;
     }
-    const std::uint32_t last = addr + count - 1;
-    if (last < kVgaWindowBytes) {
-        std::memset(&dirty_[addr >> kDirtyShift], 1,
-                    (last >> kDirtyShift) - (addr >> kDirtyShift) + 1);
+    const std::uint32_t first = addr >> kDirtyShift;
+    const std::uint32_t last = ((addr + count - 1) & 0xFFFF) >> kDirtyShift;
+    if (first <= last && addr + count <= kVgaWindowBytes) {
+        std::fill(&blockStamp_[first], &blockStamp_[last] + 1, writeStamp_);
     } else {
-        std::memset(&dirty_[addr >> kDirtyShift], 1, kDirtyBlocks - (addr >> kDirtyShift));
-        std::memset(&dirty_[0], 1, ((last & 0xFFFF) >> kDirtyShift) + 1);
+        std::fill(&blockStamp_[first], blockStamp_.data() + kDirtyBlocks, writeStamp_);
+        std::fill(&blockStamp_[0], &blockStamp_[last] + 1, writeStamp_);
     }
 }
 
@@ -238,6 +238,69 @@ void Vga::writePixelsUnchained(std::uint32_t offset, std::span<const std::uint8_
         seq_[kSeqMapMask] = static_cast<std::uint8_t>(1 << k);
         updateWritePath();
         writeMemBlock(offset, std::span<const std::uint8_t>(run, part));
+    }
+    seq_[kSeqMapMask] = mapMask;
+    updateWritePath();
+}
+
+namespace {
+// n cells from four plane rows: byte k of cell i is planes[k][i].
+void storeInterleaved(std::uint32_t *cell, const std::uint8_t *const planes[4], std::size_t n) {
+    const std::uint8_t *p0 = planes[0], *p1 = planes[1], *p2 = planes[2], *p3 = planes[3];
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1 + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p2 + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p3 + i));
+        const __m128i abLo = _mm_unpacklo_epi8(a, b), abHi = _mm_unpackhi_epi8(a, b);
+        const __m128i cdLo = _mm_unpacklo_epi8(c, d), cdHi = _mm_unpackhi_epi8(c, d);
+        __m128i *out = reinterpret_cast<__m128i *>(cell + i);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(abLo, cdLo));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(abLo, cdLo));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(abHi, cdHi));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(abHi, cdHi));
+    }
+#endif
+    for (; i < n; ++i)
+        cell[i] = p0[i] | (std::uint32_t{p1[i]} << 8) | (std::uint32_t{p2[i]} << 16) |
+                  (std::uint32_t{p3[i]} << 24);
+}
+}  // namespace
+
+void Vga::writePlanes(std::uint32_t offset, const std::uint8_t *const planes[4], std::size_t n) {
+    if (n == 0) return;
+    offset &= 0xFFFF;
+    if (writeKind_ == WriteKind::Plain) {
+        touchRange(offset, static_cast<std::uint32_t>(std::min<std::size_t>(n, kVgaWindowBytes)));
+        const bool all = planes[0] && planes[1] && planes[2] && planes[3];
+        std::size_t done = 0;
+        while (done < n) {
+            const std::size_t run = std::min<std::size_t>(n - done, kVgaWindowBytes - offset);
+            std::uint32_t *cell = mem_.data() + offset;
+            if (all) {
+                const std::uint8_t *const from[4] = {planes[0] + done, planes[1] + done,
+                                                     planes[2] + done, planes[3] + done};
+                storeInterleaved(cell, from, run);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    if (planes[k]) storeSpread(cell, planes[k] + done, run, 0xFFu << (8 * k));
+            }
+            done += run;
+            offset = (offset + static_cast<std::uint32_t>(run)) & 0xFFFF;
+        }
+        if (writeCost_)
+            for (int k = 0; k < 4; ++k)
+                if (planes[k]) chargeWrites(static_cast<std::uint32_t>(n));
+        return;
+    }
+    const std::uint8_t mapMask = seq_[kSeqMapMask];
+    for (int k = 0; k < 4; ++k) {
+        if (!planes[k]) continue;
+        seq_[kSeqMapMask] = static_cast<std::uint8_t>(1 << k);
+        updateWritePath();
+        writeMemBlock(offset, std::span<const std::uint8_t>(planes[k], n));
     }
     seq_[kSeqMapMask] = mapMask;
     updateWritePath();

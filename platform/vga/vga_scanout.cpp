@@ -66,47 +66,73 @@ FrameView Vga::scanout() {
     const std::uint8_t maxScan = crtc_[kCrtcMaxScanLine];
     int width, height;
     const bool videoOn = (attrIndex_ & kAttrIndexVideoOn) != 0;
+    if (lutLayout_ != layout_) {
+        paletteLookup();
+        lutLayout_ = layout_;
+    }
+    Picture *pic = &pictures_[current_];
     if (textMode()) {
         width = clocks * ((seq_[kSeqClocking] & kSeqClock8Dot) ? 8 : 9);
         height = lines;
         width = std::clamp(width, 1, kMaxScanWidth);
         height = std::clamp(height, 1, kMaxScanHeight);
-        paletteLookup();
-        renderText(width, height);
+        renderText(pic->pixels.data(), width, height);
+        pic->valid = false;  // glyphs may sit anywhere in memory
         allRowsChanged_ = true;
-        fullRender_ = true;  // glyphs may sit anywhere in memory
     } else {
         const bool pixel256 = (attr_[kAttrModeControl] & kAttr256Colour) != 0;
         const int repeat = ((maxScan & 0x1F) + 1) * ((maxScan & kCrtcDoubleScan) ? 2 : 1);
         width = std::clamp(clocks * (pixel256 ? 4 : 8), 1, kMaxScanWidth);
         height = std::clamp(lines / repeat, 1, kMaxScanHeight);
-        // Rows are converted again only when their memory changed, unless a
-        // register, the palette or the size changed since the last scanout.
-        const bool full = fullRender_ || width != frameWidth_ || height != frameHeight_;
-        if (full) paletteLookup();
-        if (renderGraphics(width, height, pixel256, full)) allRowsChanged_ = true;
-        fullRender_ = false;
+        // A picture of this page under these registers converts only rows
+        // whose memory changed since; otherwise the older picture is replaced
+        // (the one not shown last, unless that one is out of date anyway).
+        int use = -1;
+        for (int i = 0; i < 2; ++i) {
+            const Picture &p = pictures_[i];
+            if (p.valid && p.layout == layout_ && p.start == latchedStart_ && p.width == width &&
+                p.height == height)
+                use = i;
+        }
+        const bool full = use < 0;
+        if (full) {
+            const Picture &last = pictures_[current_];
+            use = last.valid && last.layout == layout_ ? 1 - current_ : current_;
+        }
+        if (use != current_) allRowsChanged_ = true;
+        current_ = use;
+        pic = &pictures_[use];
+        if (renderGraphics(*pic, width, height, pixel256, full)) allRowsChanged_ = true;
+        pic->valid = true;
+        pic->start = latchedStart_;
+        pic->layout = layout_;
+        pic->width = width;
+        pic->height = height;
+        pic->stamp = writeStamp_;
+        if (++writeStamp_ == 0) {
+            // After 2^32 scanouts the stamps start again, every picture anew.
+            blockStamp_.fill(0);
+            writeStamp_ = 1;
+            for (Picture &p : pictures_) p.valid = false;
+        }
     }
-    dirty_.fill(0);
     if (!videoOn) {
         // The palette belongs to the CPU: nothing but the border colour shows.
         const std::uint8_t *e = dac_[attr_[kAttrOverscan] & pelMask_];
         const std::uint32_t border =
             (std::uint32_t{dacTo8(e[0])} << 16) | (std::uint32_t{dacTo8(e[1])} << 8) | dacTo8(e[2]);
-        std::fill_n(frame_.begin(), static_cast<std::size_t>(width) * height, border);
+        std::fill_n(pic->pixels.begin(), static_cast<std::size_t>(width) * height, border);
+        pic->valid = false;
         allRowsChanged_ = true;
-        fullRender_ = true;
     }
-    frameWidth_ = width;
-    frameHeight_ = height;
-    return FrameView{
-        width, height,
-        std::span<const std::uint32_t>(frame_.data(), static_cast<std::size_t>(width) * height)};
+    return FrameView{width, height,
+                     std::span<const std::uint32_t>(pic->pixels.data(),
+                                                    static_cast<std::size_t>(width) * height)};
 }
 
 // Converts the rows of the picture (all, or those whose memory changed);
 // true when every row was converted.
-bool Vga::renderGraphics(int width, int height, bool pixel256, bool full) {
+bool Vga::renderGraphics(Picture &pic, int width, int height, bool pixel256, bool full) {
     const std::uint32_t unit = (crtc_[kCrtcUnderline] & kCrtcDoubleword)   ? 4
                                : (crtc_[kCrtcModeControl] & kCrtcByteMode) ? 1
                                                                            : 2;
@@ -118,7 +144,7 @@ bool Vga::renderGraphics(int width, int height, bool pixel256, bool full) {
         const std::uint32_t last = first + (static_cast<std::uint32_t>(clocks) - 1) * unit;
         auto any = [&](std::uint32_t from, std::uint32_t to) {
             for (std::uint32_t b = from >> kDirtyShift; b <= to >> kDirtyShift; ++b)
-                if (dirty_[b]) return true;
+                if (blockStamp_[b] > pic.stamp) return true;
             return false;
         };
         if (clocks <= 0) return false;
@@ -131,7 +157,7 @@ bool Vga::renderGraphics(int width, int height, bool pixel256, bool full) {
         const std::uint32_t counter = latchedStart_ + y * stride;
         if (!full && !rowDirty(counter)) continue;
         rowChanged_[static_cast<std::size_t>(y)] = 1;
-        std::uint32_t *out = frame_.data() + static_cast<std::size_t>(y) * width;
+        std::uint32_t *out = pic.pixels.data() + static_cast<std::size_t>(y) * width;
         if (pixel256) {
             for (int c = 0; c < clocks; ++c) {
                 const std::uint32_t w = mem_[((counter + c) * unit) & 0xFFFF];
@@ -157,7 +183,7 @@ bool Vga::renderGraphics(int width, int height, bool pixel256, bool full) {
     return full;
 }
 
-void Vga::renderText(int width, int height) {
+void Vga::renderText(std::uint32_t *out, int width, int height) {
     const std::array<std::uint32_t, 256> &lut16 = lut16_;
     const int cellHeight = (crtc_[kCrtcMaxScanLine] & 0x1F) + 1;
     const int dots = (seq_[kSeqClocking] & kSeqClock8Dot) ? 8 : 9;
@@ -175,7 +201,6 @@ void Vga::renderText(int width, int height) {
     const bool cursorOn = (crtc_[kCrtcCursorStart] & 0x20) == 0;
     const int cursorFirst = crtc_[kCrtcCursorStart] & 0x1F,
               cursorLast = crtc_[kCrtcCursorEnd] & 0x1F;
-    std::uint32_t *out = frame_.data();
     for (int y = 0; y < height; ++y) {
         const int row = y / cellHeight, line = y % cellHeight;
         const std::uint32_t counter = latchedStart_ + row * stride;

@@ -50,8 +50,16 @@ int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst
             int take = count < avail ? count : avail;
             int room = len - out;
             int put = take < room ? take : room;
-            if (put > 0) std::memcpy(dst + out, src + used, static_cast<std::size_t>(put));
-            out += put;
+            // Runs are short in picture data. With 16 bytes of room on both
+            // sides, 16 are copied at once: bytes past the run are written
+            // again by the runs after it, or cleared at the end of the row.
+            if (put > 0 && put <= 16 && out + 16 <= len && used + 16 <= srcAvail)
+                std::memcpy(dst + out, src + used, 16);
+            else if (put >= 16)
+                std::memcpy(dst + out, src + used, static_cast<std::size_t>(put));
+            else
+                for (int i = 0; i < put; ++i) dst[out + i] = src[used + i];
+            if (put > 0) out += put;
             used += take;
             remaining -= count;
         } else if (n != -128) {
@@ -60,8 +68,13 @@ int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst
             std::uint8_t v = src[used++];
             int room = len - out;
             int put = count < room ? count : room;
-            if (put > 0) std::memset(dst + out, v, static_cast<std::size_t>(put));
-            out += put;
+            if (put > 0 && put <= 16 && out + 16 <= len)
+                std::memset(dst + out, v, 16);
+            else if (put >= 16)
+                std::memset(dst + out, v, static_cast<std::size_t>(put));
+            else
+                for (int i = 0; i < put; ++i) dst[out + i] = v;
+            if (put > 0) out += put;
             remaining -= count;
         }
     }
@@ -111,12 +124,51 @@ void MapPlane(const std::uint8_t *src, std::uint8_t *dst, int count, int plane) 
     }
 }
 
-void ChunkyRow(const std::uint8_t *const *planes, int nplanes, std::uint8_t *dst, int count) {
-    // Eight pixels at a time in a register, each plane's byte spread to its bit.
+namespace {
+template <int N>
+void ChunkyRowOf(const std::uint8_t *const *planes, std::uint8_t *dst, int count) {
+    // The plane pointers in locals (the stores could alias the array) and
+    // the planes written out, so the loop keeps everything in registers.
+    const std::uint8_t *p[8] = {};
+    for (int k = 0; k < N; ++k) p[k] = planes[k];
+    const std::uint64_t *t = kSpread.bits.data();
     for (int i = 0; i < count; ++i) {
-        std::uint64_t v = 0;
-        for (int p = 0; p < nplanes; ++p) v |= kSpread.bits[planes[p][i]] << p;
+        std::uint64_t v = t[p[0][i]];
+        if constexpr (N > 1) v |= t[p[1][i]] << 1;
+        if constexpr (N > 2) v |= t[p[2][i]] << 2;
+        if constexpr (N > 3) v |= t[p[3][i]] << 3;
+        if constexpr (N > 4) v |= t[p[4][i]] << 4;
+        if constexpr (N > 5) v |= t[p[5][i]] << 5;
+        if constexpr (N > 6) v |= t[p[6][i]] << 6;
+        if constexpr (N > 7) v |= t[p[7][i]] << 7;
         std::memcpy(dst + 8 * i, &v, 8);
+    }
+}
+}  // namespace
+
+void ChunkyRow(const std::uint8_t *const *planes, int nplanes, std::uint8_t *dst, int count) {
+    // Eight pixels at a time in a register, each plane's byte spread to its
+    // bit; the plane count is fixed in each loop so it unrolls.
+    switch (nplanes) {
+        case 8:
+            return ChunkyRowOf<8>(planes, dst, count);
+        case 7:
+            return ChunkyRowOf<7>(planes, dst, count);
+        case 6:
+            return ChunkyRowOf<6>(planes, dst, count);
+        case 5:
+            return ChunkyRowOf<5>(planes, dst, count);
+        case 4:
+            return ChunkyRowOf<4>(planes, dst, count);
+        case 3:
+            return ChunkyRowOf<3>(planes, dst, count);
+        case 2:
+            return ChunkyRowOf<2>(planes, dst, count);
+        case 1:
+            return ChunkyRowOf<1>(planes, dst, count);
+        default:
+            std::memset(dst, 0, 8 * static_cast<std::size_t>(count > 0 ? count : 0));
+            return;
     }
 }
 

@@ -229,13 +229,11 @@ void VGAOvl13(const std::uint8_t *src, unsigned dst, int count, int, int, int tc
 
 void VGACopy13(const std::uint8_t *p0, const std::uint8_t *p1, const std::uint8_t *p2,
                const std::uint8_t *p3, unsigned dst, int count) {
-    auto &vga = vpc::vga();
-    const std::uint8_t *src[4] = {p0, p1, p2, p3};
-    for (int k = 0; k < 4; ++k) {
-        SeqOut(kMapMask, 1 << k);
-        vga.writeMemBlock(dst & 0xFFFF,
-                          std::span<const std::uint8_t>(src[k], static_cast<std::size_t>(count)));
-    }
+    // All four planes of the row at once; the map mask ends as plane-by-plane
+    // writing leaves it.
+    const std::uint8_t *const src[4] = {p0, p1, p2, p3};
+    if (count > 0) vpc::vga().writePlanes(dst & 0xFFFF, src, static_cast<std::size_t>(count));
+    SeqOut(kMapMask, 1 << 3);
 }
 
 void VGAAnm13(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int plane) {

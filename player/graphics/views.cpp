@@ -91,7 +91,12 @@ ViewPtr AllocView() {
 
 ViewPtr StartingView() {
     ViewPtr v = AllocView();
+    if (!v) return nullptr;
     v->Pallette = static_cast<PalPtr>(dmalloc(kStartPalBytes));
+    if (!v->Pallette) {
+        dfree(v);
+        return nullptr;
+    }
     std::memset(v->Pallette, 0, kStartPalBytes);
     v->Type = 1;
     v->AnimType = 0;

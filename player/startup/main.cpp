@@ -6,6 +6,7 @@
 #include "common/gameport.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/host/headless/script.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
@@ -23,6 +24,7 @@
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
+#include "player/stream/xl_state.h"
 
 using vpc::conPrintf;
 
@@ -112,7 +114,13 @@ void ResetGlobals() {
     StackPtr = 0;  // no calls to return from
     std::memset(Stack, 0, sizeof Stack);
     for (auto &slot : SampleInUse) slot = -1;  // every effect slot free
+    std::memset(SOSStartSample, 0, sizeof SOSStartSample);
+    SampLen = 0;
+    SampRate = 0;
+    SOSSampleHandle = 0;
     XLAudPlaying = 0;
+    Count = 0;                        // streams played
+    vpc::setScriptState("shot", "");  // no shot of this run is up yet
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
     ResetServices();
@@ -423,6 +431,8 @@ int QvxMain(int argc, char **argv) {
     Delay(kReportPauseTicks);
     CurrentShot = nullptr;
     CurrentView = StartingView();
+    // Without a view nothing can be drawn; end as a shot without memory does.
+    if (!CurrentView) CloseDown("Out of memory.");
     EnabStickyPal();
     ViewHWInit(CurrentView, 1);
 

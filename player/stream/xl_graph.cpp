@@ -43,6 +43,13 @@ static void XLDupLine(std::uint16_t d, std::uint32_t n) {
 static std::uint32_t drawPlanar(std::uint16_t src, std::uint16_t d) {
     std::uint32_t pb = XLPlaneBytes;
     if (!(XLLineMode & nxl::kModeStretch)) {
+        if (XLPixDepth >= 1 && XLPixDepth <= 4) {
+            std::uint16_t s[4];
+            for (int p = 0; p < XLPixDepth; ++p) s[p] = static_cast<std::uint16_t>(src + p * pb);
+            XLVidWritePlanesRing(d, s, XLPixDepth, pb);
+            XLVidMapMask(static_cast<std::uint8_t>(1 << (XLPixDepth - 1)));
+            return pb;
+        }
         for (int p = 0; p < XLPixDepth; ++p) {
             XLVidMapMask(static_cast<std::uint8_t>(1 << p));
             XLVidWriteRing(d, static_cast<std::uint16_t>(src + p * pb), pb);
@@ -68,10 +75,11 @@ static std::uint32_t draw256(std::uint16_t src, std::uint16_t d) {
     std::uint32_t w = XLPlaneBytes;
     if (!(XLLineMode & nxl::kModeStretch)) {
         std::uint32_t q = w / 4;
-        for (int p = 0; p < 4; ++p) {
-            XLVidMapMask(static_cast<std::uint8_t>(1 << p));
-            XLVidWriteRing(d, static_cast<std::uint16_t>(src + p * q), q);
-        }
+        const std::uint16_t s[4] = {src, static_cast<std::uint16_t>(src + q),
+                                    static_cast<std::uint16_t>(src + 2 * q),
+                                    static_cast<std::uint16_t>(src + 3 * q)};
+        XLVidWritePlanesRing(d, s, 4, q);
+        XLVidMapMask(0x08);
         return q;
     }
     std::uint32_t h = w / 2;
@@ -134,12 +142,24 @@ static int XLIGraphLines(int n) {
             XLVidWriteRing(static_cast<std::uint16_t>(d + i * step),
                            static_cast<std::uint16_t>(src + i * XLLineBytes + from), bytes);
     };
+    // Every plane of a line at once: each plane's bytes land as plane-by-plane
+    // writing puts them, lines in order.
+    auto lineRuns = [&](int planes, std::uint32_t stride, std::uint32_t bytes) {
+        for (int i = 0; i < n; ++i) {
+            std::uint16_t s[4];
+            for (int p = 0; p < planes; ++p)
+                s[p] = static_cast<std::uint16_t>(src + i * XLLineBytes + p * stride);
+            XLVidWritePlanesRing(static_cast<std::uint16_t>(d + i * step), s, planes, bytes);
+        }
+        XLVidMapMask(static_cast<std::uint8_t>(1 << (planes - 1)));
+    };
     std::uint32_t w = XLPlaneBytes;
-    if (XLStoreType == 0) {
+    if (XLStoreType == 0 && XLPixDepth >= 1 && XLPixDepth <= 4) {
+        lineRuns(XLPixDepth, w, w);
+    } else if (XLStoreType == 0) {
         for (int p = 0; p < XLPixDepth; ++p) planeRuns(static_cast<std::uint8_t>(1 << p), p * w, w);
     } else if (!(XLLineMode & nxl::kModeStretch)) {
-        for (int p = 0; p < 4; ++p)
-            planeRuns(static_cast<std::uint8_t>(1 << p), p * (w / 4), w / 4);
+        lineRuns(4, w / 4, w / 4);
     } else {
         planeRuns(0x03, 0, w / 2);
         planeRuns(0x0C, w / 2, w / 2);

@@ -40,6 +40,25 @@ void XLVidWriteRing(std::uint16_t dst, std::uint16_t src, std::uint32_t n) {
     }
 }
 
+void XLVidWritePlanesRing(std::uint16_t dst, const std::uint16_t *src, int planes,
+                          std::uint32_t n) {
+    const std::uint8_t *from[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool whole = planes <= 4;
+    for (int p = 0; p < planes && whole; ++p) {
+        whole = src[p] + n <= kXLRingSize;
+        from[p] = XLDiskBuf + src[p];
+    }
+    if (whole) {
+        // All planes of the line in one pass over video memory.
+        g_vga->writePlanes(dst, from, n);
+        return;
+    }
+    for (int p = 0; p < planes; ++p) {
+        XLVidMapMask(static_cast<std::uint8_t>(1 << p));
+        XLVidWriteRing(dst, src[p], n);
+    }
+}
+
 void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v) {
     auto &vga = *g_vga;
     while (n) {

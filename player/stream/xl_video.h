@@ -20,6 +20,10 @@ void XLVidMapMask(std::uint8_t mask);
 void XLVidWrite(std::uint16_t dst, const std::uint8_t *src, std::uint32_t n);
 // Writes n bytes that start at ring offset src, wrapping in the ring too.
 void XLVidWriteRing(std::uint16_t dst, std::uint16_t src, std::uint32_t n);
+// One line's planes 0..planes-1 (at most four), n bytes each from the ring
+// offsets src[p]: the same writes as map mask 1 << p and XLVidWriteRing for
+// each plane in turn. The map mask is left to the caller.
+void XLVidWritePlanesRing(std::uint16_t dst, const std::uint16_t *src, int planes, std::uint32_t n);
 void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v);
 // Copies n bytes of all four planes from src to dst through the latches (write mode 1).
 void XLVidLatchCopy(std::uint16_t dst, std::uint16_t src, std::uint32_t n);

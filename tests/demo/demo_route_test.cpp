@@ -175,29 +175,43 @@ TEST_F(DemoRoute, InstalledFromDiscOneAndPlayedThroughTheBatchRunner) {
 // The other ways: the call and return, the second buttons, the chime, the
 // lamp caught green, Enter stopping both streams and Enter ending the game.
 TEST_F(DemoRoute, SecondRouteTakesTheOtherWays) {
-    std::string enters;
-    for (int t = 1620; t <= 1800; t += 30) enters += std::to_string(t) + " key Enter\n";
+    // Each input waits for its shot to be up; a shot entered again (AGAIN)
+    // and a shot already up are reached by ticks from the last wait.
+    std::string enters;  // the lamp: red three times, then green
+    for (int i = 0; i < 7; ++i) enters += (i ? "+30" : "+93") + std::string(" key Enter\n");
     std::string out = playDisc(1,
-                               "150 click 160 160\n"  // KEYS: a call
-                               "250 key Esc\n"        // back to the title
-                               "350 click 160 122\n"  // PLAY
-                               "500 key Right\n"      // AGAIN: the same shot again
-                               "520 key Enter\n"
-                               "650 key Enter\n"  // NEXT
-                               "750 key 2\n"      // the chime, the shot stays
-                               "850 key Enter\n"
-                               "950 key Enter\n"  // BACK to 640 x 200
-                               "1050 key Enter\n"
-                               "1150 key Right\n"
-                               "1170 key Enter\n"
-                               "1450 key Esc\n" +
-                                   enters +  // the lamp: red three times, then green
-                                   "2020 key Enter\n2040 key Enter\n2060 key Enter\n"
-                                   "2080 key Enter\n");  // stop the sunrise
+                               "0 wait shot START.SHT\n"
+                               "+62 click 160 160\n"  // KEYS: a call
+                               "+0 wait shot KEYS.SHT\n"
+                               "+100 key Esc\n"  // back to the title
+                               "+0 wait shot START.SHT\n"
+                               "+71 click 160 122\n"  // PLAY
+                               "+0 wait shot MODES1.SHT\n"
+                               "+112 key Right\n"  // AGAIN: the same shot again
+                               "+20 key Enter\n"
+                               "+130 key Enter\n"  // NEXT
+                               "+0 wait shot MODES2.SHT\n"
+                               "+71 key 2\n"  // the chime, the shot stays
+                               "+100 key Enter\n"
+                               "+0 wait shot MODES3.SHT\n"
+                               "+71 key Enter\n"  // BACK to 640 x 200
+                               "+0 wait shot MODES2.SHT\n"
+                               "+71 key Enter\n"
+                               "+0 wait shot MODES3.SHT\n"
+                               "+70 key Right\n"
+                               "+20 key Enter\n"
+                               "+0 wait shot HAM2.SHT\n"
+                               "+64 key Esc\n"
+                               "+0 wait shot LAMP.SHT\n" +
+                                   enters +
+                                   "+220 key Enter\n+20 key Enter\n+20 key Enter\n"
+                                   "+20 key Enter\n");  // stop the sunrise
     EXPECT_NE(out.find(kDiscOneDone), std::string::npos) << out;
-    out = playDisc(2, "150 key Enter\n230 key Right\n290 key Enter\n");
+    out = playDisc(2,
+                   "0 wait shot START.SHT\n+62 key Enter\n"
+                   "+0 wait shot CAMERAS.SHT\n+80 key Right\n+60 key Enter\n");
     EXPECT_NE(out.find(kDiscTwoDone), std::string::npos) << out;
-    out = playDisc(3, "400 key Enter\n");
+    out = playDisc(3, "0 wait shot START.SHT\n+312 key Enter\n");
     EXPECT_NE(out.find(kGameOver), std::string::npos) << out;
 
     std::vector<std::string> route = shots();

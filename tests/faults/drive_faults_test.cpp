@@ -92,7 +92,7 @@ class DriveFaults : public ::testing::Test {
         std::string output;
         std::vector<std::string> shots;  // in the order they became current
         bool endedEarly = false;         // before the time limit
-        int filesLeft = 0, streamsLeft = 0;
+        int filesLeft = 0, streamsLeft = 0, xmsLeft = 0;
     };
 
     // Plays the movie from START.SHT; `fault` is called at every tick with
@@ -120,6 +120,7 @@ class DriveFaults : public ::testing::Test {
         run.endedEarly = machine.now() < limit;
         run.filesLeft = vpc::dos().openHandles();
         run.streamsLeft = vpc::dosOpenStreams();
+        run.xmsLeft = vpc::xms().handlesInUse();
         CurrentShot = nullptr;
         CurrentView = NewView = nullptr;
         vpc::setCurrentMachine(nullptr);
@@ -186,6 +187,9 @@ TEST_F(DriveFaults, ReadFaultsAndAVanishingDisc) {
         }
         EXPECT_EQ(r.filesLeft, 0);
         EXPECT_EQ(r.streamsLeft, 0);
+        if (r.endedEarly) {
+            EXPECT_EQ(r.xmsLeft, 0);  // extended memory outlives a program that keeps it
+        }
     }
 }
 

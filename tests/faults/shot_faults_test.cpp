@@ -155,9 +155,11 @@ class ShotFaults : public ::testing::Test {
             seen.insert(o);
             judge(w, o, r);
             if (o == Outcome::Ended) {
-                // The program is over: only what DOS would not take back counts.
+                // The program is over: only what DOS would not take back
+                // counts, its files and the extended memory it holds.
                 EXPECT_EQ(vpc::dos().openHandles(), 0);
                 EXPECT_EQ(vpc::dosOpenStreams(), 0);
+                EXPECT_EQ(vpc::xms().handlesInUse(), 0) << w.said();
                 continue;
             }
             warm(w);

@@ -188,6 +188,14 @@ TEST(GamePortPresence, ProfileOrHostDecides) {
         EXPECT_EQ(gamePort().connected(), c.afterUnplug) << what;
         hostStickConnected(m, true);
         EXPECT_EQ(gamePort().connected(), c.afterPlug) << what;
+        // An input script's "joy" plugs a stick in as the host would.
+        hostStickConnected(m, false);
+        std::vector<ScriptStep> steps;
+        std::string error;
+        ASSERT_TRUE(parseInputScript("0 joy 10 10\n", "test", steps, error)) << error;
+        scheduleInputScript(m, std::move(steps));
+        m.advance(ticksToNanos(1));
+        EXPECT_EQ(gamePort().connected(), c.afterPlug) << what;
         setCurrentMachine(nullptr);
     }
 }

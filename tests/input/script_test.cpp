@@ -194,6 +194,41 @@ TEST_F(ScriptRun, KeyAndHoldReleaseOnTime) {
     EXPECT_FALSE(keyboard().isDown(scan::kCtrl));
 }
 
+// `wait shot NAME` holds the script until the program publishes that shot;
+// the time spent waiting moves every later line, absolute or relative.
+TEST_F(ScriptRun, WaitHoldsTheRestUntilTheShotIsUp) {
+    setScriptState("shot", "");
+    std::vector<ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(
+        parseInputScript("5 key A\n10 wait shot lamp.sht\n+5 key B\n40 key C\n", "s", steps, error))
+        << error;
+    scheduleInputScript(machine, std::move(steps));
+    ScanKey a = *scanKeyByName("A"), b = *scanKeyByName("B"), c = *scanKeyByName("C");
+    auto at = [&](std::int64_t tick) { machine.advance(ticksToNanos(tick) - machine.now()); };
+    at(5);
+    EXPECT_TRUE(keyboard().isDown(a));  // before the wait: on its tick
+    setScriptState("shot", "WHEEL.SHT");
+    at(40);
+    EXPECT_FALSE(keyboard().isDown(b));
+    EXPECT_FALSE(keyboard().isDown(c));
+    setScriptState("shot", "LAMP.SHT");  // seen at tick 41: 31 ticks late
+    at(45);
+    EXPECT_FALSE(keyboard().isDown(b));
+    at(46);
+    EXPECT_TRUE(keyboard().isDown(b));
+    at(70);
+    EXPECT_FALSE(keyboard().isDown(c));
+    at(71);
+    EXPECT_TRUE(keyboard().isDown(c));
+    setScriptState("shot", "");
+
+    EXPECT_FALSE(parseInputScript("1 wait shot", "s", steps, error));
+    EXPECT_EQ(error,
+              "s:1: expected what to wait for and its value (shot NAME.SHT) after 'wait', "
+              "got 'shot'");
+}
+
 // A whole scripted run of the event system: every event, its tick and
 // position, recorded; two runs must agree.
 std::vector<std::string> scriptedRun(const std::string &path) {

@@ -196,6 +196,21 @@ TEST_F(Commands, BatchRunnerRefusesADiscScriptThatDoesNotParse) {
     EXPECT_EQ(runs, 0);
 }
 
+TEST_F(Commands, BatchRunnerStopsWhenTheSetHasNoSuchDisc) {
+    put("c/DISK2.BAT", "QVXPLAY -P TORVA2/\r\n");
+    int runs = 0;
+    auto player = [&](int, char **) {
+        ++runs;
+        vpc::conWrite("Insert Disk Three and type 'DISK3' <Return> to play.");
+        return 0;
+    };
+    char name[] = "qvxrun", arg[] = "disk2.bat";
+    char *argv[] = {name, arg, nullptr};
+    EXPECT_EQ(vpc::BatchRunnerMain(2, argv, player), 0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(console().find("There is no disc 3 for drive D:"), std::string::npos) << console();
+}
+
 // --start-dir: the drive and directory a program starts in.
 TEST_F(Commands, StartDirectory) {
     put("d1/TORVA1/x", "");

@@ -2,6 +2,7 @@
 // directory checks and de-installation, checked by the files left and the
 // exit message.
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/config.h"
 #include "installer_fixture.h"
@@ -42,6 +43,27 @@ TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
     EXPECT_NE(cfg.find("[DOS_VSN]         5638\r\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("[CLONE]           0"), std::string::npos) << cfg;
     expectScreen("end-quit-installation");
+}
+
+TEST_F(InstallerRun, QuitWithoutAConfigurationAsksForTheGameDirectory) {
+    const std::vector<std::string> quit = {"Down", "Down", "Down", "Down",
+                                           "Down", "Down", "Down", "Enter"};
+    fs::create_directories(root_ / "c/GAMES/TORVA");
+    // Esc: no configuration anywhere.
+    std::vector<std::string> keys = quit;
+    keys.insert(keys.end(), {"shot:game-directory", "Esc"});
+    EXPECT_EQ(run(keys), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+    EXPECT_FALSE(exists("c/GAMES/TORVA/TORVA.CFG"));
+    EXPECT_FALSE(exists("d/TORVA.CFG"));
+    // The default directory accepted: written there.
+    keys = quit;
+    keys.push_back("Enter");
+    EXPECT_EQ(run(keys), 0);
+    EXPECT_EQ(left_, 0u);
+    EXPECT_NE(read("c/GAMES/TORVA/TORVA.CFG").find("[CD_LETTER]       D\r\n"), std::string::npos);
+    EXPECT_FALSE(exists("d/TORVA.CFG"));
 }
 
 TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
@@ -251,6 +273,37 @@ TEST_F(InstallerRun, MissingSpeedTestFileShowsTheDiskErrorScreen) {
     EXPECT_EQ(left_, 0u);
     EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
     EXPECT_FALSE(exists("d/TORVA.CFG"));
+}
+
+// The throughput tests measure what the profile says the drive and the
+// video memory take.
+TEST_F(InstallerRun, SpeedTestsRateTheProfilesSpeeds) {
+    const struct { unsigned cd, video; } cases[] = {{300, 4000}, {150, 1500}, {600, 8000}};
+    for (const auto &c : cases) {
+        vpc::MachineProfile p;
+        p.cdromKBps = c.cd;
+        p.videoKBps = c.video;
+        std::vector<std::string> keys = {"Down", "Down", "Down", "Down", "Enter", "Enter"};
+        if (c.cd == 300) keys.push_back("shot:cd-speed");
+        keys.push_back("Enter");
+        if (c.cd < 283) keys.push_back("Enter");  // the double-speed warning
+        keys.insert(keys.end(), {"Down", "Down", "Down", "Enter", "Enter", "Enter"});
+        for (int i = 0; i < 7; ++i) keys.push_back("Down");
+        keys.push_back("Enter");
+        put("d/TORVA.CFG", "");
+        EXPECT_EQ(run(keys, p), 0);
+        EXPECT_EQ(left_, 0u);
+        const std::string cfg = read("d/TORVA.CFG");
+        auto value = [&](const std::string &key) {
+            const std::size_t at = cfg.find(key);
+            return at == std::string::npos ? -1 : std::atoi(cfg.c_str() + at + key.size());
+        };
+        // Timed in tenths of a second from 18.2 Hz ticks: a tenth of the
+        // test's length (3200 KB read, 10240 KB written) and 1 %.
+        auto near = [](double rate, double kb) { return rate * (0.1 / (kb / rate) + 0.01); };
+        EXPECT_NEAR(value("[CD_SPEED]"), c.cd, near(c.cd, 3200)) << cfg;
+        EXPECT_NEAR(value("[VIDEO_SPEED]"), c.video, near(c.video, 10240)) << cfg;
+    }
 }
 
 TEST_F(InstallerRun, SecondSpeedTestShowsTheFirstResult) {

@@ -1,6 +1,7 @@
 // The screens that matter, each reached by keys on the default machine and
 // compared with its reference picture (tests/installer/screens/).
 #include "installer_fixture.h"
+#include "platform/host/png.h"
 
 namespace installer_test {
 namespace {
@@ -34,6 +35,12 @@ TEST_F(InstallerRun, ScreensMatchTheirReferences) {
         // Audio Configuration, auto-detect, accept the card.
         {"sound test",
          {"Down", "Down", "Enter", "Enter", "Enter", "shot:sound-test", "Esc", "Esc", "Esc"}},
+        {"card list",
+         {"Down", "Down", "Enter", "Down", "Enter", "Down", "Down", "Down", "shot:card-list", "Esc",
+          "Esc", "Esc"}},
+        {"audio timing",
+         {"Down", "Down", "Enter", "Enter", "Enter", "Enter", "Up", "shot:audio-timing", "Enter",
+          "Esc", "Esc"}},
         {"joystick", joystick},
         // CD-ROM Speed Test with seven drive letters: six drives offered.
         {"drive menu",
@@ -51,6 +58,40 @@ TEST_F(InstallerRun, ScreensMatchTheirReferences) {
         EXPECT_EQ(left_, 0u);
         EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
     }
+}
+
+}  // namespace
+}  // namespace installer_test
+
+namespace installer_test {
+namespace {
+
+// The program as started from the command line, headless with an input
+// script: its screenshot of the main menu is the reference picture.
+TEST_F(InstallerRun, ScriptedHeadlessProgramShowsTheSameMainMenu) {
+    const fs::path shot = root_ / "main.png", script = root_ / "script.txt";
+    std::ofstream(script) << "120 screenshot " << shot.string() << "\n130 key Esc\n";
+    std::vector<std::string> args = {"qvxinstall",
+                                     "--headless",
+                                     "--max-ticks=2000",
+                                     "--drive=C:" + (root_ / "c").string(),
+                                     "--drive=D:" + (root_ / "d").string(),
+                                     "--start-dir=D:\\",
+                                     "--script=" + script.string()};
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStdout();
+    const int code = vpc::runProgram(static_cast<int>(args.size()), argv.data(), "qvxinstall",
+                                     inst::InstallMain);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(out.ends_with(kTerminated)) << out;
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(vpc::readPng(shot.string(), w, h, pixels));
+    expectScreenMatches("main-menu", vpc::FrameView{w, h, pixels});
+    EXPECT_FALSE(exists("d/TORVA.CFG"));
 }
 
 }  // namespace

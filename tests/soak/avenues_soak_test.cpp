@@ -5,6 +5,17 @@
 // QVX_SOAK_AVENUES and QVX_SOAK_SEED make the long run (scripts/soak.sh).
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVX_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QVX_ASAN 1
+#endif
+#if QVX_ASAN
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,9 +56,14 @@ std::mt19937 &Rng() {
     return rng;
 }
 
-// Bytes the process holds from malloc (exact, unlike the resident size).
+// Bytes the process holds from malloc (exact, unlike the resident size);
+// under AddressSanitizer its allocator keeps the count.
 std::size_t HostHeapBytes() {
+#if QVX_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
     return ::mallinfo2().uordblks;
+#endif
 }
 
 long ResidentKB() {

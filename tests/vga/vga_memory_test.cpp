@@ -133,8 +133,8 @@ TEST_F(VgaMemory, BulkFormsMatchBytewiseAccess) {
     EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
 }
 
-TEST_F(VgaMemory, UnchainedRowMatchesPlaneByPlaneWrites) {
-    // The bulk row against four map-mask writes of its planes, in the plain
+TEST_F(VgaMemory, BulkRowsMatchPlaneByPlaneWrites) {
+    // The bulk rows against four map-mask writes of its planes, in the plain
     // write state and in states that need the full write path.
     struct Case {
         const char *what;
@@ -178,6 +178,30 @@ TEST_F(VgaMemory, UnchainedRowMatchesPlaneByPlaneWrites) {
         EXPECT_EQ(vga().seqReg(0x02), 0x05) << "map mask unchanged";
         for (std::uint32_t a = 0; a < 0x10000; ++a)
             ASSERT_EQ(planesAt(a), want[a]) << "address " << a;
+        // The same planes as separate rows, all four and with one left out.
+        if (c.pixels % 4 == 0) {
+            std::vector<std::uint8_t> split[4];
+            for (std::size_t i = 0; i < row.size(); ++i) split[i % 4].push_back(row[i]);
+            for (int skip : {-1, 2}) {
+                reset();
+                vga().readMem(0x0100);
+                for (int k = 0; k < 4; ++k) {
+                    if (k == skip) continue;
+                    seq(0x02, static_cast<std::uint8_t>(1 << k));
+                    vga().writeMemBlock(c.at, split[k]);
+                }
+                for (std::uint32_t a = 0; a < 0x10000; ++a) want[a] = planesAt(a);
+                reset();
+                vga().readMem(0x0100);
+                seq(0x02, 0x05);
+                const std::uint8_t *rows[4];
+                for (int k = 0; k < 4; ++k) rows[k] = k == skip ? nullptr : split[k].data();
+                vga().writePlanes(c.at, rows, split[0].size());
+                EXPECT_EQ(vga().seqReg(0x02), 0x05);
+                for (std::uint32_t a = 0; a < 0x10000; ++a)
+                    ASSERT_EQ(planesAt(a), want[a]) << "planes, address " << a << " skip " << skip;
+            }
+        }
         gfx(c.gfxIndex, c.gfxIndex == 0x08 ? 0xFF : 0x00);
     }
 }

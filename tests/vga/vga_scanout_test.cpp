@@ -155,9 +155,9 @@ TEST_F(Scanout, AChangedPictureIsPresentedOnceAtTheRetrace) {
 
 TEST_F(Scanout, ConvertingOnlyChangedRowsMatchesAWholeConversion) {
     // Writes of every kind, on and off the displayed page and across the end
-    // of the window; after each, the scanout must equal one converted whole
-    // (forced by rewriting a DAC entry with its own value), and the frame
-    // handed over at the retrace must be that picture.
+    // of the window, and flips between two pages; after each, the scanout must equal one converted
+    // whole (forced by rewriting a DAC entry with its own value), and the frame handed over at the
+    // retrace must be that picture.
     struct Layout {
         const char *what;
         bool sixteenColour;
@@ -187,11 +187,21 @@ TEST_F(Scanout, ConvertingOnlyChangedRowsMatchesAWholeConversion) {
             return seed >> 8;
         };
         std::vector<std::uint8_t> data(400);
-        for (int step = 0; step < 40; ++step) {
+        for (int step = 0; step < 60; ++step) {
             for (auto &b : data) b = static_cast<std::uint8_t>(rnd());
             const std::uint32_t at = rnd() & 0xFFFF;
             seq(0x02, static_cast<std::uint8_t>(rnd() & 0x0F));
-            switch (step % 6) {
+            switch (step % 7) {
+                case 6: {  // show the other page, as double buffering does
+                    const std::uint16_t other = vga().displayStart() == l.start
+                                                    ? static_cast<std::uint16_t>(l.start + 0x4000)
+                                                    : l.start;
+                    crtc(0x0C, static_cast<std::uint8_t>(other >> 8));
+                    crtc(0x0D, static_cast<std::uint8_t>(other));
+                    nextRetrace();
+                    vga().writeMemBlock(l.start + 0x4000 + (at & 0x3FFF), data);
+                    break;
+                }
                 case 0:
                     vga().writeMemBlock(at, data);
                     break;

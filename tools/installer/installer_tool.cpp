@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,20 +170,15 @@ bool psfFont(const std::string &in, std::vector<std::uint8_t> &img, std::string 
     return true;
 }
 
-// A font drawn as text: for each glyph a line "char X" (X one printable
-// character), then up to seven rows of '#' (ink) and '.' (paper), all of one
-// width of at most nine. Lines starting with "//" and blank lines between
-// glyphs are ignored.
-bool textFont(const std::string &in, std::vector<std::uint8_t> &img, std::string &error) {
-    std::ifstream file(in, std::ios::binary);
-    if (!file) {
-        error = in + ": cannot open";
-        return false;
-    }
+}  // namespace
+
+bool parseTextFont(std::string_view text, const std::string &name, std::vector<std::uint8_t> &img,
+                   std::string &error) {
+    img.assign(kFontW * kFontH, 0);
     int code = -1, lineNo = 0;
-    std::vector<std::string> rows;
+    std::vector<std::string_view> rows;
     auto fail = [&](const std::string &what) {
-        error = in + ":" + std::to_string(lineNo) + ": " + what;
+        error = name + ":" + std::to_string(lineNo) + ": " + what;
         return false;
     };
     auto flush = [&] {
@@ -194,9 +190,12 @@ bool textFont(const std::string &in, std::vector<std::uint8_t> &img, std::string
         }
         rows.clear();
     };
-    for (std::string line; std::getline(file, line);) {
+    while (!text.empty()) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.starts_with("//")) continue;
         if (line.starts_with("char ")) {
             flush();
@@ -206,7 +205,7 @@ bool textFont(const std::string &in, std::vector<std::uint8_t> &img, std::string
             continue;
         }
         if (code < 0) return fail("a glyph row before the first 'char' line");
-        if (line.find_first_not_of("#.") != std::string::npos || line.size() > 9)
+        if (line.find_first_not_of("#.") != std::string_view::npos || line.size() > 9)
             return fail("a glyph row is '#' and '.', at most nine of them");
         if (!rows.empty() && line.size() != rows[0].size())
             return fail("the rows of a glyph differ in width");
@@ -218,10 +217,23 @@ bool textFont(const std::string &in, std::vector<std::uint8_t> &img, std::string
     return true;
 }
 
+namespace {
+
 int fontEncode(const std::string &in, const std::string &out) {
     std::vector<std::uint8_t> img(kFontW * kFontH, 0);
     std::string error;
-    const bool ok = in.ends_with(".txt") ? textFont(in, img, error) : psfFont(in, img, error);
+    bool ok = false;
+    if (in.ends_with(".txt")) {
+        std::ifstream file(in, std::ios::binary);
+        std::ostringstream text;
+        if (file) text << file.rdbuf();
+        if (!file)
+            error = in + ": cannot open";
+        else
+            ok = parseTextFont(text.str(), in, img, error);
+    } else {
+        ok = psfFont(in, img, error);
+    }
     if (!ok) {
         std::fprintf(stderr, "qvxtool font: %s\n", error.c_str());
         return 1;

@@ -1,12 +1,15 @@
 #include "platform/host/headless/script.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "platform/host/headless/frame_capture.h"
+#include "platform/host/host_input.h"
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
@@ -156,7 +159,7 @@ std::map<std::string, ScriptActionParser> builtInActions() {
     a["joy"] = [](const std::vector<std::string> &args,
                   std::string &expected) -> std::optional<ScriptAction> {
         if (args.size() == 1 && args[0] == "off")
-            return [](Machine &, std::int64_t) { gamePort().connect(false); };
+            return [](Machine &m, std::int64_t) { hostStickConnected(m, false); };
         std::int64_t x = 0, y = 0;
         bool a = false, b = false,
              ok = args.size() >= 2 && args.size() <= 4 && parseNumber(args[0], x) &&
@@ -173,9 +176,9 @@ std::map<std::string, ScriptActionParser> builtInActions() {
             expected = "X Y from -100 to 100 and optionally A and B (buttons held), or off";
             return std::nullopt;
         }
-        return [x, y, a, b](Machine &, std::int64_t) {
+        return [x, y, a, b](Machine &m, std::int64_t) {
+            hostStickConnected(m, true);  // unless the profile says there is none
             GamePort &port = gamePort();
-            port.connect(true);
             port.setStick(static_cast<int>(x), static_cast<int>(y));
             port.setButtons(a, b);
         };
@@ -191,6 +194,15 @@ std::map<std::string, ScriptActionParser> builtInActions() {
             std::fprintf(stderr, "qvx: tick %lld: could not save screenshot %s\n",
                          static_cast<long long>(tick), file.c_str());
         };
+    };
+    // `wait` holds the script; parseInputScript gives the step its condition.
+    a["wait"] = [](const std::vector<std::string> &args,
+                   std::string &expected) -> std::optional<ScriptAction> {
+        if (args.size() != 2) {
+            expected = "what to wait for and its value (shot NAME.SHT)";
+            return std::nullopt;
+        }
+        return [](Machine &, std::int64_t) {};
     };
     a["quit"] = [](const std::vector<std::string> &args,
                    std::string &expected) -> std::optional<ScriptAction> {
@@ -225,6 +237,40 @@ std::vector<std::string> tokens(std::string_view line) {
         if (i > start) out.emplace_back(line.substr(start, i - start));
     }
     return out;
+}
+
+std::string upperCase(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// What programs publish for `wait` ("shot": the shot the player runs).
+std::map<std::string, std::string> &scriptStates() {
+    static std::map<std::string, std::string> states;
+    return states;
+}
+
+// The steps of one script, run one after the other: each is put on the
+// scheduler when the one before has run, so a `wait` can hold the rest.
+struct ScriptQueue {
+    std::vector<ScriptStep> steps;
+    std::size_t next = 0;
+    std::int64_t delay = 0;  // ticks spent waiting so far, added to every later step
+};
+
+void scheduleNext(Machine &m, const std::shared_ptr<ScriptQueue> &q) {
+    if (q->next >= q->steps.size()) return;
+    const std::int64_t tick = q->steps[q->next].tick + q->delay;
+    m.events().addAt(ticksToNanos(tick), [&m, q, tick] {
+        ScriptStep &s = q->steps[q->next];
+        if (s.until && !s.until()) {
+            ++q->delay;  // look again at the next tick
+        } else {
+            if (s.run) s.run(m, tick);
+            ++q->next;
+        }
+        scheduleNext(m, q);
+    });
 }
 
 std::string actionNames() {
@@ -286,7 +332,14 @@ bool parseInputScript(std::string_view text, const std::string &name,
                         " after '" + t[1] + "', got " +
                         (got.empty() ? "nothing" : "'" + got + "'"));
         }
-        steps.push_back({tick, lineNo, t[1], std::move(*run)});
+        ScriptStep step{tick, lineNo, t[1], std::move(*run), {}};
+        if (t[1] == "wait")
+            step.until = [key = args[0], value = upperCase(args[1])] {
+                const auto &states = scriptStates();
+                auto it = states.find(key);
+                return it != states.end() && it->second == value;
+            };
+        steps.push_back(std::move(step));
         previous = tick;
     }
     return true;
@@ -304,10 +357,13 @@ bool loadInputScript(const std::string &path, std::vector<ScriptStep> &steps, st
 }
 
 void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps) {
-    for (auto &s : steps) {
-        m.events().addAt(ticksToNanos(s.tick),
-                         [&m, tick = s.tick, run = std::move(s.run)] { run(m, tick); });
-    }
+    auto q = std::make_shared<ScriptQueue>();
+    q->steps = std::move(steps);
+    scheduleNext(m, q);
+}
+
+void setScriptState(const std::string &key, const std::string &value) {
+    scriptStates()[key] = upperCase(value);
 }
 
 bool setUpInputScript(Machine &m, const HostOptions &options, std::string &error) {

@@ -36,6 +36,9 @@ struct ScriptStep {
     int line = 0;
     std::string action;
     ScriptAction run;
+    // A `wait`: the script holds here until this is true; the ticks spent
+    // waiting are added to every later step.
+    std::function<bool()> until;
 };
 
 // Upper bound of a tick or a duration in a script (about 580 years of ticks).
@@ -47,6 +50,10 @@ bool parseInputScript(std::string_view text, const std::string &name,
 bool loadInputScript(const std::string &path, std::vector<ScriptStep> &steps, std::string &error);
 // Puts the steps on the machine's scheduler at their ticks.
 void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps);
+// What a program publishes for the script's `wait KEY VALUE` (the player:
+// "shot" and the name of the shot it runs); values compare without case.
+void setScriptState(const std::string &key, const std::string &value);
+
 // --script=FILE from the host options; true when there is none.
 bool setUpInputScript(Machine &m, const HostOptions &options, std::string &error);
 
