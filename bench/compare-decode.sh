@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times our ILBM and ANIM decoders (each frame drawn on the VGA model and scanned
-# out) against FFmpeg's on the same files, and prints frames per second of both
-# and their ratio. CPU time is compared on both sides, so a loaded machine skews
+# Times our ILBM and ANIM decoders (each frame drawn on the VGA model, shown at
+# the next retrace as the player does, and scanned out) against FFmpeg's on the
+# same files and the same frames, and prints frames per second of both and
+# their ratio. CPU time is compared on both sides, so a loaded machine skews
 # the figures less than wall time would.
 #   bench/compare-decode.sh [BUILD]
 set -euo pipefail

@@ -22,28 +22,45 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 echo
 echo "CPU share of a still shot in the desktop host (goal < 2% of one core)"
+# The same shot with the music switched off in the player's configuration
+# file, to show what the song's synthesis costs.
+muted_config() {
+  printf '\r\n[PRODUCT]         TORVANEX\r\n[PROCESSOR]       486 DX'
+  printf '\r\n[VIDEO_ADAP]      VGA_or_better\r\n[VIDEO_SPEED]     1200'
+  printf '\r\n[CD_LETTER]       D\r\n[CD_SPEED]        300\r\n[DOS_VSN]         5638'
+  printf '\r\n[JOYSTICK]        0 0 0 0 0\r\n[MPEG]            0'
+  printf '\r\n[DIGITAL]         1 Soundblaster16 ID: E015 P: 220 I: 5 D: 1'
+  printf '\r\n[MIDI]            0 NULL ID: 0 P: 0  I: 0\r\n[CLONE]           0'
+}
+# still_share LABEL: the player's CPU share over 10 s, after start-up and the fade-in.
+still_share() {
+  (cd "$work" && DISPLAY=:$d SDL_AUDIODRIVER=dummy exec "$build/bin/qvxplay" \
+    "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) &
+  pid=$!
+  sleep 8
+  if [ -d "/proc/$pid" ]; then
+    t0=$(cpu_ticks "$pid"); s0=$(date +%s.%N)
+    sleep 10
+    t1=$(cpu_ticks "$pid"); s1=$(date +%s.%N)
+    awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" -v what="$1" \
+      'BEGIN { printf "  %s, %.1f s: %.2f%% of one core\n", what, s1 - s0, 100 * t / hz / (s1 - s0) }'
+  else
+    echo "  $1: n/a, the player did not stay up"
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+}
 if command -v Xvfb >/dev/null; then
   d=90
   while [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
   Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
   sleep 2
-  (cd "$work" && DISPLAY=:$d SDL_AUDIODRIVER=dummy exec "$build/bin/qvxplay" \
-    "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) &
-  pid=$!
-  sleep 8  # past start-up and the fade-in
-  if [ -d "/proc/$pid" ]; then
-    t0=$(cpu_ticks "$pid"); s0=$(date +%s.%N)
-    sleep 10
-    t1=$(cpu_ticks "$pid"); s1=$(date +%s.%N)
-    awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" \
-      'BEGIN { printf "  title shot, %.1f s: %.2f%% of one core\n", s1 - s0, 100 * t / hz / (s1 - s0) }'
-  else
-    echo "  n/a: the player did not stay up"
-  fi
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=
+  still_share "title shot with its song"
+  muted_config >"$work/TORVA.CFG"
+  still_share "the same, music off"
+  rm -f "$work/TORVA.CFG"
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
 else

@@ -159,8 +159,9 @@ bool WriteBatchFile(int disk) {
     return vpc::dosFclose(f) == 0;
 }
 
-void Command(const std::string &line) {
-    vpc::runCommand(line);
+// Runs a command line of the built-in interpreter; true when it worked.
+bool Command(const std::string &line) {
+    return vpc::runCommand(line) == 0;
 }
 
 void MessageBox(const char *title, int titleY) {
@@ -295,7 +296,7 @@ void InstallDrive() {
     }
 }
 
-void CopyGameFiles() {
+bool CopyGameFiles() {
     MessageBox("-- Installing 'TORVANEX' --", 106);
     CopyRows(Image::Back, Image::Screen, 60, 138);
     const std::size_t startLen = std::strlen(S.StartDir);
@@ -313,7 +314,8 @@ void CopyGameFiles() {
             std::snprintf(line, sizeof line, " to %s", S.InstallDir);
             DrawTextCentred(144, kWhite, line);
             CopyRows(Image::Back, Image::Screen, 60, 138);
-            Command(std::string("copy ") + file + " " + S.InstallDir + " >nul:");
+            failed =
+                !Command(std::string("copy ") + file + " " + S.InstallDir + " >nul:") || failed;
         }
         for (int disk = 1; disk <= 3; ++disk) failed = !WriteBatchFile(disk) || failed;
         if (S.InstallLog) {
@@ -321,12 +323,14 @@ void CopyGameFiles() {
             S.InstallLog = nullptr;
         }
         const std::string root(S.InstallDir, 3);
-        Command("copy " + root + "torva.log " + S.InstallDir + " >nul:");
+        failed = !Command("copy " + root + "torva.log " + S.InstallDir + " >nul:") || failed;
         Command("del " + root + "torva.log >nul:");
     }
     if (failed) {
+        // Not complete: the warning stands instead of the completion box.
         ShowWarning("Could not write all the files!");
         WaitPrompt(2);
+        return false;
     }
     RestoreBackground();
     ShadeBox(24, 100, 272, 80);
@@ -334,6 +338,7 @@ void CopyGameFiles() {
     DrawTextCentred(136, kWhite, "Installation Complete!!!");
     CopyRows(Image::Back, Image::Screen, 60, 138);
     WaitPrompt(2);
+    return true;
 }
 
 void DeInstall() {

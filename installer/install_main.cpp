@@ -326,7 +326,9 @@ int InstallMain(int, char **) {
     if (!S.NoSave) {
         bool write = true;
         if (S.InstallFiles == 1) {
-            CopyGameFiles();
+            // An installation that could not write everything does not end
+            // with the message that it succeeded.
+            if (!CopyGameFiles()) S.ExitMessage = 0;
             vpc::dos().setCurrentDrive(S.InstallDir[0]);
             vpc::dos().chdir(InstallPath());
         } else {
@@ -336,7 +338,7 @@ int InstallMain(int, char **) {
             else
                 write = AskGameDir() == 1;
         }
-        if (write) WriteConfig();
+        if (write && !WriteConfig()) S.ExitMessage = 0;
         if (S.InstallLog) {
             vpc::dosFclose(S.InstallLog);
             S.InstallLog = nullptr;

@@ -53,8 +53,9 @@ void TestVideoSpeed();
 void StartProgress(int x, int y, std::uint32_t total);
 void ShowProgress(std::uint32_t done);
 
-// Installation end of the run.
-void CopyGameFiles();
+// Installation end of the run. False when a file could not be written (the
+// user has been shown a warning).
+bool CopyGameFiles();
 int AskGameDir();
 int AskInstallDir();
 

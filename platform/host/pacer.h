@@ -16,7 +16,7 @@ namespace vpc {
 class Pacer {
   public:
     // How far virtual time may run ahead of the wall clock on a still screen.
-    static constexpr Nanos kStillLead = 25 * kNanosPerMilli;
+    static constexpr Nanos kStillLead = 30 * kNanosPerMilli;
     // How long the screen must stay unchanged and the input quiet before that.
     static constexpr Nanos kStillAfter = 250 * kNanosPerMilli;
     // Falling further behind the wall clock than this restarts the clock

@@ -2,10 +2,33 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/machine/machine.h"
 #include "platform/soundkit/wav_writer.h"
 
 namespace vpc {
+namespace {
+
+// Clip, never wrap: a loud mix saturates at the 16-bit limits. The vector
+// unit's saturating pack does eight values at a time with the same result.
+void clip(std::span<const std::int32_t> mix, std::int16_t *out) {
+    const std::size_t n = mix.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mix.data() + i));
+        __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mix.data() + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packs_epi32(lo, hi));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix[i], -32768, 32767));
+}
+
+}  // namespace
 
 std::int64_t Mixer::frameAt(Nanos t) {
     // ceil(t * rate / 1e9) without overflowing for long runs.
@@ -59,9 +82,7 @@ void Mixer::render(std::int64_t until) {
         std::span<std::int32_t> mix(mix_.data(), static_cast<std::size_t>(frames) * kChannels);
         std::fill(mix.begin(), mix.end(), 0);
         for (AudioSource *s : sources_) s->mixInto(mix, frames, kOutputRateHz);
-        // Clip, never wrap: a loud mix saturates at the 16-bit limits.
-        for (std::size_t i = 0; i < mix.size(); ++i)
-            out_[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix[i], -32768, 32767));
+        clip(mix, out_.data());
         std::span<const std::int16_t> out(out_.data(), mix.size());
         machine_.host().audio(machine_, out);
         if (capture_) capture_->write(out);

@@ -74,17 +74,20 @@ TEST_F(FullDisk, AnInstallationOntoAFullDiskKeepsTheEarlierFilesAndSaysSo) {
     const std::string kept[] = {"DISK1.BAT", "DISK2.BAT", "DISK3.BAT", "TORVA.LOG", "TORVA.CFG"};
     for (const std::string &f : kept) put(dir + f, "earlier " + f);
     // Full installation to the default directory (as the installer's own
-    // run tests type it), then the two warnings, then the last prompt.
+    // run tests type it), then the two warnings, then the last prompt. On
+    // the full disk the completion box is not shown (its key is left) and
+    // the installer does not say it succeeded.
     const std::vector<std::string> keys = {
         "Enter", "Esc",  "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter",
         "Esc",   "Down", "Down",  "Enter", "Down",  "Enter", "Enter", "Enter", "Enter"};
-    EXPECT_EQ(run(keys, 0), 0u) << "a warning was not shown";
+    EXPECT_EQ(run(keys, 0), 1u) << "a warning was not shown";
+    EXPECT_TRUE(output_.ends_with(installer_test::kTerminated)) << output_;
     for (const std::string &f : kept) EXPECT_EQ(read(dir + f), "earlier " + f) << f;
     EXPECT_EQ(filesLeft_, 0);
     EXPECT_FALSE(fs::exists(root_ / "c" / "torva.log"));
 
     // The same keys with room on the disk: two keys are left over, so the
-    // two were the warnings.
+    // two were the warnings, and the completion box took one.
     EXPECT_EQ(run(keys, 1u << 30), 2u);
     EXPECT_EQ(read(std::string(dir) + "DISK1.BAT"), "DIR D: >nul:\r\nQVXPLAY -P TORVA1/ ");
     EXPECT_TRUE(output_.ends_with(installer_test::kInstalled)) << output_;

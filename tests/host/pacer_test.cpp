@@ -38,8 +38,9 @@ TEST(Pacer, RunsInStepWhileActiveAndInBurstsOnceStill) {
     sleepsOver(p, virt, wall, Pacer::kStillAfter);
     ASSERT_TRUE(p.still(wall));
     int sleeps = sleepsOver(p, virt, wall, ms(1000));
-    EXPECT_LE(sleeps, 1000 / 30 + 1);
-    EXPECT_GE(sleeps, 1000 / 35);
+    const Nanos perSleep = Pacer::kStillLead + ms(5);  // the lead, then the next event
+    EXPECT_LE(sleeps, ms(1000) / perSleep + 1);
+    EXPECT_GE(sleeps, ms(1000) / perSleep - 1);
     // Input: exact pacing again at once.
     p.activity(wall);
     EXPECT_EQ(sleepsOver(p, virt, wall, ms(100)), 20);

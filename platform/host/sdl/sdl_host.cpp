@@ -21,13 +21,17 @@
 namespace vpc {
 namespace {
 
+// The audio device's buffer: 23 ms. Its callback wakes a thread of its own
+// each time, so a small one costs CPU on an idle shot; the kit's own DMA
+// buffer was larger than this.
+constexpr int kDeviceFrames = 1024;
 // Sound starts (and starts again after running dry) with this much in the
-// ring: more than one device buffer (512 frames) plus a mixer pass (5 ms), so
-// the device never finds the ring short between two passes.
-constexpr std::size_t kAudioPrimeFrames = SdlHost::kAudioRate * 20 / 1000;
+// ring: a device buffer plus a mixer pass (5 ms) and some slack, so the
+// device never finds the ring short between two passes.
+constexpr std::size_t kAudioPrimeFrames = SdlHost::kAudioRate * 32 / 1000;
 // Sound may wait in the ring at most this long before the oldest is skipped:
 // the start level plus what a still screen lets virtual time run ahead.
-constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 70 / 1000;
+constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 100 / 1000;
 // While the game is busy, input is looked for at most this often.
 constexpr Nanos kPollInterval = 2 * kNanosPerMilli;
 // While the window system's connection is quiet, SDL's queue is still read
@@ -118,7 +122,7 @@ bool SdlHost::open() {
         want.freq = kAudioRate;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = 512;
+        want.samples = kDeviceFrames;
         want.callback = &SdlHost::audioCallback;
         want.userdata = this;
         audioDev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
