@@ -19,7 +19,15 @@ headless=0
 script=0
 for a in "$@"; do
   [ "$a" = --headless ] && headless=1
-  case "$a" in --script=*) script=1 ;; esac
+  case "$a" in
+    --script=*) script=1 ;;
+    --*) ;;
+    *)
+      # The player's own options come from the batch files the installer wrote.
+      echo "demo: only host options (--name[=value]) are taken, not '$a'" >&2
+      exit 2
+      ;;
+  esac
   args+=("$a")
 done
 if [ $headless -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

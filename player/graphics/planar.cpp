@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "player/graphics/xms_io.h"
 #include "player/startup/services.h"
@@ -146,28 +149,88 @@ void ChunkyRowOf(const std::uint8_t *const *planes, std::uint8_t *dst, int count
 }
 }  // namespace
 
+#if defined(__SSE2__)
+namespace {
+// One step of an 8 x 8 bit transpose on 16 columns at once: bits at
+// positions with bit d set in row a trade places with the bits d lower in
+// row b.
+template <int D>
+inline void SwapBits(__m128i &a, __m128i &b, __m128i mask) {
+    const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi64(a, D), b), mask);
+    b = _mm_xor_si128(b, t);
+    a = _mm_xor_si128(a, _mm_slli_epi64(t, D));
+}
+
+// 16 columns of eight plane rows into 128 chunky pixels.
+inline void Transpose16(__m128i r[8], std::uint8_t *dst) {
+    const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
+    for (int p = 0; p < 8; p += 2) SwapBits<1>(r[p], r[p + 1], m1);
+    for (int p : {0, 1, 4, 5}) SwapBits<2>(r[p], r[p + 2], m2);
+    for (int p = 0; p < 4; ++p) SwapBits<4>(r[p], r[p + 4], m4);
+    // Now byte i of r[b] is pixel 7 - b of column i: interleave the rows so
+    // each column's eight pixels lie together, leftmost first.
+    __m128i s[8], q[8];
+    for (int k = 0; k < 4; ++k) {
+        s[2 * k] = _mm_unpacklo_epi8(r[7 - 2 * k], r[6 - 2 * k]);
+        s[2 * k + 1] = _mm_unpackhi_epi8(r[7 - 2 * k], r[6 - 2 * k]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        q[4 * h] = _mm_unpacklo_epi16(s[h], s[2 + h]);
+        q[4 * h + 1] = _mm_unpackhi_epi16(s[h], s[2 + h]);
+        q[4 * h + 2] = _mm_unpacklo_epi16(s[4 + h], s[6 + h]);
+        q[4 * h + 3] = _mm_unpackhi_epi16(s[4 + h], s[6 + h]);
+    }
+    auto *out = reinterpret_cast<__m128i *>(dst);
+    for (int h = 0; h < 2; ++h)
+        for (int k = 0; k < 2; ++k) {
+            _mm_storeu_si128(out++, _mm_unpacklo_epi32(q[4 * h + k], q[4 * h + 2 + k]));
+            _mm_storeu_si128(out++, _mm_unpackhi_epi32(q[4 * h + k], q[4 * h + 2 + k]));
+        }
+}
+}  // namespace
+#endif
+
 void ChunkyRow(const std::uint8_t *const *planes, int nplanes, std::uint8_t *dst, int count) {
-    // Eight pixels at a time in a register, each plane's byte spread to its
-    // bit; the plane count is fixed in each loop so it unrolls.
+    if (nplanes < 0) nplanes = 0;
+    if (nplanes > 8) nplanes = 8;
+    int done = 0;
+#if defined(__SSE2__)
+    // Sixteen columns at a time by a bit transpose; absent planes are zero.
+    for (; done + 16 <= count; done += 16) {
+        __m128i r[8];
+        for (int p = 0; p < 8; ++p)
+            r[p] = p < nplanes
+                       ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(planes[p] + done))
+                       : _mm_setzero_si128();
+        Transpose16(r, dst + 8 * done);
+    }
+#endif
+    if (done >= count) return;
+    // The rest eight pixels at a time in a register, each plane's byte
+    // spread to its bit; the plane count is fixed in each loop so it unrolls.
+    const std::uint8_t *rest[8];
+    for (int p = 0; p < nplanes; ++p) rest[p] = planes[p] + done;
+    dst += 8 * done;
+    count -= done;
     switch (nplanes) {
         case 8:
-            return ChunkyRowOf<8>(planes, dst, count);
+            return ChunkyRowOf<8>(rest, dst, count);
         case 7:
-            return ChunkyRowOf<7>(planes, dst, count);
+            return ChunkyRowOf<7>(rest, dst, count);
         case 6:
-            return ChunkyRowOf<6>(planes, dst, count);
+            return ChunkyRowOf<6>(rest, dst, count);
         case 5:
-            return ChunkyRowOf<5>(planes, dst, count);
+            return ChunkyRowOf<5>(rest, dst, count);
         case 4:
-            return ChunkyRowOf<4>(planes, dst, count);
+            return ChunkyRowOf<4>(rest, dst, count);
         case 3:
-            return ChunkyRowOf<3>(planes, dst, count);
+            return ChunkyRowOf<3>(rest, dst, count);
         case 2:
-            return ChunkyRowOf<2>(planes, dst, count);
+            return ChunkyRowOf<2>(rest, dst, count);
         case 1:
-            return ChunkyRowOf<1>(planes, dst, count);
+            return ChunkyRowOf<1>(rest, dst, count);
         default:
-            std::memset(dst, 0, 8 * static_cast<std::size_t>(count > 0 ? count : 0));
+            std::memset(dst, 0, 8 * static_cast<std::size_t>(count));
             return;
     }
 }

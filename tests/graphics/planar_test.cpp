@@ -49,19 +49,25 @@ TEST(MapPlane, OrsOnlyTheGivenBit) {
 }
 
 TEST(MapPlane, ChunkyRowMatchesClearingAndMappingEachPlane) {
-    std::uint8_t planes[8][5];
+    // Rows of 40 and 21 bytes take both the sixteen-column and the column
+    // by column paths.
+    std::uint8_t planes[8][40];
     for (int p = 0; p < 8; ++p)
-        for (int i = 0; i < 5; ++i) planes[p][i] = static_cast<std::uint8_t>(p * 53 + i * 29 + 7);
+        for (int i = 0; i < 40; ++i)
+            planes[p][i] = static_cast<std::uint8_t>(p * 53 + i * 29 + 7 + ((i * i) >> 2));
     const std::uint8_t *rows[8];
     for (int p = 0; p < 8; ++p) rows[p] = planes[p];
-    for (int n : {0, 1, 5, 8}) {
-        std::uint8_t want[40], got[40];
-        std::memset(want, 0, sizeof want);
-        for (int p = 0; p < n; ++p) MapPlane(planes[p], want, 5, p);
-        std::memset(got, 0xEE, sizeof got);
-        ChunkyRow(rows, n, got, 5);
-        EXPECT_EQ(0, std::memcmp(got, want, sizeof want)) << n << " planes";
-    }
+    for (int count : {5, 21, 40})
+        for (int n : {0, 1, 4, 5, 8}) {
+            std::uint8_t want[328], got[328];
+            std::memset(want, 0, sizeof want);
+            for (int p = 0; p < n; ++p) MapPlane(planes[p], want, count, p);
+            std::memset(got, 0xEE, sizeof got);
+            ChunkyRow(rows, n, got, count);
+            EXPECT_EQ(0, std::memcmp(got, want, 8 * static_cast<std::size_t>(count)))
+                << n << " planes, " << count << " bytes";
+            EXPECT_EQ(got[8 * count], 0xEE) << "nothing past the row";
+        }
 }
 
 TEST(Palette, ShiftPalNeverGivesBlack) {
