@@ -53,15 +53,20 @@ int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst
             int take = count < avail ? count : avail;
             int room = len - out;
             int put = take < room ? take : room;
-            // Runs are short in picture data. With 16 bytes of room on both
-            // sides, 16 are copied at once: bytes past the run are written
-            // again by the runs after it, or cleared at the end of the row.
-            if (put > 0 && put <= 16 && out + 16 <= len && used + 16 <= srcAvail)
+            // Runs are short in picture data: they are copied 16 bytes at a
+            // time, a longer one ending with 16 bytes that overlap the ones
+            // before. A shorter one, where the row and the source have room,
+            // is copied as 16 bytes too: the bytes past it are written again
+            // by the runs after it, or cleared at the end of the row.
+            if (put >= 16) {
+                for (int k = 0; k + 16 < put; k += 16)
+                    std::memcpy(dst + out + k, src + used + k, 16);
+                std::memcpy(dst + out + put - 16, src + used + put - 16, 16);
+            } else if (put > 0 && out + 16 <= len && used + 16 <= srcAvail) {
                 std::memcpy(dst + out, src + used, 16);
-            else if (put >= 16)
-                std::memcpy(dst + out, src + used, static_cast<std::size_t>(put));
-            else
+            } else {
                 for (int i = 0; i < put; ++i) dst[out + i] = src[used + i];
+            }
             if (put > 0) out += put;
             used += take;
             remaining -= count;
@@ -71,12 +76,16 @@ int DecomPlane(const std::uint8_t *src, int srcAvail, int len, std::uint8_t *dst
             std::uint8_t v = src[used++];
             int room = len - out;
             int put = count < room ? count : room;
-            if (put > 0 && put <= 16 && out + 16 <= len)
-                std::memset(dst + out, v, 16);
-            else if (put >= 16)
-                std::memset(dst + out, v, static_cast<std::size_t>(put));
-            else
+            std::uint8_t fill[16];
+            std::memset(fill, v, sizeof fill);
+            if (put >= 16) {
+                for (int k = 0; k + 16 < put; k += 16) std::memcpy(dst + out + k, fill, 16);
+                std::memcpy(dst + out + put - 16, fill, 16);
+            } else if (put > 0 && out + 16 <= len) {
+                std::memcpy(dst + out, fill, 16);
+            } else {
                 for (int i = 0; i < put; ++i) dst[out + i] = v;
+            }
             if (put > 0) out += put;
             remaining -= count;
         }
