@@ -158,6 +158,21 @@ bool Vga::renderGraphics(Picture &pic, int width, int height, bool pixel256, boo
         if (!full && !rowDirty(counter)) continue;
         rowChanged_[static_cast<std::size_t>(y)] = 1;
         std::uint32_t *out = pic.pixels.data() + static_cast<std::size_t>(y) * width;
+        // Byte-mode rows that do not wrap are consecutive cells.
+        const std::uint32_t *cells = unit == 1 && (counter & 0xFFFF) + clocks <= kVgaWindowBytes
+                                         ? mem_.data() + (counter & 0xFFFF)
+                                         : nullptr;
+        if (pixel256 && cells) {
+            for (int c = 0; c < clocks; ++c) {
+                const std::uint32_t w = cells[c];
+                out[0] = dac[w & 0xFF];
+                out[1] = dac[(w >> 8) & 0xFF];
+                out[2] = dac[(w >> 16) & 0xFF];
+                out[3] = dac[w >> 24];
+                out += 4;
+            }
+            continue;
+        }
         if (pixel256) {
             for (int c = 0; c < clocks; ++c) {
                 const std::uint32_t w = mem_[((counter + c) * unit) & 0xFFFF];
@@ -170,13 +185,14 @@ bool Vga::renderGraphics(Picture &pic, int width, int height, bool pixel256, boo
             continue;
         }
         for (int c = 0; c < clocks; ++c) {
-            const std::uint32_t w = mem_[((counter + c) * unit) & 0xFFFF];
+            const std::uint32_t w = cells ? cells[c] : mem_[((counter + c) * unit) & 0xFFFF];
             const std::uint64_t pp = kPairSpread.v[0][w & 0xFF] |
                                      kPairSpread.v[1][(w >> 8) & 0xFF] |
                                      kPairSpread.v[2][(w >> 16) & 0xFF] | kPairSpread.v[3][w >> 24];
-            const std::uint64_t two[4] = {pairs[pp & 0xFF], pairs[(pp >> 16) & 0xFF],
-                                          pairs[(pp >> 32) & 0xFF], pairs[(pp >> 48) & 0xFF]};
-            std::memcpy(out, two, sizeof two);
+            std::memcpy(out, &pairs[pp & 0xFF], 8);
+            std::memcpy(out + 2, &pairs[(pp >> 16) & 0xFF], 8);
+            std::memcpy(out + 4, &pairs[(pp >> 32) & 0xFF], 8);
+            std::memcpy(out + 6, &pairs[(pp >> 48) & 0xFF], 8);
             out += 8;
         }
     }

@@ -26,12 +26,13 @@ namespace {
 // buffer was larger than this.
 constexpr int kDeviceFrames = 1024;
 // Sound starts (and starts again after running dry) with this much in the
-// ring: a device buffer plus a mixer pass (5 ms) and some slack, so the
-// device never finds the ring short between two passes.
-constexpr std::size_t kAudioPrimeFrames = SdlHost::kAudioRate * 32 / 1000;
+// ring: a device buffer, a mixer pass (5 ms) and 12 ms for the main thread
+// to be late, so the device never finds the ring short between two passes.
+constexpr std::size_t kAudioPrimeFrames = SdlHost::kAudioRate * 40 / 1000;
 // Sound may wait in the ring at most this long before the oldest is skipped:
-// the start level plus what a still screen lets virtual time run ahead.
-constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 100 / 1000;
+// the start level, a device buffer and what a still screen lets virtual
+// time run ahead, with room to spare.
+constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 120 / 1000;
 // While the game is busy, input is looked for at most this often.
 constexpr Nanos kPollInterval = 2 * kNanosPerMilli;
 // While the window system's connection is quiet, SDL's queue is still read
