@@ -189,9 +189,10 @@ bool Vga::renderGraphics(Picture &pic, int width, int height, bool pixel256, boo
             const std::uint64_t pp = kPairSpread.v[0][w & 0xFF] |
                                      kPairSpread.v[1][(w >> 8) & 0xFF] |
                                      kPairSpread.v[2][(w >> 16) & 0xFF] | kPairSpread.v[3][w >> 24];
-            const std::uint64_t two[4] = {pairs[pp & 0xFF], pairs[(pp >> 16) & 0xFF],
-                                          pairs[(pp >> 32) & 0xFF], pairs[(pp >> 48) & 0xFF]};
-            std::memcpy(out, two, sizeof two);
+            std::memcpy(out, &pairs[pp & 0xFF], 8);
+            std::memcpy(out + 2, &pairs[(pp >> 16) & 0xFF], 8);
+            std::memcpy(out + 4, &pairs[(pp >> 32) & 0xFF], 8);
+            std::memcpy(out + 6, &pairs[(pp >> 48) & 0xFF], 8);
             out += 8;
         }
     }

@@ -170,31 +170,42 @@ inline void SwapBits(__m128i &a, __m128i &b, __m128i mask) {
     a = _mm_xor_si128(a, _mm_slli_epi64(t, D));
 }
 
-// 16 columns of eight plane rows into 128 chunky pixels.
-inline void Transpose16(__m128i r[8], std::uint8_t *dst) {
+// 16 columns of eight plane rows into 128 chunky pixels. Written out row by
+// row so every value stays in a register.
+inline void Transpose16(__m128i r0, __m128i r1, __m128i r2, __m128i r3, __m128i r4, __m128i r5,
+                        __m128i r6, __m128i r7, std::uint8_t *dst) {
     const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0F);
-    for (int p = 0; p < 8; p += 2) SwapBits<1>(r[p], r[p + 1], m1);
-    for (int p : {0, 1, 4, 5}) SwapBits<2>(r[p], r[p + 2], m2);
-    for (int p = 0; p < 4; ++p) SwapBits<4>(r[p], r[p + 4], m4);
-    // Now byte i of r[b] is pixel 7 - b of column i: interleave the rows so
+    SwapBits<1>(r0, r1, m1);
+    SwapBits<1>(r2, r3, m1);
+    SwapBits<1>(r4, r5, m1);
+    SwapBits<1>(r6, r7, m1);
+    SwapBits<2>(r0, r2, m2);
+    SwapBits<2>(r1, r3, m2);
+    SwapBits<2>(r4, r6, m2);
+    SwapBits<2>(r5, r7, m2);
+    SwapBits<4>(r0, r4, m4);
+    SwapBits<4>(r1, r5, m4);
+    SwapBits<4>(r2, r6, m4);
+    SwapBits<4>(r3, r7, m4);
+    // Now byte i of rb is pixel 7 - b of column i: interleave the rows so
     // each column's eight pixels lie together, leftmost first.
-    __m128i s[8], q[8];
-    for (int k = 0; k < 4; ++k) {
-        s[2 * k] = _mm_unpacklo_epi8(r[7 - 2 * k], r[6 - 2 * k]);
-        s[2 * k + 1] = _mm_unpackhi_epi8(r[7 - 2 * k], r[6 - 2 * k]);
-    }
-    for (int h = 0; h < 2; ++h) {
-        q[4 * h] = _mm_unpacklo_epi16(s[h], s[2 + h]);
-        q[4 * h + 1] = _mm_unpackhi_epi16(s[h], s[2 + h]);
-        q[4 * h + 2] = _mm_unpacklo_epi16(s[4 + h], s[6 + h]);
-        q[4 * h + 3] = _mm_unpackhi_epi16(s[4 + h], s[6 + h]);
-    }
+    const __m128i s0 = _mm_unpacklo_epi8(r7, r6), s1 = _mm_unpackhi_epi8(r7, r6);
+    const __m128i s2 = _mm_unpacklo_epi8(r5, r4), s3 = _mm_unpackhi_epi8(r5, r4);
+    const __m128i s4 = _mm_unpacklo_epi8(r3, r2), s5 = _mm_unpackhi_epi8(r3, r2);
+    const __m128i s6 = _mm_unpacklo_epi8(r1, r0), s7 = _mm_unpackhi_epi8(r1, r0);
+    const __m128i q0 = _mm_unpacklo_epi16(s0, s2), q1 = _mm_unpackhi_epi16(s0, s2);
+    const __m128i q2 = _mm_unpacklo_epi16(s4, s6), q3 = _mm_unpackhi_epi16(s4, s6);
+    const __m128i q4 = _mm_unpacklo_epi16(s1, s3), q5 = _mm_unpackhi_epi16(s1, s3);
+    const __m128i q6 = _mm_unpacklo_epi16(s5, s7), q7 = _mm_unpackhi_epi16(s5, s7);
     auto *out = reinterpret_cast<__m128i *>(dst);
-    for (int h = 0; h < 2; ++h)
-        for (int k = 0; k < 2; ++k) {
-            _mm_storeu_si128(out++, _mm_unpacklo_epi32(q[4 * h + k], q[4 * h + 2 + k]));
-            _mm_storeu_si128(out++, _mm_unpackhi_epi32(q[4 * h + k], q[4 * h + 2 + k]));
-        }
+    _mm_storeu_si128(out + 0, _mm_unpacklo_epi32(q0, q2));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(q0, q2));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(q1, q3));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(q1, q3));
+    _mm_storeu_si128(out + 4, _mm_unpacklo_epi32(q4, q6));
+    _mm_storeu_si128(out + 5, _mm_unpackhi_epi32(q4, q6));
+    _mm_storeu_si128(out + 6, _mm_unpacklo_epi32(q5, q7));
+    _mm_storeu_si128(out + 7, _mm_unpackhi_epi32(q5, q7));
 }
 }  // namespace
 #endif
@@ -205,14 +216,14 @@ void ChunkyRow(const std::uint8_t *const *planes, int nplanes, std::uint8_t *dst
     int done = 0;
 #if defined(__SSE2__)
     // Sixteen columns at a time by a bit transpose; absent planes are zero.
-    for (; done + 16 <= count; done += 16) {
-        __m128i r[8];
-        for (int p = 0; p < 8; ++p)
-            r[p] = p < nplanes
-                       ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(planes[p] + done))
-                       : _mm_setzero_si128();
-        Transpose16(r, dst + 8 * done);
-    }
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [&](int p) {
+        return p < nplanes ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(planes[p] + done))
+                           : zero;
+    };
+    for (; done + 16 <= count; done += 16)
+        Transpose16(load(0), load(1), load(2), load(3), load(4), load(5), load(6), load(7),
+                    dst + 8 * done);
 #endif
     if (done >= count) return;
     // The rest eight pixels at a time in a register, each plane's byte
