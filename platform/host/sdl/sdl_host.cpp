@@ -164,6 +164,9 @@ Nanos SdlHost::wallNow() const {
 
 void SdlHost::waitUntil(Machine &m, Nanos next) {
     Nanos wall = wallNow();
+    if (audioDev_ && pacer_.started())
+        pacer_.shift(
+            drift_.observe(wall, ring_.buffered(), pacer_.wallOf(m.now()) - wall, ring_.starts()));
     const Nanos wake = pacer_.wakeAt(m.now(), next, wall);
     const bool still = pacer_.still(wall);
     gotInput_ = false;
