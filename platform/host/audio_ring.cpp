@@ -44,6 +44,7 @@ std::size_t AudioRing::pop(std::span<std::int16_t> out, std::size_t maxLatency, 
         return 0;
     }
     std::size_t n = std::min(want, have);
+    if (dry_) starts_.fetch_add(1, std::memory_order_release);
     dry_ = n < want;
     std::size_t first = std::min(n, slots - h);
     std::memcpy(out.data(), &data_[h * 2], first * 2 * sizeof(std::int16_t));

@@ -28,6 +28,8 @@ class AudioRing {
                     std::size_t prime = 0);
 
     std::size_t buffered() const;  // frames waiting
+    // How often the sound has started: at first, and after each time the ring ran dry.
+    std::uint64_t starts() const { return starts_.load(std::memory_order_acquire); }
     std::size_t capacity() const { return capacity_; }
 
   private:
@@ -35,7 +37,8 @@ class AudioRing {
     std::size_t capacity_;
     std::atomic<std::size_t> head_{0};  // next frame to read (consumer)
     std::atomic<std::size_t> tail_{0};  // next frame to write (producer)
-    bool dry_ = true;                   // consumer side only
+    std::atomic<std::uint64_t> starts_{0};
+    bool dry_ = true;  // consumer side only
 };
 
 }  // namespace vpc

@@ -33,6 +33,9 @@ class Pacer {
     // The wall time that virtual time `t` belongs to.
     Nanos wallOf(Nanos t) const { return wallOrigin_ + (t - virtOrigin_); }
     bool started() const { return started_; }
+    // Runs the coming virtual events `d` earlier (later when negative), to
+    // follow the audio device's clock.
+    void shift(Nanos d) { wallOrigin_ -= d; }
 
   private:
     bool started_ = false;

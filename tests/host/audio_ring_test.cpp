@@ -45,8 +45,10 @@ TEST(AudioRing, WaitsForThePrimeLevelAtTheStartAndAfterRunningDry) {
     EXPECT_EQ(out, std::vector<std::int16_t>(8, 0));
     EXPECT_EQ(ring.buffered(), 5u);
     ring.push(ramp(3, 6));
+    EXPECT_EQ(ring.starts(), 0u);
     EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 4u);  // primed: plays from the first frame
     EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(ring.starts(), 1u);
     // Below the prime level but not dry: keeps playing.
     EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 4u);
     EXPECT_EQ(out[6], 8);
@@ -60,6 +62,7 @@ TEST(AudioRing, WaitsForThePrimeLevelAtTheStartAndAfterRunningDry) {
     ring.push(ramp(1, 17));
     EXPECT_EQ(ring.pop(out, SIZE_MAX, 6), 4u);
     EXPECT_EQ(out[0], 12);
+    EXPECT_EQ(ring.starts(), 2u);
 }
 
 }  // namespace

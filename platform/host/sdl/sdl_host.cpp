@@ -37,7 +37,7 @@ constexpr std::size_t kMaxAudioLatencyFrames = SdlHost::kAudioRate * 120 / 1000;
 constexpr Nanos kPollInterval = 2 * kNanosPerMilli;
 // While the window system's connection is quiet, SDL's queue is still read
 // this often, for what does not come through it (gamepads plugged in).
-constexpr Nanos kQuietPollInterval = 50 * kNanosPerMilli;
+constexpr Nanos kQuietPollInterval = 100 * kNanosPerMilli;
 // A picture due within this much of the wall clock is shown at once.
 constexpr Nanos kPresentSlack = kNanosPerMilli;
 
@@ -164,6 +164,9 @@ Nanos SdlHost::wallNow() const {
 
 void SdlHost::waitUntil(Machine &m, Nanos next) {
     Nanos wall = wallNow();
+    if (audioDev_ && pacer_.started())
+        pacer_.shift(
+            drift_.observe(wall, ring_.buffered(), pacer_.wallOf(m.now()) - wall, ring_.starts()));
     const Nanos wake = pacer_.wakeAt(m.now(), next, wall);
     const bool still = pacer_.still(wall);
     gotInput_ = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/audio_drift.h"
 #include "platform/host/audio_ring.h"
 #include "platform/host/display_fit.h"
 #include "platform/host/host.h"
@@ -64,6 +65,7 @@ class SdlHost : public Host {
     bool fullscreen_ = false;
     AudioRing ring_{16384};
     Pacer pacer_;
+    AudioDrift drift_{kAudioRate};
     Uint64 perfFreq_ = 1;
     // The window system's connection, waited on directly when it is known.
     int displayFd_ = -1;
