@@ -79,6 +79,22 @@ class Vga : public Device {
         }
         cell = (cell & ~mapMask32_) | (data & mapMask32_);
     }
+    // An instruction that reads and writes the same byte (the latches load
+    // from it, then the write goes out): readMem then writeMem.
+    void readWriteMem(std::uint32_t offset, std::uint8_t v) {
+        offset &= 0xFFFF;
+        if (plainRead_ && writeKind_ == WriteKind::Mode2 && !writeCost_) {
+            std::uint32_t &cell = mem_[offset];
+            const std::uint32_t old = cell;
+            latch_ = old;
+            const std::uint32_t data = (kPlaneBytes[v & 0x0F] & bitMask32_) | (old & ~bitMask32_);
+            cell = (old & ~mapMask32_) | (data & mapMask32_);
+            touch(offset);
+            return;
+        }
+        readMem(offset);
+        writeMem(offset, v);
+    }
     // Bulk forms, byte by byte the same as readMem/writeMem in address order.
     void writeMemBlock(std::uint32_t offset, std::span<const std::uint8_t> data);
     // A row of unchained 256-colour pixels: pixel i to plane i % 4 at offset

@@ -245,10 +245,8 @@ void VGAAnm13(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, i
     // Write mode 2: bit k of the value goes to bit `plane` of the pixel in video
     // plane k; the latches keep the other bits of the four pixels.
     auto put = [&vga](unsigned a, std::uint8_t v) {
-        vga.readMem(a & 0xFFFF);
-        vga.writeMem(a & 0xFFFF, v);
-        vga.readMem((a + 1) & 0xFFFF);
-        vga.writeMem((a + 1) & 0xFFFF, static_cast<std::uint8_t>(v >> 4));
+        vga.readWriteMem(a & 0xFFFF, v);
+        vga.readWriteMem((a + 1) & 0xFFFF, static_cast<std::uint8_t>(v >> 4));
     };
     const std::uint8_t *p = ops;
     for (int c = 0; c < kCols320 && p < end; ++c) p = RunColumn(p, end, page + 2u * c, put);

@@ -206,6 +206,53 @@ TEST_F(VgaMemory, BulkRowsMatchPlaneByPlaneWrites) {
     }
 }
 
+TEST_F(VgaMemory, ReadWriteIsAReadThenAWrite) {
+    // Write mode 2 as animations use it, with a function (the full path),
+    // and write mode 0: the same cells and latches either way.
+    struct Case {
+        const char *what;
+        std::uint8_t mode, rotate, bitMask;
+    };
+    const Case cases[] = {
+        {"write mode 2", 0x02, 0x00, 0x10},
+        {"write mode 2, XOR", 0x02, 0x18, 0x81},
+        {"write mode 0", 0x00, 0x00, 0xFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx(0x05, c.mode);
+        gfx(0x03, c.rotate);
+        gfx(0x08, c.bitMask);
+        std::vector<std::array<std::uint8_t, 4>> want;
+        std::vector<std::uint32_t> latches;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::uint32_t a = 0; a < 64; ++a)
+                planes(a, {static_cast<std::uint8_t>(a * 3), static_cast<std::uint8_t>(a ^ 0x5A),
+                           0x0F, static_cast<std::uint8_t>(0xF0 - a)});
+            for (std::uint32_t a = 0; a < 64; ++a) {
+                const auto v = static_cast<std::uint8_t>(a * 11);
+                if (pass == 0) {
+                    vga().readMem(a);
+                    vga().writeMem(a, v);
+                    latches.push_back(vga().latches());
+                } else {
+                    vga().readWriteMem(a, v);
+                    ASSERT_EQ(vga().latches(), latches[a]) << a;
+                }
+            }
+            for (std::uint32_t a = 0; a < 64; ++a) {
+                if (pass == 0)
+                    want.push_back(planesAt(a));
+                else
+                    ASSERT_EQ(planesAt(a), want[a]) << a;
+            }
+        }
+    }
+    gfx(0x05, 0x00);
+    gfx(0x03, 0x00);
+    gfx(0x08, 0xFF);
+}
+
 TEST_F(VgaMemory, WriteCostChargesVirtualTime) {
     vga().setWriteCost(100);
     const vpc::Nanos before = machine.now();
