@@ -1,5 +1,7 @@
 // Scanout: geometry of each BIOS mode, start address latching, line
 // doubling, the colour path through attribute registers and DAC.
+#include <string_view>
+
 #include "vga_fixture.h"
 
 namespace {
@@ -168,11 +170,15 @@ TEST_F(Scanout, ConvertingOnlyChangedRowsMatchesAWholeConversion) {
         {"unchained, page wrapping", false, 0xF000},
         {"16 colours", true, 0x0000},
         {"16 colours, page wrapping", true, 0xC000},
+        {"chained 256 colours, doubleword addresses", false, 0x0000},
     };
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.what);
+        const bool chained = std::string_view(l.what).starts_with("chained");
         if (l.sixteenColour)
             vpc::biosSetVideoMode(0x0E);
+        else if (chained)
+            vpc::biosSetVideoMode(0x13);
         else
             unchained13();
         for (int i = 0; i < 256; ++i)
@@ -225,7 +231,7 @@ TEST_F(Scanout, ConvertingOnlyChangedRowsMatchesAWholeConversion) {
                 default:  // chain-4 addressing for a moment
                     seq(0x04, 0x0E);
                     vga().writeMem(at, data[3]);
-                    seq(0x04, 0x06);
+                    seq(0x04, chained ? 0x0E : 0x06);
                     break;
             }
             const vpc::FrameView part = vga().scanout();
