@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The player as a user runs it: the CPU share of the demo's title (a still
-# picture with its song) in the desktop host under Xvfb over 10 s, and the
-# peak resident memory of the whole demo played headless along its route.
+# picture with its song) in the desktop host under Xvfb over 10 s, with the
+# music on and off; what the song costs played headless; and the peak
+# resident memory of the whole demo played headless along its route.
 #   bench/compare-host.sh [BUILD]
 set -euo pipefail
 build=${1:-build}
@@ -66,6 +67,19 @@ if command -v Xvfb >/dev/null; then
 else
   echo "  n/a: Xvfb not installed"
 fi
+
+echo
+echo "what the title's song costs without any host: 60 s of virtual time played headless"
+# user+system CPU seconds of a headless run of 3600 ticks, as a share of the 60 s it plays.
+headless_share() {
+  (cd "$work" && /usr/bin/time -f '%U %S' -o "$work/cpu" "$build/bin/qvxplay" --headless \
+    --max-ticks=3600 "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) || true
+  awk -v what="$1" '{ printf "  %s: %.2f s of CPU, %.2f%% of one core\n", what, $1 + $2, 100 * ($1 + $2) / 60 }' "$work/cpu"
+}
+headless_share "with its song"
+muted_config >"$work/TORVA.CFG"
+headless_share "music off"
+rm -f "$work/TORVA.CFG"
 
 echo
 echo "peak resident memory of the demo played headless (goal < 64 MB)"
