@@ -127,6 +127,10 @@ class Vga : public Device {
         return {dac_[i & 255][0], dac_[i & 255][1], dac_[i & 255][2]};
     }
 
+    // The DAC from colour `first` on, `bytes` red, green and blue components
+    // in turn: the same as OUT 3C8h with `first`, then each byte to 3C9h.
+    void writeDacColours(std::uint8_t first, std::span<const std::uint8_t> bytes);
+
     // --- Timing ---
     bool inRetrace() const { return inRetrace_; }
     // Display start address as latched at the last vertical retrace.

@@ -33,6 +33,11 @@ void Vga::writeDac(std::uint16_t port, std::uint8_t v) {
     }
 }
 
+void Vga::writeDacColours(std::uint8_t first, std::span<const std::uint8_t> bytes) {
+    writeDac(kPortDacWriteIndex, first);
+    for (std::uint8_t b : bytes) writeDac(kPortDacData, b);
+}
+
 std::uint8_t Vga::readDac(std::uint16_t port) {
     switch (port) {
         case kPortDacWriteIndex:

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/machine/machine.h"
+#include "platform/vga/vga.h"
 #include "player/graphics/vga_modes.h"
 #include "player/stream/nxl_format.h"
 #include "player/stream/xl_state.h"
@@ -185,8 +186,10 @@ XLStep XLDecodeLines(int extra) {
 }
 
 void SetVGAPal(const std::uint8_t *pal, std::uint16_t count, std::uint16_t first) {
-    vpc::outp(kDacWriteIndex, static_cast<std::uint8_t>(first));
-    for (std::uint32_t i = 0; i < 3u * count; ++i) vpc::outp(kDacData, pal[i]);
+    // The write index, then the colours: one call into the card instead of a
+    // port write per component.
+    vpc::vga().writeDacColours(static_cast<std::uint8_t>(first),
+                               std::span<const std::uint8_t>(pal, 3u * count));
 }
 
 // A bar's rectangle in the unchained 256-colour layout, cut to the screen so

@@ -1,5 +1,6 @@
 // Scanout: geometry of each BIOS mode, start address latching, line
 // doubling, the colour path through attribute registers and DAC.
+#include <array>
 #include <string_view>
 
 #include "vga_fixture.h"
@@ -136,6 +137,28 @@ TEST_F(Scanout, DacWritesAndReadsBack) {
     EXPECT_EQ(vpc::inp(0x3C8), 8);
     EXPECT_EQ(vpc::dacTo8(63), 255);
     EXPECT_EQ(vpc::dacTo8(32), 130);  // 32 * 255 / 63 = 129.5
+}
+
+TEST_F(Scanout, DacColoursInOneCallMatchPortWrites) {
+    // From colour 254 on, so the index wraps, components above 63 masked, and
+    // the write state left as the ports leave it (a next data byte goes on).
+    const std::uint8_t rgb[] = {1, 2, 3, 70, 5, 6, 7, 8, 9, 10};
+    auto state = [&] {
+        std::vector<std::array<std::uint8_t, 3>> e;
+        for (int i : {253, 254, 255, 0, 1}) e.push_back(vga().dacEntry(i));
+        return e;
+    };
+    for (int i : {253, 254, 255, 0, 1}) dac(static_cast<std::uint8_t>(i), 0, 0, 0);
+    vpc::outp(0x3C8, 254);
+    for (std::uint8_t b : rgb) vpc::outp(0x3C9, b);
+    vpc::outp(0x3C9, 11);
+    vpc::outp(0x3C9, 12);
+    const auto want = state();
+    for (int i : {253, 254, 255, 0, 1}) dac(static_cast<std::uint8_t>(i), 0, 0, 0);
+    vga().writeDacColours(254, rgb);
+    vpc::outp(0x3C9, 11);
+    vpc::outp(0x3C9, 12);
+    EXPECT_EQ(state(), want);
 }
 
 TEST_F(Scanout, AChangedPictureIsPresentedOnceAtTheRetrace) {
