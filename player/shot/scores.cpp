@@ -38,8 +38,11 @@ void Store(const char *name, const char *value) {
         }
     }
     if (!target) return;  // the store is full
-    std::strncpy(target->value, value, kValueLen - 1);
-    target->value[kValueLen - 1] = 0;
+    // The value may be the target's own ($A = $A): move, then clear the rest
+    // of the field as a plain copy would.
+    const std::size_t n = strnlen(value, kValueLen - 1);
+    std::memmove(target->value, value, n);
+    std::memset(target->value + n, 0, kValueLen - n);
 }
 
 const char *DeRef(const char *operand) {

@@ -38,6 +38,7 @@ TEST_F(ScoreTest, EveryOpcodeAndOperator) {
         {"$A = 7", "A", "7", "<none>"},
         {"$A = \"text\"", "A", "text", "<none>"},
         {"$B = 3 $A = $B", "A", "3", "<none>"},
+        {"$A = 5 $A = $A", "A", "5", "<none>"},  // a variable given its own value
         {"$A = $NOPE", "A", "0", "<none>"},
         {"$A = 5 + 3", "A", "8", "<none>"},
         {"$A = 5 - 8", "A", "-3", "<none>"},
