@@ -4,7 +4,7 @@
 # same files and the same frames, and prints frames per second of both and
 # their ratio. CPU time is compared on both sides, so a loaded machine skews
 # the figures less than wall time would.
-#   bench/compare-decode.sh [BUILD]
+#   bench/compare-decode.sh [BUILD]   (QVX_COMPARE_ROUNDS: rounds per side, 3)
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,20 +45,28 @@ ffmpeg_fps() { # file loops -> frames per CPU second
   awk -v f="$frames" -v u="$utime" 'BEGIN { if (u > 0 && f > 0) printf "%.0f", f / u; else print 0 }'
 }
 
+rounds=${QVX_COMPARE_ROUNDS:-3}
+
 ours_fps() { # file -> frames per CPU second
   QVX_BENCH_FILE=$1 "$bin/qvxbench" --benchmark_filter='^BM_FileDecodeAndScanout$' \
-    --benchmark_min_time=0.5 --benchmark_format=json 2>/dev/null |
+    --benchmark_min_time=0.3 --benchmark_format=json 2>/dev/null |
     grep -o '"items_per_second": *[0-9.e+]*' | head -1 | awk -F': *' '{ printf "%.0f", $2 }'
 }
 
 echo
+max() { awk -v a="${1:-0}" -v b="${2:-0}" 'BEGIN { print (a > b ? a : b) }'; }
+
 echo "decode and scanout, frames per CPU second (ours / FFmpeg; goal >= 2)"
+echo "(best of $rounds rounds each, the two sides taking turns, so other load skews them less)"
 printf '%-28s %12s %12s %8s\n' file ours ffmpeg ratio
 for entry in "P320.IFF:ILBM 320x200x8:1999" "P640.IFF:ILBM 640x200x4:1999" \
   "A320.ANM:ANIM-5 320x200x8 24f:99" "A640.ANM:ANIM-5 640x200x4 24f:99"; do
   IFS=: read -r file label loops <<<"$entry"
-  o=$(ours_fps "$work/$file")
-  f=$(ffmpeg_fps "$work/$file" "$loops")
+  o=0 f=0
+  for _ in $(seq "$rounds"); do
+    o=$(max "$o" "$(ours_fps "$work/$file")")
+    f=$(max "$f" "$(ffmpeg_fps "$work/$file" "$loops")")
+  done
   r=$(awk -v o="${o:-0}" -v f="${f:-0}" 'BEGIN { if (f > 0) printf "%.2f", o / f; else print "n/a" }')
   printf '%-28s %12s %12s %8s\n' "$label" "${o:-n/a}" "${f:-n/a}" "$r"
 done
