@@ -314,14 +314,19 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
     if (f.mode == kOpenWrite) return doserr::kAccessDenied;
     auto *out = static_cast<std::uint8_t *>(buffer);
     for (;;) {
-        if (std::uint16_t e = awaitReady(f.drive, false)) return e;
+        // The file's folder was found when it was opened, so a read asks
+        // only whether the drive is ready; the host folder checks of
+        // awaitReady would cost more than the read itself.
         Drive *d = drive(f.drive);
+        if (!d || !d->ready) {
+            if (std::uint16_t e = awaitReady(f.drive, false)) return e;
+            d = drive(f.drive);
+        }
         bool fault = false;
         if (d->readFaults > 0) {
             --d->readFaults;
             fault = true;
         } else {
-            off_t start = ::lseek(f.fd, 0, SEEK_CUR);
             std::size_t got = 0;
             while (got < count) {
                 ssize_t n = ::read(f.fd, out + got, count - got);
@@ -337,7 +342,8 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
                 done = got;
                 return 0;
             }
-            ::lseek(f.fd, start, SEEK_SET);  // a retry reads the same bytes again
+            // A retry reads the same bytes again.
+            ::lseek(f.fd, -static_cast<off_t>(got), SEEK_CUR);
         }
         if (raiseCritical(criterr::kReadFault, f.drive, false) != CriticalAction::Retry)
             return doserr::kReadFault;
