@@ -31,8 +31,8 @@ namespace {
 
 const char *const kExitMessages[3] = {
     "\nTORVANEX install terminated.\n\n",
-    "\nTORVANEX successfully installed!\n\nType 'DISK1' <Return> to play Disk One.\n\nDuring the "
-    "game press CTRL-ESC to exit to DOS.\n\n",
+    ("\nTORVANEX successfully installed!\n\nType 'DISK1' <Return> to play Disk One.\n\nDuring the "
+     "game press CTRL-ESC to exit to DOS.\n\n"),
     "\nTORVANEX has been De-installed!\n",
 };
 

@@ -61,8 +61,8 @@ void BuildFontTables() {
         }
         GlyphWidth[c] = static_cast<std::uint16_t>(width);
     }
-    GlyphWidth[' '] = 8;
-    GlyphWidth['\t'] = 32;
+    GlyphWidth[static_cast<unsigned char>(' ')] = 8;
+    GlyphWidth[static_cast<unsigned char>('\t')] = 32;
 }
 
 void SetInstallerPalette() {
