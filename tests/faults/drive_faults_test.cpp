@@ -71,17 +71,8 @@ class DriveFaults : public ::testing::Test {
         std::vector<std::uint8_t> film;
         ASSERT_EQ(nxltool::encodeSource(src, "film", (root_ / "d").string(), film), "");
         WriteFile(root_ / "d" / "FILM.NXL", film);
-        for (const char *name : {"A.LBM", "B.LBM"}) {
-            tools::IlbmOptions io;
-            io.planes = 4;
-            tools::Indexed pic;
-            tools::RgbImage rgb;
-            rgb.width = 320;
-            rgb.height = 200;
-            rgb.rgb.assign(320 * 200 * 3, name[0] == 'A' ? 40 : 200);
-            ASSERT_TRUE(tools::Quantise(rgb, io, pic, err)) << err;
-            WriteFile(root_ / "d" / name, tools::EncodeIlbm(pic, io));
-        }
+        WriteGreyPicture(root_ / "d" / "A.LBM", 40);
+        WriteGreyPicture(root_ / "d" / "B.LBM", 200);
     }
     void TearDown() override {
         vpc::setHostOptions({});

@@ -33,6 +33,7 @@
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
+#include "tools/iff/iff_write.h"
 
 namespace faults {
 
@@ -72,6 +73,20 @@ inline void WriteFile(const std::filesystem::path &p, const std::vector<std::uin
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+}
+
+// A 320 x 200 picture of one grey in 16 colours, written as an ILBM file.
+inline void WriteGreyPicture(const std::filesystem::path &p, std::uint8_t grey) {
+    tools::IlbmOptions io;
+    io.planes = 4;
+    tools::RgbImage rgb;
+    rgb.width = 320;
+    rgb.height = 200;
+    rgb.rgb.assign(320 * 200 * 3, grey);
+    tools::Indexed pic;
+    std::string err;
+    ASSERT_TRUE(tools::Quantise(rgb, io, pic, err)) << err;
+    WriteFile(p, tools::EncodeIlbm(pic, io));
 }
 
 inline std::string ReadFile(const std::filesystem::path &p) {

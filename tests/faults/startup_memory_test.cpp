@@ -76,15 +76,7 @@ TEST(StartUpMemory, EachAllocationUpToTheFirstShotFailsWithAMessage) {
         err))
         << err;
     WriteFile(root / "d" / "START.SHT", shot);
-    tools::IlbmOptions io;
-    io.planes = 4;
-    tools::Indexed pic;
-    tools::RgbImage rgb;
-    rgb.width = 320;
-    rgb.height = 200;
-    rgb.rgb.assign(320 * 200 * 3, 90);
-    ASSERT_TRUE(tools::Quantise(rgb, io, pic, err)) << err;
-    WriteFile(root / "d" / "A.LBM", tools::EncodeIlbm(pic, io));
+    WriteGreyPicture(root / "d" / "A.LBM", 90);
 
     const char *kMessages[] = {
         "SOS Error: Could not allocate DMA Buffer.",  // the digital sound's buffer
@@ -173,17 +165,8 @@ TEST(RunningMemory, EachAllocationOfAShotWithSongAndSampleUnderTheWholePlayer) {
         ASSERT_TRUE(qvxtool::CompileShotSource(s[0], s[1], bytes, err)) << err;
         WriteFile(root / "d" / s[0], bytes);
     }
-    for (const char *name : {"A.LBM", "B.LBM"}) {
-        tools::IlbmOptions io;
-        io.planes = 4;
-        tools::Indexed pic;
-        tools::RgbImage rgb;
-        rgb.width = 320;
-        rgb.height = 200;
-        rgb.rgb.assign(320 * 200 * 3, name[0] == 'A' ? 30 : 220);
-        ASSERT_TRUE(tools::Quantise(rgb, io, pic, err)) << err;
-        WriteFile(root / "d" / name, tools::EncodeIlbm(pic, io));
-    }
+    WriteGreyPicture(root / "d" / "A.LBM", 30);
+    WriteGreyPicture(root / "d" / "B.LBM", 220);
 
     const char *kEnds[] = {"Out of memory.\n", "Out of XMS Memory.\n"};
     for (bool xms : {false, true}) {
