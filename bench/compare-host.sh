@@ -87,3 +87,20 @@ echo "peak resident memory of the demo played headless (goal < 64 MB)"
   "--drive=D:$demo/disc1@QVXDEMO1" "--script=$root/demo/routes/main1.txt" -P TORVA1/ \
   >/dev/null 2>&1) || true
 awk '{ printf "  disc one along its route: %.1f MB\n", $1 / 1024 }' "$work/rss"
+# The same with the General-MIDI device, which loads FluidSynth and its SoundFont.
+gm_config() {
+  muted_config | sed 's/^\[MIDI\] .*/[MIDI]            2 MPU401 ID: A001 P: 330  I: 9\r/'
+}
+gm_config >"$work/TORVA.CFG"
+(cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$build/bin/qvxplay" --headless \
+  "--drive=D:$demo/disc1@QVXDEMO1" "--script=$root/demo/routes/main1.txt" -P TORVA1/ \
+  >/dev/null 2>&1) || true
+rm -f "$work/TORVA.CFG"
+awk '{ printf "  the same with General MIDI (FluidSynth and its SoundFont): %.1f MB\n", $1 / 1024 }' \
+  "$work/rss"
+# The whole demo as ./qvx demo plays it: the installer, then the three discs
+# through the batch runner (the largest of those processes).
+QVX_BUILD_DIR=$build QVX_DEMO_WORK=$work/demo /usr/bin/time -f '%M' -o "$work/rss" \
+  "$root/demo/play.sh" --headless >/dev/null 2>&1 || true
+awk '{ printf "  the whole demo, installed and played through its three discs: %.1f MB\n", $1 / 1024 }' \
+  "$work/rss"
