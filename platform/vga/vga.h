@@ -113,6 +113,10 @@ class Vga : public Device {
         return static_cast<std::uint8_t>(mem_[offset & 0xFFFF] >> (8 * (plane & 3)));
     }
     void setPlaneByte(int plane, std::uint32_t offset, std::uint8_t v);
+    // Every address of video memory at once: the plane bytes selected by
+    // `mask` take those of `even` at even addresses and of `odd` at odd ones
+    // (how a mode set clears the planes).
+    void fillPlanes(std::uint32_t mask, std::uint32_t even, std::uint32_t odd);
     std::uint32_t latches() const { return latch_; }  // plane p in bits 8p..8p+7
 
     // --- Registers (what the ports hold) ---

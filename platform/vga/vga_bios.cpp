@@ -111,17 +111,12 @@ void biosSetVideoMode(Vga &vga, Machine &m, std::uint8_t modeByte) {
             for (std::uint8_t c : e) out(m, kPortDacData, c);
     }
     if (!keep) {
-        // Text: blank cells of light grey on black; graphics: every plane zero.
-        for (std::uint32_t a = 0; a < kVgaWindowBytes; ++a) {
-            if (t->graphics) {
-                for (int p = 0; p < 4; ++p) vga.setPlaneByte(p, a, 0);
-            } else {
-                const bool even = (a & 1) == 0;
-                vga.setPlaneByte(0, a, even ? 0x20 : 0);
-                vga.setPlaneByte(1, a, even ? 0x07 : 0);
-                vga.setPlaneByte(3, a, 0);
-            }
-        }
+        // Text: blank cells of light grey on black in planes 0 and 1 (plane 2
+        // holds the font, plane 3 is cleared); graphics: every plane zero.
+        if (t->graphics)
+            vga.fillPlanes(0xFFFFFFFF, 0, 0);
+        else
+            vga.fillPlanes(0xFF00FFFF, 0x0720, 0);
     }
     if (!t->graphics) {
         // Text modes take their glyphs from plane 2: 32 bytes a character,

@@ -106,6 +106,14 @@ void Vga::setPlaneByte(int plane, std::uint32_t offset, std::uint8_t v) {
     touch(offset & 0xFFFF);
 }
 
+void Vga::fillPlanes(std::uint32_t mask, std::uint32_t even, std::uint32_t odd) {
+    for (std::uint32_t a = 0; a < kVgaWindowBytes; a += 2) {
+        mem_[a] = (mem_[a] & ~mask) | (even & mask);
+        mem_[a + 1] = (mem_[a + 1] & ~mask) | (odd & mask);
+    }
+    touchRange(0, kVgaWindowBytes);
+}
+
 // One CPU byte into the planes of `planeMask` (a word of 0xFF bytes) at `addr`.
 void Vga::planarWrite(std::uint32_t addr, std::uint32_t planeMask, std::uint8_t v) {
     std::uint32_t &cell = mem_[addr];
