@@ -314,7 +314,7 @@ int runCommand(std::string_view line) {
         } else if (first.size() == 2 && first[1] == ':' &&
                    std::isalpha(static_cast<unsigned char>(first[0]))) {
             if (dos().setCurrentDrive(first[0]) != 0) {
-                out.write("Invalid drive specification\r\n");
+                out.write("Invalid drive\r\n");
                 code = 1;
             }
         } else if (first == "COPY") {
