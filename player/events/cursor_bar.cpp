@@ -7,20 +7,12 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/graphics/vga_modes.h"
+#include "player/graphics/vga_ports.h"
 
 namespace {
 
 constexpr int kSpaceW = 320, kSpaceH = 200;  // the pointer's space
-constexpr std::uint16_t kSeq = 0x3C4, kGfx = 0x3CE;
-constexpr int kMapMask = 0x02, kGfxModeReg = 0x05, kBitMask = 0x08;
 constexpr int kWriteMode2 = 0x02;
-
-void SeqOut(int idx, int v) {
-    vpc::outpw(kSeq, static_cast<std::uint16_t>(idx | v << 8));
-}
-void GfxOut(int idx, int v) {
-    vpc::outpw(kGfx, static_cast<std::uint16_t>(idx | v << 8));
-}
 
 // The 640-pixel 16-colour layouts (80-byte rows, one bit a pixel in each plane).
 bool WidePlanar(const ViewMode &m) {
@@ -31,8 +23,7 @@ bool WidePlanar(const ViewMode &m) {
 
 void VGARectPlanar(int x, unsigned rowaddr, int w, int h, int col) {
     if (w <= 0 || h <= 0) return;
-    vpc::outp(kGfx, kGfxModeReg);
-    std::uint8_t mode = vpc::inp(kGfx + 1);
+    std::uint8_t mode = GfxIn(kGfxModeReg);
     GfxOut(kGfxModeReg, (mode & 0xFC) | kWriteMode2);
     SeqOut(kMapMask, 0x0F);
     const int last = x + w - 1;

@@ -6,29 +6,16 @@
 #include "platform/vga/vga.h"
 #include "player/graphics/planar.h"
 #include "player/graphics/vga_modes.h"
+#include "player/graphics/vga_ports.h"
 #include "player/startup/services.h"
 
 namespace {
 
-constexpr std::uint16_t kSeq = 0x3C4;
-constexpr std::uint16_t kGfx = 0x3CE;
-constexpr int kMapMask = 0x02, kGfxModeReg = 0x05, kBitMask = 0x08;
 constexpr int kLineBytes = 640;
 constexpr int kPlaneBuf256 = 128;
 constexpr int kPlaneBuf16 = 120;
 constexpr int kChunkyPixels = 320;
 constexpr int kCols320 = 40, kCols640 = 80;
-
-void SeqOut(int idx, int v) {
-    vpc::outpw(kSeq, static_cast<std::uint16_t>(idx | v << 8));
-}
-void GfxOut(int idx, int v) {
-    vpc::outpw(kGfx, static_cast<std::uint16_t>(idx | v << 8));
-}
-std::uint8_t GfxIn(int idx) {
-    vpc::outp(kGfx, static_cast<std::uint8_t>(idx));
-    return vpc::inp(kGfx + 1);
-}
 
 // Byte distance of a skip of k rows.
 struct SkipTable {

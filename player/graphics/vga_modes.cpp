@@ -7,6 +7,7 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/graphics/planar.h"
+#include "player/graphics/vga_ports.h"
 #include "player/graphics/video_bios.h"
 
 std::int16_t RMPalFix = 0;
@@ -19,31 +20,13 @@ const std::uint8_t AttrPalTable[17] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
 
 namespace {
 
-constexpr std::uint16_t kSeq = 0x3C4;
-constexpr std::uint16_t kGfx = 0x3CE;
-constexpr std::uint16_t kCrtc = 0x3D4;
 constexpr std::uint16_t kStatus1 = 0x3DA;
 constexpr std::uint8_t kRetraceBit = 0x08;
-constexpr int kMapMask = 0x02, kMemoryMode = 0x04;
-constexpr int kGfxModeReg = 0x05, kBitMask = 0x08;
 constexpr int kMaxScan = 0x09, kVertDisplayEnd = 0x12, kUnderline = 0x14, kModeControl = 0x17;
 constexpr int kScreenW256 = 320;
 constexpr std::uint16_t kFontVector = 0x43 * 4;  // 0000:010C
 constexpr std::uint16_t kBdaCharHeight = 0x85;   // 0040:0085
 
-void SeqOut(int idx, int v) {
-    vpc::outpw(kSeq, static_cast<std::uint16_t>(idx | v << 8));
-}
-void GfxOut(int idx, int v) {
-    vpc::outpw(kGfx, static_cast<std::uint16_t>(idx | v << 8));
-}
-void CrtcOut(int idx, int v) {
-    vpc::outpw(kCrtc, static_cast<std::uint16_t>(idx | v << 8));
-}
-std::uint8_t GfxIn(int idx) {
-    vpc::outp(kGfx, static_cast<std::uint8_t>(idx));
-    return vpc::inp(kGfx + 1);
-}
 std::uint8_t CrtcIn(int idx) {
     vpc::outp(kCrtc, static_cast<std::uint8_t>(idx));
     return vpc::inp(kCrtc + 1);
