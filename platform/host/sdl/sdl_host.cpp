@@ -171,10 +171,7 @@ void SdlHost::waitUntil(Machine &m, Nanos next) {
     const bool still = pacer_.still(wall);
     gotInput_ = false;
     for (;;) {
-        if (framePending_ && wall >= frameDue_ - kPresentSlack) {
-            framePending_ = false;
-            redraw();
-        }
+        presentIfDue(wall);
         // Input hands control back at once: the machine takes it now rather
         // than at the next event.
         if (wall >= wake || gotInput_) break;
@@ -195,12 +192,17 @@ void SdlHost::waitUntil(Machine &m, Nanos next) {
     }
 }
 
-void SdlHost::pump(Machine &m) {
-    Nanos wall = wallNow();
+// A picture made while virtual time ran ahead goes to the window when its time comes.
+void SdlHost::presentIfDue(Nanos wall) {
     if (framePending_ && wall >= frameDue_ - kPresentSlack) {
         framePending_ = false;
         redraw();
     }
+}
+
+void SdlHost::pump(Machine &m) {
+    Nanos wall = wallNow();
+    presentIfDue(wall);
     if (wall - lastPoll_ >= kPollInterval) checkInput(m, 0);
 }
 

@@ -46,6 +46,7 @@ class SdlHost : public Host {
     void poll(Machine &m);
     void checkInput(Machine &m, int timeoutMs);
     void redraw();
+    void presentIfDue(Nanos wall);
     void toggleFullscreen();
     void saveScreenshot();
     Nanos wallNow() const;
