@@ -33,6 +33,7 @@
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
+#include "support/scratch.h"
 #include "tools/iff/iff_write.h"
 
 namespace faults {
@@ -68,11 +69,10 @@ inline std::filesystem::path TempFolder(const std::string &what) {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
+// WriteBytes, making the folders on the way.
 inline void WriteFile(const std::filesystem::path &p, const std::vector<std::uint8_t> &bytes) {
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    testsupport::WriteBytes(p, bytes);
 }
 
 // A 320 x 200 picture of one grey in 16 colours, written as an ILBM file.
