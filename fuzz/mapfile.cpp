@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int rc = ParseMapFile(text.data(), text.size());
     volatile unsigned sink = static_cast<unsigned>(rc);
     for (int i = 0; i < kMapEntries && MapFromName[i]; ++i) {
-        sink = sink + static_cast<unsigned>(std::strlen(MapFromName[i]) + std::strlen(MapToName[i]));
-        if (const char *to = LocaliseFN(MapFromName[i])) sink = sink + static_cast<unsigned>(std::strlen(to));
+        sink =
+            sink + static_cast<unsigned>(std::strlen(MapFromName[i]) + std::strlen(MapToName[i]));
+        if (const char *to = LocaliseFN(MapFromName[i]))
+            sink = sink + static_cast<unsigned>(std::strlen(to));
     }
     // The same bytes as a name to localise and an alias to define.
     std::string name(reinterpret_cast<const char *>(data), size);

@@ -13,7 +13,7 @@
 namespace vpc {
 
 class Console {
-public:
+  public:
     using Listener = std::function<void(std::string_view)>;
 
     void write(std::string_view text);
@@ -22,7 +22,7 @@ public:
     const std::string &output() const { return output_; }
     void clearOutput() { output_.clear(); }
 
-private:
+  private:
     std::string output_;
     std::vector<Listener> listeners_;
 };

@@ -6,7 +6,7 @@ namespace vpc {
 class Machine;
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 };
 

@@ -25,7 +25,7 @@
 namespace vpc {
 
 class Machine {
-public:
+  public:
     Machine(Host &host, MachineProfile profile = {});
     ~Machine();
     Machine(const Machine &) = delete;
@@ -75,7 +75,7 @@ public:
         return it == devices_.end() ? nullptr : static_cast<T *>(it->second);
     }
 
-private:
+  private:
     void checkLimit(Nanos next);
     void run(Nanos until);
 
@@ -98,9 +98,17 @@ Machine *currentMachine();
 void setCurrentMachine(Machine *m);
 
 // Conveniences for the game code, as the original's inp/outp and far pointers.
-inline std::uint8_t inp(std::uint16_t port) { return pc().ports().in(port); }
-inline void outp(std::uint16_t port, std::uint8_t v) { pc().ports().out(port, v); }
-inline void outpw(std::uint16_t port, std::uint16_t v) { pc().ports().outw(port, v); }
-inline std::uint8_t *realPtr(std::uint16_t seg, std::uint16_t off) { return pc().memory().at(seg, off); }
+inline std::uint8_t inp(std::uint16_t port) {
+    return pc().ports().in(port);
+}
+inline void outp(std::uint16_t port, std::uint8_t v) {
+    pc().ports().out(port, v);
+}
+inline void outpw(std::uint16_t port, std::uint16_t v) {
+    pc().ports().outw(port, v);
+}
+inline std::uint8_t *realPtr(std::uint16_t seg, std::uint16_t off) {
+    return pc().memory().at(seg, off);
+}
 
 }  // namespace vpc

@@ -7,7 +7,8 @@ namespace vpc {
 Scheduler::Id Scheduler::addPeriodic(std::int64_t rateHz, Callback cb) {
     if (rateHz <= 0) return 0;
     Id id = nextId_++;
-    entries_.push_back({id, now_ + periodTime(1, rateHz), rateHz, 1, now_, nextSeq_++, std::move(cb)});
+    entries_.push_back(
+        {id, now_ + periodTime(1, rateHz), rateHz, 1, now_, nextSeq_++, std::move(cb)});
     return id;
 }
 

@@ -12,7 +12,7 @@
 namespace vpc {
 
 class Scheduler {
-public:
+  public:
     using Callback = std::function<void()>;
     using Id = std::uint32_t;
 
@@ -33,7 +33,7 @@ public:
     // number of callbacks run.
     int runUntil(Nanos until);
 
-private:
+  private:
     struct Entry {
         Id id;
         Nanos due;

@@ -9,7 +9,7 @@
 namespace vpc {
 
 class HeadlessHost : public Host {
-public:
+  public:
     // echo: copy console text to the process's standard output.
     explicit HeadlessHost(bool echo = false) : echo_(echo) {}
 
@@ -23,7 +23,7 @@ public:
         }
     }
 
-private:
+  private:
     bool echo_;
 };
 
