@@ -9,6 +9,7 @@
 namespace vpc {
 namespace {
 QuickSaveHook g_save, g_load;
+std::string g_failure;
 
 std::optional<ScriptAction> parseSlot(const std::vector<std::string> &args, std::string &expected,
                                       bool saving) {
@@ -34,7 +35,16 @@ void setQuickSaveHooks(QuickSaveHook save, QuickSaveHook load) {
 }
 
 bool quickSave(int slot) {
+    g_failure.clear();
     return g_save && g_save(slot);
+}
+
+void setQuickSaveFailure(std::string why) {
+    g_failure = std::move(why);
+}
+
+const std::string &quickSaveFailure() {
+    return g_failure;
 }
 bool quickLoad(int slot) {
     return g_load && g_load(slot);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace vpc {
 
@@ -16,6 +17,11 @@ using QuickSaveHook = std::function<bool(int slot)>;
 void setQuickSaveHooks(QuickSaveHook save, QuickSaveHook load);
 bool quickSave(int slot);
 bool quickLoad(int slot);
+
+// Why the last quick-save failed ("disk full", "nothing to save yet"), set by
+// the hook; empty when it did not say.
+void setQuickSaveFailure(std::string why);
+const std::string &quickSaveFailure();
 
 // Where slot N is kept: $XDG_DATA_HOME/qvx/saves/slotN.qvs (or ~/.local/share/...).
 std::filesystem::path quickSavePath(int slot);

@@ -1,6 +1,7 @@
 #include "player/shot/quicksave.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -85,6 +86,21 @@ bool decode(const std::vector<char> &in, Snapshot &s) {
     return true;
 }
 
+// The cause of a failed write, in a player's words.
+std::string writeFailure(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return "disk full";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "no permission to write " + vpc::quickSavePath(1).parent_path().string();
+        default:
+            return err ? std::generic_category().message(err) : "write failed";
+    }
+}
+
 }  // namespace
 
 void QuickSnapshot(const Shot *shot) {
@@ -103,7 +119,10 @@ void QuickSnapshot(const Shot *shot) {
 }
 
 bool QuickSaveSlot(int slot) {
-    if (!g_snapshot) return false;
+    if (!g_snapshot) {
+        vpc::setQuickSaveFailure("nothing to save yet");
+        return false;
+    }
     auto path = vpc::quickSavePath(slot);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -111,17 +130,23 @@ bool QuickSaveSlot(int slot) {
     tmp += ".tmp";
     std::vector<char> bytes = encode(*g_snapshot);
     {
+        errno = 0;
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
+            vpc::setQuickSaveFailure(writeFailure(errno));
             std::filesystem::remove(tmp, ec);
             return false;
         }
     }
     std::filesystem::rename(tmp, path, ec);  // the old save stays until the new one is whole
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    if (ec) {
+        vpc::setQuickSaveFailure(writeFailure(ec.value()));
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
 }
 
 bool QuickLoadRequest(int slot) {
