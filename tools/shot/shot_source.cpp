@@ -53,7 +53,10 @@ const EnumName kFades[] = {{"cut", 0}, {"black", 1}, {nullptr, 0}};
 const EnumName kInputModes[] = {{"keypad", 0},         {"pointer", 1},      {"cursor", 2},
                                 {"hidden-pointer", 5}, {"cursor-frame", 6}, {"cursor-brackets", 7},
                                 {nullptr, 0}};
-const EnumName kAudioComms[] = {{"keep", 0}, {"wait", 1}, {"stop", 2}, {nullptr, 0}};
+// "none" leaves the sound as it is (a sample named with it is never played),
+// "wait" lets the playing sample end first, "stop" cuts it off; both of those
+// then start this sample. "keep" is the old spelling of "none".
+const EnumName kAudioComms[] = {{"none", 0}, {"wait", 1}, {"stop", 2}, {"keep", 0}, {nullptr, 0}};
 const EnumName kAudioTypes[] = {{"none", 0}, {"load", 1}, {nullptr, 0}};
 const EnumName kSongActions[] = {{"keep", 0}, {"start", 1}, {"stop", 2}, {nullptr, 0}};
 const EnumName kCaudTypes[] = {{"keep", 0}, {"stop", 1}, {"play", 2}, {nullptr, 0}};
@@ -245,6 +248,12 @@ void appendContainer(Bytes &out, const char *id, const char *type, const Bytes &
 
 struct ShotCompiler {
     Lexer &lex;
+    const std::string &fileName;
+    std::vector<std::string> &warnings;
+
+    void warn(int line, const std::string &message) {
+        warnings.push_back(fileName + ":" + std::to_string(line) + ": warning: " + message);
+    }
 
     bool value(const Field &f, Bytes &rec) {
         const Token &t = lex.peek();
@@ -291,6 +300,7 @@ struct ShotCompiler {
 
     bool record(const RecordDef &def, Bytes &out) {
         Bytes rec(static_cast<std::size_t>(def.size), 0);
+        int line = lex.peek().line;
         if (!lex.expectSymbol("{")) return false;
         while (!lex.failed() && !lex.isSymbol("}")) {
             if (!tryField(def, rec)) {
@@ -300,8 +310,20 @@ struct ShotCompiler {
         }
         if (lex.failed()) return false;
         lex.next();
+        if (&def == &kSample) checkSample(rec, line);
         AppendChunk(out, def.id, rec);
         return true;
+    }
+
+    // A sample loaded with command 0 is never started: the player leaves the
+    // sound as it is.
+    void checkSample(const Bytes &rec, int line) {
+        std::int64_t command = getInt(rec.data(), *findField(kSample, "command"));
+        std::int64_t type = getInt(rec.data(), *findField(kSample, "type"));
+        if (command == 0 && (type == 1 || type == 2))
+            warn(line, "sample " + quote(getStr(rec.data(), kSample.fields[0])) +
+                           " has 'command none', which leaves the sound as it is, so it is "
+                           "never played; use 'command stop' (or 'wait') to play it");
     }
 
     bool rawBytes(Bytes &data) {
@@ -915,17 +937,26 @@ bool showLanguage(const Chunk &form, const std::string &indent, std::string &out
 }  // namespace
 
 bool CompileShotSource(const std::string &file, const std::string &text,
-                       std::vector<std::uint8_t> &out, std::string &error) {
+                       std::vector<std::uint8_t> &out, std::string &error,
+                       std::vector<std::string> &warnings) {
     Lexer lex(file, text);
     Bytes bytes;
+    std::vector<std::string> found;
     if (!lex.failed()) {
-        ShotCompiler c{lex};
+        ShotCompiler c{lex, file, found};
         c.file(bytes);
     }
     error = lex.error();
     if (lex.failed()) return false;
     out = std::move(bytes);
+    warnings = std::move(found);
     return true;
+}
+
+bool CompileShotSource(const std::string &file, const std::string &text,
+                       std::vector<std::uint8_t> &out, std::string &error) {
+    std::vector<std::string> warnings;
+    return CompileShotSource(file, text, out, error, warnings);
 }
 
 bool DumpShot(const std::uint8_t *data, std::size_t size, std::string &out, std::string &error) {
@@ -991,14 +1022,18 @@ int ShotCommand(int argc, char **argv) {
             return 1;
         }
         Bytes out;
-        if (!CompileShotSource(argv[2], text, out, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        std::vector<std::string> warnings;
+        if (!CompileShotSource(argv[2], text, out, error, warnings)) {
+            std::fprintf(stderr, "qvxtool shot: %s\n", error.c_str());
             return 1;
         }
+        for (const std::string &w : warnings) std::fprintf(stderr, "qvxtool shot: %s\n", w.c_str());
         if (out.size() > 32767) {
-            std::fprintf(stderr,
-                         "%s: the shot file would be %zu bytes; the player reads at most 32767\n",
-                         argv[2], out.size());
+            std::fprintf(
+                stderr,
+                "qvxtool shot: %s: the shot file would be %zu bytes; the player reads at most "
+                "32767\n",
+                argv[2], out.size());
             return 1;
         }
         std::string tmp = std::string(argv[3]) + ".tmp";
