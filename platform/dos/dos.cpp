@@ -356,8 +356,19 @@ std::uint16_t Dos::open(std::string_view path, std::uint8_t mode, std::uint16_t 
     mode &= 3;
     if (mode > kOpenReadWrite) return doserr::kInvalidAccess;
     Resolved r;
-    if (std::uint16_t e = resolve(path, r, mode != kOpenRead)) return e;
-    if (!r.exists) return doserr::kFileNotFound;
+    std::uint16_t e = resolve(path, r, mode != kOpenRead);
+    if (!e && !r.exists) e = doserr::kFileNotFound;
+    if (e == doserr::kFileNotFound || e == doserr::kPathNotFound) {
+        DosPath p;
+        if (parseDosPath(path, currentDrive_, p)) {
+            std::string cwd;
+            if (!p.rooted) currentDirectory(p.drive, cwd);
+            lastMissing_ = std::string(1, p.drive) + ":\\" + cwd + (cwd.empty() ? "" : "\\");
+            for (std::size_t i = 0; i < p.parts.size(); ++i)
+                lastMissing_ += (i ? "\\" : "") + p.parts[i];
+        }
+    }
+    if (e) return e;
     if (r.isDirectory) return doserr::kAccessDenied;
     if (r.image) {
         OpenFile f;

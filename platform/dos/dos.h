@@ -125,6 +125,9 @@ class Dos : public Device {
     std::uint16_t seek(std::uint16_t handle, std::int32_t offset, int origin,
                        std::uint32_t &position);
     std::uint16_t close(std::uint16_t handle);
+    // The full DOS path of the last file an open could not find ("" when none),
+    // for the host to name when a program ends for want of it.
+    const std::string &lastMissingFile() const { return lastMissing_; }
     std::uint16_t fileLength(std::uint16_t handle, std::uint32_t &length);
     int openHandles() const;
     // Closes every file handle, as DOS does when a program ends.
@@ -224,6 +227,7 @@ class Dos : public Device {
     CriticalHandler handler_;
     int streamDepth_ = 0;
     bool pendingAbort_ = false;
+    std::string lastMissing_;
 };
 
 // The DOS of the current machine.

@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -71,6 +72,7 @@ class InstallerRun : public ::testing::Test {
         vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
         vpc::dos().setCurrentDrive(startDrive);
         if (!startDir_.empty()) vpc::dos().chdir(startDir_);
+        if (atStart_) atStart_();
         pending_.assign(keys.begin(), keys.end());
         feed();
         const int code = vpc::runOnMachine(*machine_, {"INSTALL"}, inst::InstallMain);
@@ -109,7 +111,8 @@ class InstallerRun : public ::testing::Test {
     vpc::HeadlessHost host_;
     std::unique_ptr<vpc::Machine> machine_;
     std::string output_;
-    std::size_t left_ = 0;  // keys never typed
+    std::size_t left_ = 0;           // keys never typed
+    std::function<void()> atStart_;  // on the fresh machine, before the installer starts
 
   private:
     // Every few ticks: when the installer waits for a key and none is

@@ -113,6 +113,45 @@ std::map<std::string, ScriptActionParser> builtInActions() {
         if (!keys) return std::nullopt;
         return [keys = *keys](Machine &, std::int64_t) { release(keys); };
     };
+    // `type TEXT`: one keystroke every two ticks (press, release a tick
+    // later), with Shift around the characters that need it.
+    a["type"] = [](const std::vector<std::string> &args,
+                   std::string &expected) -> std::optional<ScriptAction> {
+        std::string text;
+        for (std::size_t i = 0; i < args.size(); ++i) text += (i ? " " : "") + args[i];
+        std::vector<TypedChar> keys;
+        for (char c : text) {
+            auto k = scanKeyForChar(c);
+            if (!k) {
+                expected = "a text of characters a US keyboard types (no tabs or '#')";
+                return std::nullopt;
+            }
+            keys.push_back(*k);
+        }
+        if (keys.empty()) {
+            expected = "a text to type";
+            return std::nullopt;
+        }
+        return [keys](Machine &m, std::int64_t tick) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const TypedChar k = keys[i];
+                auto stroke = [k] {
+                    if (k.shift) keyboard().pressKey(scan::kLShift);
+                    keyboard().pressKey(k.key);
+                };
+                auto lift = [k] {
+                    keyboard().releaseKey(k.key);
+                    if (k.shift) keyboard().releaseKey(scan::kLShift);
+                };
+                const auto at = static_cast<std::int64_t>(2 * i);
+                if (i == 0)
+                    stroke();
+                else
+                    later(m, tick, at, stroke);
+                later(m, tick, at + 1, lift);
+            }
+        };
+    };
     a["move"] = [](const std::vector<std::string> &args,
                    std::string &expected) -> std::optional<ScriptAction> {
         int x = 0, y = 0;
