@@ -102,7 +102,19 @@ void Dos::mount(char letter, std::vector<fs::path> folders, std::string label) {
     }
     if (label.size() > kLabelLength) label.resize(kLabelLength);
     d.label = std::move(label);
+    const MachineProfile &p = machine_.profile();
+    const bool cdrom =
+        letter >= p.cdromFirst && static_cast<unsigned>(letter - p.cdromFirst) < p.cdromCount;
+    d.readOnly = cdrom || d.folders.size() > 1;
     drives_[letter] = std::move(d);
+}
+
+void Dos::setReadOnly(char letter, bool readOnly) {
+    if (Drive *d = drive(letter)) d->readOnly = readOnly;
+}
+bool Dos::readOnly(char letter) const {
+    const Drive *d = drive(letter);
+    return d && d->readOnly;
 }
 
 void Dos::unmount(char letter) {
@@ -222,6 +234,7 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
     if (!d) return doserr::kPathNotFound;
     if (std::uint16_t e = awaitReady(p.drive, writing)) return e;
     d = drive(p.drive);
+    if (writing && d->readOnly) return doserr::kAccessDenied;
     std::vector<std::string> parts = p.rooted ? std::vector<std::string>{} : splitCwd(d->cwd);
     for (auto &c : p.parts) {
         if (c == "..") {
@@ -368,6 +381,7 @@ std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t c
     if (f.mode == kOpenRead) return doserr::kAccessDenied;
     if (std::uint16_t e = awaitReady(f.drive, true)) return e;
     Drive *d = drive(f.drive);
+    if (d->readOnly) return doserr::kAccessDenied;
     std::size_t want = count;
     if (d->freeSpace) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *d->freeSpace));
     if (count == 0) {
@@ -488,6 +502,7 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
         }
     }
     if (attrib != kAttrVolume) {
+        const bool discDrive = readOnly(r.drive);
         std::vector<FindRecord> found;
         std::error_code ec;
         for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
@@ -504,7 +519,8 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
             if (!matchesPattern(mask, upper)) continue;
             FindRecord f;
             f.attrib = isDir ? kAttrDirectory : kAttrArchive;
-            if (!isDir && ::access(it->path().c_str(), W_OK) != 0) f.attrib |= kAttrReadOnly;
+            if (!isDir && (discDrive || ::access(it->path().c_str(), W_OK) != 0))
+                f.attrib |= kAttrReadOnly;
             f.size = isDir ? 0
                            : static_cast<std::uint32_t>(
                                  std::min<std::uintmax_t>(it->file_size(e2), 0xFFFFFFFFu));
@@ -606,9 +622,10 @@ std::uint16_t Dos::rename(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
     if (!a.exists) return doserr::kFileNotFound;
-    if (std::uint16_t e = resolve(to, b, true))
+    if (std::uint16_t e = resolve(to, b, false))
         return e == doserr::kFileNotFound ? doserr::kAccessDenied : e;
     if (a.drive != b.drive) return doserr::kNotSameDevice;
+    if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.exists && b.host != a.host) return doserr::kAccessDenied;
     std::error_code ec;
     fs::rename(a.host, b.host, ec);
@@ -619,9 +636,10 @@ std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
     if (!a.exists || a.isDirectory) return doserr::kFileNotFound;
-    if (std::uint16_t e = resolve(to, b, true))
+    if (std::uint16_t e = resolve(to, b, false))
         return e == doserr::kFileNotFound ? doserr::kAccessDenied : e;
     if (a.drive != b.drive) return doserr::kNotSameDevice;
+    if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.isDirectory) return doserr::kAccessDenied;
     std::error_code ec;
     fs::rename(a.host, b.host,
@@ -635,7 +653,8 @@ std::uint16_t Dos::attributes(std::string_view path, std::uint8_t &attrib) {
     if (std::uint16_t e = resolve(path, r, false)) return e;
     if (!r.exists) return doserr::kFileNotFound;
     attrib = r.isDirectory ? kAttrDirectory : kAttrArchive;
-    if (!r.isDirectory && ::access(r.host.c_str(), W_OK) != 0) attrib |= kAttrReadOnly;
+    if (!r.isDirectory && (readOnly(r.drive) || ::access(r.host.c_str(), W_OK) != 0))
+        attrib |= kAttrReadOnly;
     return 0;
 }
 
@@ -704,6 +723,7 @@ bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
             label = upperCase(name);
         }
         d.mount(map.letter, folders, label);
+        if (map.readOnly) d.setReadOnly(map.letter, *map.readOnly);
         if (map.letter == 'C') haveC = true;
     }
     if (!haveC) {

@@ -67,8 +67,14 @@ class Dos : public Device {
 
     // --- Drives -------------------------------------------------------------
     // Maps a drive letter to host folders (a disc set: the first is in the
-    // drive). An empty label means the drive has no volume label.
+    // drive). An empty label means the drive has no volume label. A disc set
+    // and a drive the machine has as a CD-ROM drive are read-only; any other
+    // drive is writable (setReadOnly changes that).
     void mount(char letter, std::vector<std::filesystem::path> folders, std::string label);
+    // A read-only drive refuses every create, write, delete, rename and
+    // directory creation or removal with "Access denied", as a CD-ROM does.
+    void setReadOnly(char letter, bool readOnly);
+    bool readOnly(char letter) const;
     void unmount(char letter);
     bool mounted(char letter) const;
     // Puts disc `index` of the drive's set in the drive.
@@ -160,6 +166,7 @@ class Dos : public Device {
         int readFaults = 0;
         std::optional<std::uint64_t> freeSpace;
         bool ready = true;
+        bool readOnly = false;
     };
     struct OpenFile {
         int fd = -1;

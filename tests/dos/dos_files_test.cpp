@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos_fixture.h"
+#include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/options.h"
 
@@ -206,6 +207,89 @@ TEST_F(Files, DrivesFromTheHostOptions) {
     EXPECT_TRUE(dos().changeDisc('G', 1));
     EXPECT_EQ(readAll("G:\\SECOND.TXT"), "2");
     EXPECT_FALSE(dos().changeDisc('G', 2));
+}
+
+}  // namespace
+}  // namespace vpc::testing
+
+namespace vpc::testing {
+namespace {
+
+// D: is the machine's CD-ROM drive: every change to it is refused as DOS
+// refuses it on a CD-ROM, and nothing on the host changes.
+TEST_F(Files, TheCdRomDriveIsReadOnly) {
+    put("d/TITLE1.LBM", "picture");
+    put("d/SUB/KEEP.TXT", "keep");
+    std::uint16_t h = 0;
+    struct Case {
+        const char *what;
+        std::uint16_t error;
+    } cases[] = {
+        {"create", dos().create("D:\\TITLE1.LBM", 0, h)},
+        {"create new", dos().createNew("D:\\NEW.TXT", h)},
+        {"open to write", dos().open("D:\\TITLE1.LBM", kOpenWrite, h)},
+        {"open to read and write", dos().open("D:\\TITLE1.LBM", kOpenReadWrite, h)},
+        {"delete", dos().remove("D:\\TITLE1.LBM")},
+        {"rename", dos().rename("D:\\TITLE1.LBM", "D:\\OTHER.LBM")},
+        {"replace", dos().replace("D:\\SUB\\KEEP.TXT", "D:\\TITLE1.LBM")},
+        {"make a directory", dos().mkdir("D:\\NEWDIR")},
+        {"remove a directory", dos().rmdir("D:\\SUB")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.error, doserr::kAccessDenied) << c.what;
+    EXPECT_EQ(dos().openHandles(), 0);
+    EXPECT_EQ(dosFopenReplacing("D:\\TITLE1.LBM", "wb"), nullptr);
+    EXPECT_EQ(dosFopen("D:\\LOG.TXT", "a"), nullptr);
+    EXPECT_EQ(get("d/TITLE1.LBM"), "picture");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "d"), {}), 2);
+    // Reading, looking and changing directory still work.
+    EXPECT_EQ(readAll("D:\\TITLE1.LBM"), "picture");
+    std::uint8_t attrib = 0;
+    ASSERT_EQ(dos().attributes("D:\\TITLE1.LBM", attrib), 0);
+    EXPECT_TRUE(attrib & kAttrReadOnly);
+    EXPECT_EQ(dos().chdir("D:\\SUB"), 0);
+    // The same drive made writable takes changes; C: made read-only refuses them.
+    dos().setReadOnly('D', false);
+    EXPECT_EQ(dos().remove("D:\\TITLE1.LBM"), 0);
+    dos().setReadOnly('C', true);
+    EXPECT_EQ(dos().create("C:\\A.TXT", 0, h), doserr::kAccessDenied);
+    EXPECT_FALSE(hostExists("c/A.TXT"));
+}
+
+TEST_F(Files, ReadOnlyDefaultsAndTheDriveOption) {
+    char arg0[] = "qvxplay";
+    const std::string d = (root_ / "d").string(), c = (root_ / "c").string();
+    std::vector<std::string> args = {
+        "--drive=C:" + c,                    // a hard disk: writable
+        "--drive=D:" + d + "@TORVA1",        // the CD-ROM drive: read-only
+        "--drive=E:" + d + "," + c,          // a disc set: read-only
+        "--drive=F:" + d + ":ro",            // made read-only
+        "--drive=G:" + d + "," + c + ":rw",  // a disc set made writable
+        "--drive=H:" + d + "@LABEL:ro",      // label, then the access
+        "--drive=I:" + d + ":rw@LABEL",      // access, then the label
+    };
+    std::vector<char *> argv = {arg0};
+    for (auto &a : args) argv.push_back(a.data());
+    ParsedCommandLine cl = parseHostOptions(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(cl.error.empty()) << cl.error;
+    std::string err;
+    ASSERT_TRUE(setUpDrives(*machine_, cl.options, err)) << err;
+    const std::pair<char, bool> expect[] = {{'C', false}, {'D', true}, {'E', true}, {'F', true},
+                                            {'G', false}, {'H', true}, {'I', false}};
+    for (auto [letter, ro] : expect) EXPECT_EQ(dos().readOnly(letter), ro) << letter;
+    EXPECT_EQ(dos().volumeLabel('H'), "LABEL");
+    EXPECT_EQ(dos().volumeLabel('I'), "LABEL");
+    EXPECT_EQ(dos().driveFolder('F'), std::filesystem::path(d));
+    // A profile with its CD-ROM drive at R: leaves D: writable.
+    MachineProfile p;
+    p.cdromFirst = 'R';
+    HeadlessHost host;
+    Machine other(host, p);
+    setCurrentMachine(&other);
+    dos().mount('D', {root_ / "d"}, "");
+    dos().mount('R', {root_ / "d"}, "");
+    EXPECT_FALSE(dos().readOnly('D'));
+    EXPECT_TRUE(dos().readOnly('R'));
+    setCurrentMachine(machine_.get());
 }
 
 }  // namespace
