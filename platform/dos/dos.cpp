@@ -235,22 +235,36 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
     if (std::uint16_t e = awaitReady(p.drive, writing)) return e;
     d = drive(p.drive);
     if (writing && d->readOnly) return doserr::kAccessDenied;
-    std::vector<std::string> parts = p.rooted ? std::vector<std::string>{} : splitCwd(d->cwd);
-    for (auto &c : p.parts) {
-        if (c == "..") {
+    // Each component as DOS makes it and as it was typed: a host entry of the
+    // typed name is found first (files of the host with longer names), then
+    // the DOS name, which is also the name a new file gets.
+    struct Part {
+        std::string name, given;
+    };
+    std::vector<Part> parts;
+    if (!p.rooted)
+        for (auto &c : splitCwd(d->cwd)) parts.push_back({c, c});
+    for (std::size_t i = 0; i < p.parts.size(); ++i) {
+        if (p.parts[i] == "..") {
             if (parts.empty()) return doserr::kFileNotFound;  // above the drive's root
             parts.pop_back();
         } else {
-            parts.push_back(c);
+            parts.push_back({p.parts[i], p.given[i]});
         }
     }
+    auto lookUp = [](const fs::path &dir, const Part &part) {
+        std::optional<fs::path> e;
+        if (part.given != part.name) e = findEntry(dir, part.given);
+        if (!e && !part.name.empty()) e = findEntry(dir, part.name);
+        return e;
+    };
     const fs::path &root = d->folders[d->disc];
     out = {};
     out.drive = p.drive;
     fs::path cur = root;
     std::error_code ec;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto e = findEntry(cur, parts[i]);
+        auto e = lookUp(cur, parts[i]);
         if (!e || !fs::is_directory(*e, ec)) return doserr::kPathNotFound;
         cur = *e;
     }
@@ -260,14 +274,16 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
         return 0;
     }
     if (!isInside(root, cur)) return doserr::kFileNotFound;
-    if (auto e = findEntry(cur, parts.back())) {
+    if (auto e = lookUp(cur, parts.back())) {
         out.host = *e;
         out.exists = fs::exists(*e, ec);
         if (!out.exists) return doserr::kFileNotFound;  // a dangling link
         out.isDirectory = fs::is_directory(*e, ec);
         if (!isInside(root, *e)) return doserr::kFileNotFound;
+    } else if (parts.back().name.empty()) {
+        return doserr::kPathNotFound;  // a name DOS cannot make ("A.B.C")
     } else {
-        out.host = cur / parts.back();
+        out.host = cur / parts.back().name;
     }
     return 0;
 }

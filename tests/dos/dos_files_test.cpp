@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos_fixture.h"
+#include "platform/dos/command.h"
 #include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/options.h"
@@ -290,6 +291,67 @@ TEST_F(Files, ReadOnlyDefaultsAndTheDriveOption) {
     EXPECT_FALSE(dos().readOnly('D'));
     EXPECT_TRUE(dos().readOnly('R'));
     setCurrentMachine(machine_.get());
+}
+
+}  // namespace
+}  // namespace vpc::testing
+
+namespace vpc::testing {
+namespace {
+
+// Names are made as DOS makes them, so what a program creates it can find,
+// list and delete by the name it used.
+TEST_F(Files, NamesAreMadeAsDosMakesThem) {
+    struct Case {
+        const char *given;
+        const char *host;  // the host file made, or nullptr when refused
+    } cases[] = {
+        {"FOO.", "FOO"},        {"BAR .", "BAR"},
+        {"BLANK ", "BLANK"},    {"LONGFILENAME.TEXT", "LONGFILE.TEX"},
+        {"short.t", "SHORT.T"}, {"A.B.C", nullptr},
+        {".TXT", nullptr},      {"...", nullptr},
+        {"A+B.TXT", nullptr},   {"A;B", nullptr},
+        {"NUL.", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given);
+        std::uint16_t h = 0;
+        const std::uint16_t e = dos().create(std::string("C:\\") + c.given, 0, h);
+        if (!c.host) {
+            EXPECT_NE(e, 0);
+            continue;
+        }
+        ASSERT_EQ(e, 0);
+        std::size_t done = 0;
+        dos().write(h, "x", 1, done);
+        dos().close(h);
+        EXPECT_TRUE(hostExists(std::string("c/") + c.host));
+        EXPECT_EQ(readAll((std::string("C:\\") + c.given).c_str()), "x");
+        FindRecord r;
+        ASSERT_EQ(dos().findFirst(std::string("C:\\") + c.host, 0, r), 0);
+        EXPECT_STREQ(r.name, c.host);
+        EXPECT_EQ(dos().remove(std::string("C:\\") + c.given), 0);
+        EXPECT_FALSE(hostExists(std::string("c/") + c.host));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "c"), {}), 0);
+    EXPECT_EQ(dos().mkdir("C:\\LONGDIRECTORY"), 0);
+    EXPECT_TRUE(hostExists("c/LONGDIRE"));
+    EXPECT_EQ(dos().chdir("C:\\LONGDIRECTORY."), 0);
+    // The interpreter's commands follow the same rules.
+    machine_->console().clearOutput();
+    runCommand("ECHO a >FOO.");
+    runCommand("ECHO b >LONGFILENAME.TEXT");
+    runCommand("ECHO c >A.B.C");
+    EXPECT_EQ(machine_->console().output(), "File creation error\r\n");
+    EXPECT_EQ(get("c/LONGDIRE/FOO"), "a\r\n");
+    EXPECT_EQ(get("c/LONGDIRE/LONGFILE.TEX"), "b\r\n");
+    runCommand("TYPE FOO");
+    EXPECT_NE(machine_->console().output().find("a\r\n"), std::string::npos);
+    runCommand("DEL *.*");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "c" / "LONGDIRE"), {}), 0);
+    // A host file with a longer name is still found by that name.
+    put("c/LongHostName.anim", "long");
+    EXPECT_EQ(readAll("C:\\LONGHOSTNAME.ANIM"), "long");
 }
 
 }  // namespace
