@@ -14,6 +14,7 @@ struct DriveMapping {
     std::vector<std::string>
         folders;  // a disc set: the first is mounted, the others follow on disc changes
     std::optional<std::string> label;  // volume label; defaults to the folder's name in upper case
+    std::optional<bool> readOnly;  // :ro / :rw; by default a CD-ROM drive or disc set is read-only
 };
 
 struct HostOptions {

@@ -70,6 +70,9 @@ class InstallerRun : public ::testing::Test {
         vpc::setCurrentMachine(machine_.get());
         vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
         vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
+        // The disc folder stands for a copy of the disc on a writable drive, so
+        // that runs from D: can keep TORVA.CFG beside the installer.
+        vpc::dos().setReadOnly('D', !discWritable_);
         vpc::dos().setCurrentDrive(startDrive);
         if (!startDir_.empty()) vpc::dos().chdir(startDir_);
         if (atStart_) atStart_();
@@ -108,6 +111,7 @@ class InstallerRun : public ::testing::Test {
     void expectScreen(const std::string &name) { expectScreenMatches(name, vpc::vga().scanout()); }
 
     fs::path root_;
+    bool discWritable_ = true;
     vpc::HeadlessHost host_;
     std::unique_ptr<vpc::Machine> machine_;
     std::string output_;

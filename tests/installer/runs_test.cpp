@@ -45,6 +45,19 @@ TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
     expectScreen("end-quit-installation");
 }
 
+TEST_F(InstallerRun, QuitOnAReadOnlyDiscWarnsAndLeavesTheDiscAlone) {
+    discWritable_ = false;
+    const std::string old = "\r\n[PRODUCT]         TORVANEX\r\n";
+    put("d/TORVA.CFG", old);
+    EXPECT_EQ(run({"Up", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter",
+                   "Enter"}),
+              0);
+    EXPECT_EQ(read("d/TORVA.CFG"), old);
+    for (const auto &e : fs::directory_iterator(root_ / "d"))
+        EXPECT_EQ(e.path().filename().string().find('$'), std::string::npos) << e.path();
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+}
+
 TEST_F(InstallerRun, QuitWithoutAConfigurationAsksForTheGameDirectory) {
     const std::vector<std::string> quit = {"Down", "Down", "Down", "Down",
                                            "Down", "Down", "Down", "Enter"};
