@@ -6,7 +6,6 @@
 #include "common/gameport.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
-#include "platform/host/headless/script.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
@@ -119,8 +118,8 @@ void ResetGlobals() {
     SampRate = 0;
     SOSSampleHandle = 0;
     XLAudPlaying = 0;
-    Count = 0;                        // streams played
-    vpc::setScriptState("shot", "");  // no shot of this run is up yet
+    Count = 0;                              // streams played
+    vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
     ResetServices();
