@@ -14,7 +14,6 @@
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
 #include "player/startup/localise.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"

@@ -125,13 +125,38 @@ void ResetGlobals() {
     ResetServices();
 }
 
-// MIDI, sound, the tick and the events go down, and the program ends.
-[[noreturn]] void ShortTeardown() {
-    MIDI_UnInit();
-    SND_UnInit();
-    TIM_UnInit();
-    KillEvents();
+void TakeDown();
+
+// Whether QvxMain is running, to take CloseDown's unwinding.
+bool QvxMainRunning = false;
+
+// The take-down, in one place: for a short one MIDI, sound, the tick and the
+// events go down; for a full one the screen and the stream too, then the
+// message shows. The program then ends.
+[[noreturn]] void EndProgram(const PlayerExit &e) {
+    QvxMainRunning = false;
+    if (e.shortTeardown) {
+        MIDI_UnInit();
+        SND_UnInit();
+        TIM_UnInit();
+        KillEvents();
+    } else {
+        TakeDown();
+        if (e.message) conPrintf("%s\n", e.message);
+    }
     vpc::exitProgram(0);
+}
+
+[[noreturn]] void Exit(PlayerExit e) {
+    if (QvxMainRunning) throw e;
+    EndProgram(e);
+}
+
+// Before graphics are up: the drivers, the tick and the events go down.
+[[noreturn]] void ShortTeardown() {
+    PlayerExit e;
+    e.shortTeardown = true;
+    Exit(e);
 }
 
 void TakeDown() {
@@ -283,9 +308,9 @@ void SetConfigDefaults(Config *c) {
 }
 
 void CloseDown(const char *message) {
-    TakeDown();
-    if (message) conPrintf("%s\n", message);
-    vpc::exitProgram(0);
+    PlayerExit e;
+    e.message = message;
+    Exit(e);
 }
 
 int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint16_t) {
@@ -303,7 +328,22 @@ int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint
     return 2;
 }
 
+static int RunPlayer(int argc, char **argv);
+
 int QvxMain(int argc, char **argv) {
+    // Every fatal exit below unwinds to here (CloseDown).
+    QvxMainRunning = true;
+    struct Running {
+        ~Running() { QvxMainRunning = false; }
+    } running;
+    try {
+        return RunPlayer(argc, argv);
+    } catch (const PlayerExit &e) {
+        EndProgram(e);
+    }
+}
+
+static int RunPlayer(int argc, char **argv) {
     ResetGlobals();
     InstallQuickSave();
     // The banner; the console is unbuffered, so each line shows at once.
