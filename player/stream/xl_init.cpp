@@ -5,7 +5,6 @@
 #include "player/graphics/view.h"
 #include "player/shot/scores.h"
 #include "player/sound/sound.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/stream/nxl_format.h"
 #include "player/stream/xl_state.h"

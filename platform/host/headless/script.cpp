@@ -283,12 +283,6 @@ std::string upperCase(std::string s) {
     return s;
 }
 
-// What programs publish for `wait` ("shot": the shot the player runs).
-std::map<std::string, std::string> &scriptStates() {
-    static std::map<std::string, std::string> states;
-    return states;
-}
-
 // The steps of one script, run one after the other: each is put on the
 // scheduler when the one before has run, so a `wait` can hold the rest.
 struct ScriptQueue {
@@ -302,7 +296,7 @@ void scheduleNext(Machine &m, const std::shared_ptr<ScriptQueue> &q) {
     const std::int64_t tick = q->steps[q->next].tick + q->delay;
     m.events().addAt(ticksToNanos(tick), [&m, q, tick] {
         ScriptStep &s = q->steps[q->next];
-        if (s.until && !s.until()) {
+        if (s.until && !s.until(m)) {
             ++q->delay;  // look again at the next tick
         } else {
             if (s.run) s.run(m, tick);
@@ -373,10 +367,8 @@ bool parseInputScript(std::string_view text, const std::string &name,
         }
         ScriptStep step{tick, lineNo, t[1], std::move(*run), {}};
         if (t[1] == "wait")
-            step.until = [key = args[0], value = upperCase(args[1])] {
-                const auto &states = scriptStates();
-                auto it = states.find(key);
-                return it != states.end() && it->second == value;
+            step.until = [key = args[0], value = upperCase(args[1])](Machine &m) {
+                return upperCase(m.programState(key)) == value;
             };
         steps.push_back(std::move(step));
         previous = tick;
@@ -402,7 +394,7 @@ void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps) {
 }
 
 void setScriptState(const std::string &key, const std::string &value) {
-    scriptStates()[key] = upperCase(value);
+    pc().setProgramState(key, value);
 }
 
 bool setUpInputScript(Machine &m, const HostOptions &options, std::string &error) {
