@@ -32,7 +32,7 @@ struct HostOptions {
     std::string soundFont;                 // --soundfont=FILE
     bool fullscreen = false;               // --fullscreen
     bool mouse = true;                     // --no-mouse: no mouse driver installed
-    std::string scale = "smooth";          // --scale=smooth|integer
+    std::string scale;                     // --scale=sharp|smooth|integer; empty: not given
 };
 
 struct ParsedCommandLine {
