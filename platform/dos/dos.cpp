@@ -102,7 +102,40 @@ void Dos::mount(char letter, std::vector<fs::path> folders, std::string label) {
     }
     if (label.size() > kLabelLength) label.resize(kLabelLength);
     d.label = std::move(label);
+    d.images.resize(d.folders.size());
+    d.imageErrors.resize(d.folders.size());
+    for (std::size_t i = 0; i < d.folders.size(); ++i) {
+        if (!isImageDisc(d, i)) continue;
+        std::string error;
+        d.images[i] = DiscImage::open(d.folders[i], error);
+        d.imageErrors[i] = error;
+    }
     drives_[letter] = std::move(d);
+}
+
+bool Dos::isImageDisc(const Drive &d, std::size_t index) {
+    if (index >= d.folders.size()) return false;
+    if (d.images[index]) return true;
+    std::error_code ec;
+    return isDiscImageName(d.folders[index]) && !fs::is_directory(d.folders[index], ec);
+}
+
+DiscImage *Dos::discImage(Drive &d) {
+    if (!isImageDisc(d, d.disc)) return nullptr;
+    if (!d.images[d.disc]) {
+        // An image that could not be read is tried again: the user may have
+        // put the file back.
+        std::string error;
+        d.images[d.disc] = DiscImage::open(d.folders[d.disc], error);
+        d.imageErrors[d.disc] = error;
+    }
+    return d.images[d.disc].get();
+}
+
+std::string Dos::discError(char letter, std::size_t index) {
+    Drive *d = drive(letter);
+    if (!d || index >= d->folders.size() || !isImageDisc(*d, index)) return {};
+    return d->imageErrors[index];
 }
 
 void Dos::unmount(char letter) {
@@ -141,7 +174,13 @@ std::size_t Dos::discCount(char letter) const {
 
 std::string Dos::volumeLabel(char letter) const {
     const Drive *d = drive(letter);
-    return d ? d->label : std::string();
+    if (!d) return {};
+    if (d->disc < d->images.size() && d->images[d->disc]) {
+        std::string label = d->images[d->disc]->label();
+        if (label.size() > kLabelLength) label.resize(kLabelLength);
+        return label;
+    }
+    return d->label;
 }
 
 fs::path Dos::driveFolder(char letter) const {
@@ -155,7 +194,7 @@ std::optional<fs::path> Dos::hostPath(std::string_view dosPath) {
     handler_ = nullptr;  // a lookup for tools never asks the user anything
     std::uint16_t err = resolve(dosPath, r, false);
     handler_ = std::move(saved);
-    if (err) return std::nullopt;
+    if (err || r.image) return std::nullopt;  // a file on an image has no host file
     return r.host;
 }
 
@@ -206,9 +245,12 @@ std::uint16_t Dos::awaitReady(char letter, bool writing) {
         if (!d) return doserr::kPathNotFound;
         fs::path folder = d->folders.empty() ? fs::path() : d->folders[d->disc];
         std::error_code ec;
-        if (d->ready && !folder.empty() && fs::is_directory(folder, ec) &&
-            ::access(folder.c_str(), R_OK | X_OK) == 0)
+        if (isImageDisc(*d, d->disc)) {
+            if (d->ready && discImage(*d)) return 0;
+        } else if (d->ready && !folder.empty() && fs::is_directory(folder, ec) &&
+                   ::access(folder.c_str(), R_OK | X_OK) == 0) {
             return 0;
+        }
         if (raiseCritical(criterr::kDriveNotReady, letter, writing) != CriticalAction::Retry)
             return doserr::kDriveNotReady;
         machine_.idle();  // a drive being retried takes its time
@@ -231,6 +273,8 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
             parts.push_back(c);
         }
     }
+    if (d->images[d->disc])
+        return resolveOnImage(*d->images[d->disc], p.drive, parts, out, writing);
     const fs::path &root = d->folders[d->disc];
     out = {};
     out.drive = p.drive;
@@ -259,17 +303,51 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
     return 0;
 }
 
+std::uint16_t Dos::resolveOnImage(DiscImage &img, char letter,
+                                  const std::vector<std::string> &parts, Resolved &out,
+                                  bool writing) {
+    out = {};
+    out.drive = letter;
+    out.image = &img;
+    out.parts = parts;
+    // A CD-ROM takes no writes.
+    if (writing) return doserr::kAccessDenied;
+    if (parts.empty()) {
+        out.exists = out.isDirectory = out.root = true;
+        out.entry = *img.find({});
+        return 0;
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        auto e = img.find(std::vector<std::string>(parts.begin(), parts.begin() + i + 1));
+        if (!e || !e->isDirectory) return doserr::kPathNotFound;
+    }
+    if (auto e = img.find(parts)) {
+        out.exists = true;
+        out.isDirectory = e->isDirectory;
+        out.entry = *e;
+    }
+    return 0;
+}
+
 // --- Files ---------------------------------------------------------------------
 
-std::uint16_t Dos::newHandle(int fd, char drv, std::uint8_t mode, std::uint16_t &handle) {
+Dos::OpenFile Dos::hostFile(int fd, char letter, std::uint8_t mode) {
+    OpenFile f;
+    f.fd = fd;
+    f.drive = letter;
+    f.mode = mode;
+    return f;
+}
+
+std::uint16_t Dos::newHandle(OpenFile file, std::uint16_t &handle) {
     for (int h = kFirstFileHandle; h < kMaxHandles; ++h) {
-        if (handles_[h].fd < 0) {
-            handles_[h] = {fd, drv, mode};
+        if (!handles_[h].used()) {
+            handles_[h] = std::move(file);
             handle = static_cast<std::uint16_t>(h);
             return 0;
         }
     }
-    ::close(fd);
+    if (file.fd >= 0) ::close(file.fd);
     return doserr::kTooManyOpenFiles;
 }
 
@@ -281,10 +359,18 @@ std::uint16_t Dos::open(std::string_view path, std::uint8_t mode, std::uint16_t 
     if (std::uint16_t e = resolve(path, r, mode != kOpenRead)) return e;
     if (!r.exists) return doserr::kFileNotFound;
     if (r.isDirectory) return doserr::kAccessDenied;
+    if (r.image) {
+        OpenFile f;
+        f.drive = r.drive;
+        f.mode = mode;
+        f.image = drive(r.drive)->images[drive(r.drive)->disc];
+        f.entry = r.entry;
+        return newHandle(std::move(f), handle);
+    }
     int flags = mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;
     int fd = ::open(r.host.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? doserr::kFileNotFound : doserr::kAccessDenied;
-    return newHandle(fd, r.drive, mode, handle);
+    return newHandle(hostFile(fd, r.drive, mode), handle);
 }
 
 std::uint16_t Dos::createFile(std::string_view path, bool mustBeNew, std::uint16_t &handle) {
@@ -295,7 +381,7 @@ std::uint16_t Dos::createFile(std::string_view path, bool mustBeNew, std::uint16
     if (r.isDirectory) return doserr::kAccessDenied;
     int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return doserr::kAccessDenied;
-    return newHandle(fd, r.drive, kOpenReadWrite, handle);
+    return newHandle(hostFile(fd, r.drive, kOpenReadWrite), handle);
 }
 
 std::uint16_t Dos::create(std::string_view path, std::uint8_t, std::uint16_t &handle) {
@@ -310,7 +396,7 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
     if (handle >= kMaxHandles) return doserr::kInvalidHandle;
     if (handle < kFirstFileHandle) return handle == 0 ? 0 : doserr::kAccessDenied;
     OpenFile &f = handles_[handle];
-    if (f.fd < 0) return doserr::kInvalidHandle;
+    if (!f.used()) return doserr::kInvalidHandle;
     if (f.mode == kOpenWrite) return doserr::kAccessDenied;
     auto *out = static_cast<std::uint8_t *>(buffer);
     for (;;) {
@@ -325,6 +411,15 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
         bool fault = false;
         if (d->readFaults > 0) {
             --d->readFaults;
+            fault = true;
+        } else if (f.image) {
+            // Sectors past the end of a cut-short image fail to read.
+            std::size_t got = 0;
+            if (f.image->read(f.entry, f.pos, out, count, got)) {
+                f.pos += static_cast<std::uint32_t>(got);
+                done = got;
+                return 0;
+            }
             fault = true;
         } else {
             std::size_t got = 0;
@@ -364,8 +459,8 @@ std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t c
         return handle == 0 ? doserr::kAccessDenied : 0;
     }
     OpenFile &f = handles_[handle];
-    if (f.fd < 0) return doserr::kInvalidHandle;
-    if (f.mode == kOpenRead) return doserr::kAccessDenied;
+    if (!f.used()) return doserr::kInvalidHandle;
+    if (f.mode == kOpenRead || f.image) return doserr::kAccessDenied;
     if (std::uint16_t e = awaitReady(f.drive, true)) return e;
     Drive *d = drive(f.drive);
     std::size_t want = count;
@@ -390,21 +485,30 @@ std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t c
 std::uint16_t Dos::seek(std::uint16_t handle, std::int32_t offset, int origin,
                         std::uint32_t &position) {
     position = 0;
-    if (handle >= kMaxHandles || handle < kFirstFileHandle || handles_[handle].fd < 0)
+    if (handle >= kMaxHandles || handle < kFirstFileHandle || !handles_[handle].used())
         return doserr::kInvalidHandle;
-    int fd = handles_[handle].fd;
+    OpenFile &f = handles_[handle];
+    int fd = f.fd;
     std::int64_t base = 0;
     if (origin == 1) {
-        base = ::lseek(fd, 0, SEEK_CUR);
+        base = f.image ? f.pos : ::lseek(fd, 0, SEEK_CUR);
     } else if (origin == 2) {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) return doserr::kInvalidHandle;
+        if (f.image)
+            st.st_size = f.entry.size;
+        else if (::fstat(fd, &st) != 0)
+            return doserr::kInvalidHandle;
         base = st.st_size;
     } else if (origin != 0) {
         return doserr::kInvalidFunction;
     }
     std::int64_t target = base + offset;
     if (target < 0 || target > 0xFFFFFFFFll) return doserr::kSeekError;
+    if (f.image) {
+        f.pos = static_cast<std::uint32_t>(target);
+        position = f.pos;
+        return 0;
+    }
     if (::lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return doserr::kSeekError;
     position = static_cast<std::uint32_t>(target);
     return 0;
@@ -414,16 +518,20 @@ std::uint16_t Dos::close(std::uint16_t handle) {
     if (handle >= kMaxHandles) return doserr::kInvalidHandle;
     if (handle < kFirstFileHandle) return 0;
     OpenFile &f = handles_[handle];
-    if (f.fd < 0) return doserr::kInvalidHandle;
-    ::close(f.fd);
+    if (!f.used()) return doserr::kInvalidHandle;
+    if (f.fd >= 0) ::close(f.fd);
     f = {};
     return 0;
 }
 
 std::uint16_t Dos::fileLength(std::uint16_t handle, std::uint32_t &length) {
     length = 0;
-    if (handle >= kMaxHandles || handle < kFirstFileHandle || handles_[handle].fd < 0)
+    if (handle >= kMaxHandles || handle < kFirstFileHandle || !handles_[handle].used())
         return doserr::kInvalidHandle;
+    if (handles_[handle].image) {
+        length = handles_[handle].entry.size;
+        return 0;
+    }
     struct stat st {};
     if (::fstat(handles_[handle].fd, &st) != 0) return doserr::kInvalidHandle;
     length = static_cast<std::uint32_t>(std::min<std::int64_t>(st.st_size, 0xFFFFFFFFll));
@@ -432,13 +540,13 @@ std::uint16_t Dos::fileLength(std::uint16_t handle, std::uint32_t &length) {
 
 int Dos::openHandles() const {
     return static_cast<int>(std::count_if(handles_.begin(), handles_.end(),
-                                          [](const OpenFile &f) { return f.fd >= 0; }));
+                                          [](const OpenFile &f) { return f.used(); }));
 }
 
 void Dos::closeAllFiles() {
     for (auto &h : handles_)
-        if (h.fd >= 0) {
-            ::close(h.fd);
+        if (h.used()) {
+            if (h.fd >= 0) ::close(h.fd);
             h = OpenFile{};
         }
 }
@@ -476,7 +584,7 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
     Search s;
     // The label lives in the root directory whatever directory the search names.
     if (attrib & kAttrVolume) {
-        std::string label = drive(r.drive)->label;
+        std::string label = volumeLabel(r.drive);
         while (!label.empty() && label.back() == ' ') label.pop_back();
         if (!label.empty()) {
             // DOS shows a label as an 8.3 name: a dot after the eighth character.
@@ -487,7 +595,25 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
             s.matches.push_back(v);
         }
     }
-    if (attrib != kAttrVolume) {
+    if (attrib != kAttrVolume && r.image) {
+        if (const std::vector<DiscEntry> *list = r.image->list(r.parts)) {
+            for (const DiscEntry &e : *list) {
+                DosPath probe;
+                if (!fitsEightThree(e.name) || !parseDosPath(e.name, 'C', probe)) continue;
+                if (e.isDirectory && !(attrib & kAttrDirectory)) continue;
+                if (!matchesPattern(mask, e.name)) continue;
+                FindRecord f;
+                f.attrib = e.isDirectory ? kAttrDirectory : kAttrArchive | kAttrReadOnly;
+                f.size = e.isDirectory ? 0 : e.size;
+                f.time = e.time;
+                f.date = e.date;
+                setName(f, e.name);
+                s.matches.push_back(f);
+            }
+        } else {
+            return doserr::kPathNotFound;  // a directory whose records cannot be read
+        }
+    } else if (attrib != kAttrVolume) {
         std::vector<FindRecord> found;
         std::error_code ec;
         for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
@@ -579,6 +705,12 @@ std::uint16_t Dos::chdir(std::string_view path) {
         return e == doserr::kFileNotFound ? doserr::kPathNotFound : e;
     if (!r.exists || !r.isDirectory) return doserr::kPathNotFound;
     Drive *d = drive(r.drive);
+    if (r.image) {
+        std::string cwd;
+        for (const std::string &c : r.parts) cwd += (cwd.empty() ? "" : "\\") + c;
+        d->cwd = cwd;
+        return 0;
+    }
     // Rebuild the DOS path from the host names found, relative to the root.
     fs::path rel = fs::relative(r.host, d->folders[d->disc]);
     std::string cwd;
@@ -635,7 +767,7 @@ std::uint16_t Dos::attributes(std::string_view path, std::uint8_t &attrib) {
     if (std::uint16_t e = resolve(path, r, false)) return e;
     if (!r.exists) return doserr::kFileNotFound;
     attrib = r.isDirectory ? kAttrDirectory : kAttrArchive;
-    if (!r.isDirectory && ::access(r.host.c_str(), W_OK) != 0) attrib |= kAttrReadOnly;
+    if (!r.isDirectory && (r.image || ::access(r.host.c_str(), W_OK) != 0)) attrib |= kAttrReadOnly;
     return 0;
 }
 

@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/disc_image.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/machine/device.h"
 
@@ -67,8 +69,14 @@ class Dos : public Device {
 
     // --- Drives -------------------------------------------------------------
     // Maps a drive letter to host folders (a disc set: the first is in the
-    // drive). An empty label means the drive has no volume label.
+    // drive). An empty label means the drive has no volume label. A disc
+    // that is an `.iso` or `.cue` file is a CD-ROM image: read-only, with
+    // the volume label of its primary volume descriptor. An image that
+    // cannot be read makes its disc "not ready" while it is in the drive.
     void mount(char letter, std::vector<std::filesystem::path> folders, std::string label);
+    // Why disc `index` of the drive cannot be read (empty when it can, or
+    // when it is a folder).
+    std::string discError(char letter, std::size_t index);
     void unmount(char letter);
     bool mounted(char letter) const;
     // Puts disc `index` of the drive's set in the drive.
@@ -154,6 +162,10 @@ class Dos : public Device {
   private:
     struct Drive {
         std::vector<std::filesystem::path> folders;
+        // Per disc: the image once opened (folders: none), and why it
+        // could not be opened.
+        std::vector<std::shared_ptr<DiscImage>> images;
+        std::vector<std::string> imageErrors;
         std::size_t disc = 0;
         std::string label;
         std::string cwd;  // components joined by '\', no leading backslash
@@ -165,6 +177,11 @@ class Dos : public Device {
         int fd = -1;
         char drive = 0;
         std::uint8_t mode = 0;
+        // A file on a disc image: the image, its entry and the position.
+        std::shared_ptr<DiscImage> image;
+        DiscEntry entry;
+        std::uint32_t pos = 0;
+        bool used() const { return fd >= 0 || image; }
     };
     struct Search {
         std::vector<FindRecord> matches;
@@ -176,15 +193,26 @@ class Dos : public Device {
         bool exists = false;
         bool isDirectory = false;
         bool root = false;
+        // On a disc image: the image, the path's components and its entry.
+        DiscImage *image = nullptr;
+        std::vector<std::string> parts;
+        DiscEntry entry;
     };
 
     Drive *drive(char letter);
     const Drive *drive(char letter) const;
+    // The image of the disc in the drive, opening it if need be; nothing
+    // for a folder, or an image that cannot be read.
+    DiscImage *discImage(Drive &d);
+    static bool isImageDisc(const Drive &d, std::size_t index);
     // Waits for the drive to be ready, raising "Drive Not Ready" as needed.
     // 0, or the error to return.
     std::uint16_t awaitReady(char letter, bool writing);
     std::uint16_t resolve(std::string_view path, Resolved &out, bool writing);
-    std::uint16_t newHandle(int fd, char drive, std::uint8_t mode, std::uint16_t &handle);
+    std::uint16_t resolveOnImage(DiscImage &img, char letter, const std::vector<std::string> &parts,
+                                 Resolved &out, bool writing);
+    static OpenFile hostFile(int fd, char letter, std::uint8_t mode);
+    std::uint16_t newHandle(OpenFile file, std::uint16_t &handle);
     std::uint16_t createFile(std::string_view path, bool mustBeNew, std::uint16_t &handle);
 
     Machine &machine_;

@@ -148,6 +148,23 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
                 break;
             }
             o.scale = value;
+        } else if (name == "record") {
+            if (!need()) break;
+            o.record = value;
+        } else if (name == "record-size") {
+            if (!need()) break;
+            if (value != "aspect" && value != "raw") {
+                out.error = "--record-size expects aspect or raw, got '" + value + "'";
+                break;
+            }
+            o.recordRaw = value == "raw";
+        } else if (name == "record-codec") {
+            if (!need()) break;
+            if (value != "ffv1" && value != "h264") {
+                out.error = "--record-codec expects ffv1 or h264, got '" + value + "'";
+                break;
+            }
+            o.recordCodec = value;
         } else if (name == "soundfont") {
             if (!need()) break;
             o.soundFont = value;
@@ -180,6 +197,11 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --capture-frames=DIR          write a PNG each time the picture changes\n"
            "  --frame-hashes=FILE           write the tick and a hash of each new picture\n"
            "  --capture-audio=FILE.wav      write the mixed sound as a WAV file\n"
+           "  --record=FILE.mkv|FILE.mp4    record the picture and the sound into a video file\n"
+           "                                (see docs/desktop.md)\n"
+           "  --record-size=aspect|raw      4:3 at 1280x960 (default) or the frame buffer's size\n"
+           "  --record-codec=ffv1|h264      lossless FFV1 with FLAC (default for .mkv) or H.264\n"
+           "                                (the only choice for .mp4, with AAC sound)\n"
            "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
            "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter toggles)\n"
            "  --no-mouse                    the machine has no mouse (and no mouse driver)\n"

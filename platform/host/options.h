@@ -33,6 +33,9 @@ struct HostOptions {
     bool fullscreen = false;               // --fullscreen
     bool mouse = true;                     // --no-mouse: no mouse driver installed
     std::string scale;                     // --scale=sharp|smooth|integer; empty: not given
+    std::string record;                    // --record=FILE.mkv|FILE.mp4
+    bool recordRaw = false;                // --record-size=raw (default aspect)
+    std::string recordCodec;               // --record-codec=ffv1|h264 (default by file type)
 };
 
 struct ParsedCommandLine {

@@ -12,6 +12,7 @@ namespace vpc {
 namespace {
 GameSaveHooks g_hooks;
 std::function<SavePicture()> g_picture;
+std::string g_failure;
 
 std::optional<ScriptAction> parseSlot(const std::vector<std::string> &args, std::string &expected,
                                       bool saving) {
@@ -47,7 +48,9 @@ SavePicture currentSavePicture() {
 
 bool quickSave(int slot, std::string &message) {
     SaveSlots slots(saveDirectory(), g_hooks);
-    return slots.quickSave(slot, currentSavePicture(), message);
+    const bool saved = slots.quickSave(slot, currentSavePicture(), message);
+    g_failure = saved ? std::string() : message;
+    return saved;
 }
 bool quickLoad(int slot, std::string &message) {
     SaveSlots slots(saveDirectory(), g_hooks);
@@ -60,6 +63,10 @@ bool quickSave(int slot) {
 bool quickLoad(int slot) {
     std::string message;
     return quickLoad(slot, message);
+}
+
+const std::string &quickSaveFailure() {
+    return g_failure;
 }
 
 std::filesystem::path saveDirectory() {

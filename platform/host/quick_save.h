@@ -50,6 +50,9 @@ bool quickLoad(int slot, std::string &message);
 bool quickSave(int slot);
 bool quickLoad(int slot);
 
+// Why the last quickSave(slot) failed ("disk full", "nothing to save yet").
+const std::string &quickSaveFailure();
+
 // Where the slots are kept: $XDG_DATA_HOME/qvx/saves (or ~/.local/share/...);
 // slot N is slotN.qvs there.
 std::filesystem::path saveDirectory();

@@ -1,11 +1,13 @@
 #include "platform/host/setup.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "platform/dos/dos.h"
 #include "platform/host/headless/frame_capture.h"
 #include "platform/host/headless/script.h"
 #include "platform/host/quick_save.h"
+#include "platform/host/record/recorder.h"
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
@@ -37,6 +39,19 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     if (!options.captureAudio.empty() &&
         !m.device<Mixer>().startCapture(options.captureAudio, error))
         return false;
+    if (!options.record.empty()) {
+        RecordOptions r;
+        r.path = options.record;
+        r.raw = options.recordRaw;
+        r.codec = options.recordCodec == "h264" ||
+                          (options.recordCodec.empty() && options.record.ends_with(".mp4"))
+                      ? VideoCodec::H264
+                      : VideoCodec::Ffv1;
+        r.dropWhenBusy = m.host().realTime();
+        // A recording that cannot be made is reported; the program runs all the same.
+        if (std::string why; !m.device<Recorder>().start(r, why))
+            std::fprintf(stderr, "qvx: cannot record: %s\n", why.c_str());
+    }
     // The input script comes last: actions it names may be registered above.
     registerQuickSaveScriptActions();
     if (!setUpInputScript(m, options, error)) return false;

@@ -130,7 +130,8 @@ TEST(Checker, BrokenMovieReportsEachPlantedFault) {
         const char *kind, *shot, *where, *text;
     };
     const Expect expected[] = {
-        {"missing-shot", "GONE.SHT", "", "missing"},
+        {"missing-shot", "START.SHT", "event 2 hotspot, avenue 1 goto GONE.SHT",
+         "GONE.SHT missing"},
         {"unreadable-shot", "JUNK.SHT", "", "cannot read"},
         {"invalid-file", "START.SHT", "sample", "BAD.8SV"},
         {"missing-file", "ROOM.SHT", "backdrop", "NOPIC.LBM"},
@@ -148,6 +149,7 @@ TEST(Checker, BrokenMovieReportsEachPlantedFault) {
         {"stream-stop", "WALK.SHT", "WALK.NXL", "stop event 12 selects no event"},
         {"never-chosen", "LOOP.SHT", "event 1 cancel, avenue 2", "beyond the backdrop's"},
         {"disk-number", "ROOM.SHT", "event 1 cancel, avenue 1 end-of-disk", "CD"},
+        {"invalid-file", "NOISE.SHT", "backdrop", "an IFF 8SVX file, not a picture"},
     };
     for (const Expect &e : expected) {
         bool found = false;
@@ -159,6 +161,15 @@ TEST(Checker, BrokenMovieReportsEachPlantedFault) {
     }
     // Nothing else: the clean parts of the broken movie pass.
     EXPECT_EQ(r.errors(), static_cast<int>(std::size(expected))) << All(r);
+    // The one warning: a sample loaded with command none is never heard.
+    std::vector<std::string> warnings;
+    for (const check::Finding &f : r.findings)
+        if (f.severity == check::Severity::Warning) warnings.push_back(FormatFinding(f));
+    ASSERT_EQ(warnings.size(), 1u) << All(r);
+    EXPECT_EQ(warnings[0],
+              "warning [unplayed-sample] NOISE.SHT (sample): sample HUM.8SV has command 0 (none), "
+              "which leaves the sound as it is, so nothing ever plays it; use command stop (2) or "
+              "wait (1)");
     // The missing shot is drawn as such.
     EXPECT_NE(check::GraphDot(r).find("color=red"), std::string::npos);
     fs::remove_all(movie);

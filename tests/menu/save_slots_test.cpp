@@ -109,7 +109,7 @@ TEST_F(SaveSlotsTest, SavingOverASlotAsksFirstAndAnEmptySlotSaysSo) {
     none.capture = [] { return std::optional<std::vector<std::uint8_t>>(); };
     SaveSlots early(dir, none);
     EXPECT_EQ(early.save(5, "", true, {}, message), SaveSlots::SaveResult::Failed);
-    EXPECT_EQ(message, "Nothing to save yet");
+    EXPECT_EQ(message, "nothing to save yet");
 }
 
 // The files F5 wrote before save files had a header: the game's record alone.

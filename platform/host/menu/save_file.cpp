@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,21 @@ class Reader {
     std::size_t pos_ = 0;
     bool ok_ = true;
 };
+
+// The cause of a failed write, in a player's words.
+std::string writeFailure(int err, const std::filesystem::path &dir) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return "disk full";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "no permission to write " + dir.string();
+        default:
+            return err ? std::generic_category().message(err) : "write failed";
+    }
+}
 
 }  // namespace
 
@@ -181,20 +197,20 @@ bool writeSaveFile(const std::filesystem::path &path, const SaveFile &save, std:
     tmp += ".tmp";
     const std::vector<std::uint8_t> bytes = encodeSaveFile(save);
     {
+        errno = 0;
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
+            error = writeFailure(errno, path.parent_path());
             std::filesystem::remove(tmp, ec);
-            error = "cannot write " + tmp.string();
             return false;
         }
     }
-    std::filesystem::rename(tmp, path, ec);
+    std::filesystem::rename(tmp, path, ec);  // the old save stays until the new one is whole
     if (ec) {
-        error = "cannot rename " + tmp.string() + " to " + path.filename().string() + ": " +
-                ec.message();
+        error = writeFailure(ec.value(), path.parent_path());
         std::filesystem::remove(tmp, ec);
         return false;
     }

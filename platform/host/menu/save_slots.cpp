@@ -78,7 +78,7 @@ SaveSlots::SaveResult SaveSlots::save(int n, const std::string &name, bool overw
     std::optional<SaveSummary> summary;
     if (record && hooks_.describe) summary = hooks_.describe(*record);
     if (!summary) {
-        message = "Nothing to save yet";
+        message = "nothing to save yet";
         return SaveResult::Failed;
     }
     if (!slot(n).empty && !overwrite) {
@@ -96,7 +96,7 @@ SaveSlots::SaveResult SaveSlots::save(int n, const std::string &name, bool overw
     f.state = std::move(*record);
     std::string error;
     if (!writeSaveFile(path(n), f, error)) {
-        message = "Slot " + std::to_string(n) + " was not saved: " + error;
+        message = error;
         return SaveResult::Failed;
     }
     slots_[n - 1] = read(n);
