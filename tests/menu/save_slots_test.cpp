@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/host/menu/menu.h"
 #include "player/shot/avenues.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
@@ -204,6 +205,51 @@ TEST_F(SaveSlotsTest, DamagedFilesAreRefusedWithAMessageAndNothingRestored) {
         EXPECT_EQ(message.rfind("Slot 3 cannot be loaded: ", 0), 0u) << message;
         EXPECT_FALSE(restored);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vpc;
+
+TEST_F(SaveSlotsTest, TheMenuAsksBeforeSavingOverASlotAndLoadingClosesIt) {
+    SaveSlots slots(dir, game.hooks());
+    Settings settings;
+    Menu menu(slots, settings);
+    menu.open();
+    EXPECT_TRUE(menu.isOpen());
+    menu.show(MenuPage::Save);
+    EXPECT_EQ(menu.saveName(), "Disc 1 \u2013 MODES2");
+    menu.saveName() = "My save";
+    menu.saveTo(6);
+    EXPECT_EQ(menu.message(), "Saved in slot 6");
+    EXPECT_EQ(settings.quickSlot, 6);  // F5 and F9 follow the slot chosen last
+    EXPECT_TRUE(menu.takeSettingsChange());
+    menu.saveTo(6);
+    ASSERT_EQ(menu.overwriteAsked(), 6);
+    menu.back();  // "no": nothing written, the question gone, still on the page
+    EXPECT_FALSE(menu.overwriteAsked());
+    EXPECT_EQ(menu.page(), MenuPage::Save);
+    game.shot = "LATER.SHT";
+    menu.saveTo(6);
+    menu.confirmOverwrite();
+    EXPECT_EQ(slots.slot(6).save.shot, "LATER.SHT");
+
+    menu.show(MenuPage::Load);
+    menu.loadFrom(2);
+    EXPECT_EQ(menu.message(), "Slot 2 is empty");
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_TRUE(game.restored.empty());
+    menu.loadFrom(6);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_EQ(game.restored, (std::vector<std::string>{"REC LATER.SHT 1"}));
+
+    menu.open(MenuPage::Keys);  // F1
+    menu.back();
+    EXPECT_EQ(menu.page(), MenuPage::Main);
+    menu.back();
+    EXPECT_FALSE(menu.isOpen());
 }
 
 }  // namespace
