@@ -158,8 +158,8 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             o.captureAudio = value;
         } else if (name == "scale") {
             if (!need()) break;
-            if (value != "smooth" && value != "integer") {
-                out.error = "--scale expects smooth or integer, got '" + value + "'";
+            if (value != "sharp" && value != "smooth" && value != "integer") {
+                out.error = "--scale expects sharp, smooth or integer, got '" + value + "'";
                 break;
             }
             o.scale = value;
@@ -223,7 +223,8 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
            "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter toggles)\n"
            "  --no-mouse                    the machine has no mouse (and no mouse driver)\n"
-           "  --scale=smooth|integer        picture scaling in the window (default smooth)\n"
+           "  --scale=sharp|smooth|integer  picture scaling in the window (default: the\n"
+           "                                settings file's, else smooth)\n"
            "  --help                        this text\n"
            "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
 }

@@ -33,7 +33,7 @@ struct HostOptions {
     std::string soundFont;                 // --soundfont=FILE
     bool fullscreen = false;               // --fullscreen
     bool mouse = true;                     // --no-mouse: no mouse driver installed
-    std::string scale = "smooth";          // --scale=smooth|integer
+    std::string scale;                     // --scale=sharp|smooth|integer; empty: not given
     std::string record;                    // --record=FILE.mkv|FILE.mp4
     bool recordRaw = false;                // --record-size=raw (default aspect)
     std::string recordCodec;               // --record-codec=ffv1|h264 (default by file type)
