@@ -540,7 +540,8 @@ std::string checkPlayable(const Source &src, const std::string &sourceName,
     return {};
 }
 
-int encodeCommand(const std::string &srcPath, const std::string &outPath) {
+int encodeCommand(const std::string &srcPath, const std::string &outPath,
+                  const std::string &baseDir) {
     std::ifstream in(srcPath, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "qvxtool nxl: cannot read %s\n", srcPath.c_str());
@@ -551,7 +552,8 @@ int encodeCommand(const std::string &srcPath, const std::string &outPath) {
     Source src;
     std::string e = parseSource(ss.str(), srcPath, src);
     Frame out;
-    const std::string base = std::filesystem::path(srcPath).parent_path().string();
+    const std::string base =
+        baseDir.empty() ? std::filesystem::path(srcPath).parent_path().string() : baseDir;
     if (e.empty()) e = checkPlayable(src, srcPath, base);
     if (e.empty()) e = encodeSource(src, srcPath, base, out);
     if (!e.empty()) {

@@ -40,6 +40,8 @@ std::string checkPlayable(const Source &src, const std::string &sourceName,
                           const std::string &baseDir);
 
 // qvxtool nxl encode SRC OUT: 0 on success, else prints the error and returns 1.
-int encodeCommand(const std::string &srcPath, const std::string &outPath);
+// File names in the source are relative to baseDir, by default the source's folder.
+int encodeCommand(const std::string &srcPath, const std::string &outPath,
+                  const std::string &baseDir = "");
 
 }  // namespace nxltool
