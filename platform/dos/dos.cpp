@@ -321,6 +321,9 @@ std::uint16_t Dos::resolveOnImage(DiscImage &img, char letter,
         auto e = img.find(std::vector<std::string>(parts.begin(), parts.begin() + i + 1));
         if (!e || !e->isDirectory) return doserr::kPathNotFound;
     }
+    // A folder whose records cannot be read holds nothing to find.
+    if (!img.list(std::vector<std::string>(parts.begin(), parts.end() - 1)))
+        return doserr::kPathNotFound;
     if (auto e = img.find(parts)) {
         out.exists = true;
         out.isDirectory = e->isDirectory;
