@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/dos/dos_crt.h"
@@ -839,6 +840,12 @@ bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
             label = upperCase(name);
         }
         d.mount(map.letter, folders, label);
+        // An image that cannot be read is a disc that is not ready; the
+        // user hears why once, here.
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            if (std::string why = d.discError(map.letter, i); !why.empty())
+                std::fprintf(stderr, "qvx: drive %c: disc %zu: %s\n", map.letter, i + 1,
+                             why.c_str());
         if (map.letter == 'C') haveC = true;
     }
     if (!haveC) {
