@@ -830,7 +830,16 @@ bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
         if (map.label) {
             label = *map.label;
         } else {
-            fs::path f = fs::path(map.folders.front()).lexically_normal();
+            // The first folder names the drive; images have labels of their own.
+            std::string first = map.folders.front();
+            for (const std::string &name : map.folders) {
+                std::error_code ec;
+                if (!isDiscImageName(name) || fs::is_directory(name, ec)) {
+                    first = name;
+                    break;
+                }
+            }
+            fs::path f = fs::path(first).lexically_normal();
             std::string name = f.filename().string();
             if (name.empty()) name = f.parent_path().filename().string();
             if (name.empty() || name == "." || name == "..") {

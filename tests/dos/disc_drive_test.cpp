@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "disc_drive_fixture.h"
+#include "platform/host/options.h"
 
 namespace vpc::testing {
 namespace {
@@ -266,6 +267,14 @@ TEST_P(DiscSets, MixImagesAndFoldersAndChangeDiscs) {
     ASSERT_EQ(dos().read(h, buf, sizeof buf, n), 0);
     EXPECT_EQ(std::string(buf, n), pattern(10000, 1).substr(0, 16));
     dos().close(h);
+    // Without a label given, a set's folders are named after the first folder.
+    HostOptions options;
+    options.drives.push_back({'E', {iso().string(), two.string()}, std::nullopt});
+    std::string error;
+    ASSERT_TRUE(setUpDrives(*machine_, options, error)) << error;
+    EXPECT_EQ(dos().volumeLabel('E'), kLabel);
+    ASSERT_TRUE(dos().changeDisc('E', 1));
+    EXPECT_EQ(dos().volumeLabel('E'), "TWO");
 }
 
 TEST_P(DiscSets, AnUnreadableImageIsADriveNotReady) {
