@@ -139,7 +139,8 @@ TEST_P(DiscDrive, AReadPastTheEndOfTheDiscIsAReadFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DiscDrive,
-                         ::testing::Values(DiscKind::Folder, DiscKind::Iso, DiscKind::BinCue),
+                         ::testing::Values(DiscKind::Folder, DiscKind::Iso, DiscKind::BinCue,
+                                           DiscKind::BinCueMode2),
                          kindName);
 
 // Behaviour only an image has: writes refused, lying records, bad cue sheets.
@@ -232,7 +233,8 @@ TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, DiscImageDrive, ::testing::Values(DiscKind::Iso, DiscKind::BinCue),
+INSTANTIATE_TEST_SUITE_P(Images, DiscImageDrive,
+                         ::testing::Values(DiscKind::Iso, DiscKind::BinCue, DiscKind::BinCueMode2),
                          kindName);
 
 class DiscSets : public DiscDrive {};
