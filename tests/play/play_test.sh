@@ -36,6 +36,9 @@ echo "shopping list" >"$work/unrelated/LIST.TXT"
 expect_refusal "is not a disc of the game (looked for a folder TORVA1, TORVA2 or TORVA3" \
   "$work/unrelated"
 expect_refusal "are both disc 1" "$iso/QVXDEMO1.iso" "$iso/QVXDEMO1.iso" "$iso/QVXDEMO3.iso"
+expect_refusal "installing needs the window, or --install-script=FILE with --headless" \
+  "$iso/QVXDEMO1.iso" "$iso/QVXDEMO2.iso" "$iso/QVXDEMO3.iso" --headless
+rm -rf "$XDG_DATA_HOME"
 [ ! -e "$XDG_DATA_HOME/qvx/games" ] || fail "a refused set made an installation"
 
 play() { # hashes-file discs...
@@ -71,4 +74,5 @@ grep -q "installing QVXDEMO" "$work/play.txt" || fail "--reinstall did not insta
 "$bin/qvx-play" --list | grep -q "^QVXDEMO .*installed in C:\\\\GAMES\\\\TORVA" ||
   fail "--list: $("$bin/qvx-play" --list)"
 "$bin/qvx-play" --version | grep -q "^qvx-play " || fail "--version"
+"$bin/qvx-play" --help | grep -q "^Usage: qvx-play" || fail "--help"
 echo "qvx-play: all checks passed"
