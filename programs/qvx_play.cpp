@@ -192,9 +192,6 @@ int main(int argc, char **argv) {
         if (::access(p.c_str(), X_OK) != 0) fail(p.string() + " is missing", 1);
 
     const fs::path c = gamesFolder() / set->name;
-    std::error_code ec;
-    fs::create_directories(c, ec);
-    if (ec) fail(c.string() + ": " + ec.message(), 1);
     if (c.string().find(',') != std::string::npos)
         fail(c.string() + ": the installation's path cannot hold a comma", 1);
     const std::string cDrive = "--drive=C:" + c.string() + "@" + set->name;
@@ -203,6 +200,9 @@ int main(int argc, char **argv) {
     if (!dir || reinstall) {
         if (headless && installScript.empty())
             fail("installing needs the window, or --install-script=FILE with --headless");
+        std::error_code ec;
+        fs::create_directories(c, ec);
+        if (ec) fail(c.string() + ": " + ec.message(), 1);
         std::printf("%s: installing %s from disc one (drive C: is %s)\n", kProgram,
                     set->name.c_str(), c.c_str());
         std::fflush(stdout);

@@ -38,7 +38,6 @@ expect_refusal "is not a disc of the game (looked for a folder TORVA1, TORVA2 or
 expect_refusal "are both disc 1" "$iso/QVXDEMO1.iso" "$iso/QVXDEMO1.iso" "$iso/QVXDEMO3.iso"
 expect_refusal "installing needs the window, or --install-script=FILE with --headless" \
   "$iso/QVXDEMO1.iso" "$iso/QVXDEMO2.iso" "$iso/QVXDEMO3.iso" --headless
-rm -rf "$XDG_DATA_HOME"
 [ ! -e "$XDG_DATA_HOME/qvx/games" ] || fail "a refused set made an installation"
 
 play() { # hashes-file discs...
