@@ -171,7 +171,7 @@ TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
         std::function<void(std::string &, const IsoRecord &sub, const IsoRecord &big,
                            const IsoRecord &torva)>
             edit;
-        const char *path;         // opened after the edit
+        std::string path;         // opened after the edit
         std::uint16_t openError;  // its open's error
         std::uint16_t readError;  // its first read's error, when it opens
         std::uint16_t findError;  // finding in D:\TORVA1\SUB
@@ -201,6 +201,18 @@ TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
              setRecord(img, sub, torva.extent, torva.size);
          },
          "D:\\TORVA1\\SUB\\SUB\\SUB\\SUB\\START.SHT", 0, 0, 0},
+        {"a folder that is its own parent, followed too deep",
+         [](std::string &img, const IsoRecord &sub, auto &, const IsoRecord &torva) {
+             setRecord(img, sub, torva.extent, torva.size);
+         },
+         "D:\\TORVA1" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 40; ++i) s += "\\SUB";
+                 return s;
+             }() +
+             "\\START.SHT",
+         doserr::kPathNotFound, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
