@@ -74,7 +74,7 @@ int identifyDisc(const fs::path &path, GameDisc &disc, std::string &error) {
     std::string why;
     auto image = DiscImage::open(path, why);
     if (!image) {
-        error = why;
+        error = why + ", so not a disc of the game (looked for " + lookedFor() + ")";
         return 0;
     }
     if (const std::vector<DiscEntry> *root = image->list({})) {

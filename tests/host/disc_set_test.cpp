@@ -53,6 +53,7 @@ TEST_F(DiscSetTest, OrdersFoldersAndNamesTheSetAfterTheDataFolder) {
 TEST_F(DiscSetTest, SaysWhatIsWrongWithASet) {
     fs::create_directories(root_ / "notes" / "NOTES");
     std::ofstream(root_ / "list.txt") << "x";
+    std::ofstream(root_ / "list.iso") << std::string(40000, 'x');
     struct Case {
         std::vector<fs::path> paths;
         std::string error;
@@ -72,6 +73,10 @@ TEST_F(DiscSetTest, SaysWhatIsWrongWithASet) {
              "or a folder, with a folder TORVA1, TORVA2 or TORVA3 at its "
              "root)"},
         {{root_ / "gone"}, (root_ / "gone").string() + ": no such file or folder"},
+        {{root_ / "list.iso"},
+         (root_ / "list.iso").string() +
+             ": not an ISO 9660 disc image, so not a disc of the game "
+             "(looked for a folder TORVA1, TORVA2 or TORVA3 at its root)"},
         {{folder("d", "TORVA4")},
          (root_ / "d").string() + " is not a disc of the game (looked for a folder TORVA1, "
                                   "TORVA2 or TORVA3 at its root)"},
