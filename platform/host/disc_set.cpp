@@ -64,6 +64,10 @@ int identifyDisc(const fs::path &path, GameDisc &disc, std::string &error) {
         error = name + ": no such file or folder";
         return 0;
     }
+    if (upperCase(path.extension().string()) == ".BIN") {
+        error = name + " is a raw disc image: give the .cue sheet that goes with it";
+        return 0;
+    }
     if (!isDiscImageName(path)) {
         error = name +
                 " is not a disc of the game (looked for an .iso or .cue image or a folder, "

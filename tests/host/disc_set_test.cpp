@@ -54,6 +54,7 @@ TEST_F(DiscSetTest, SaysWhatIsWrongWithASet) {
     fs::create_directories(root_ / "notes" / "NOTES");
     std::ofstream(root_ / "list.txt") << "x";
     std::ofstream(root_ / "list.iso") << std::string(40000, 'x');
+    std::ofstream(root_ / "disc.bin") << std::string(2352, 'x');
     struct Case {
         std::vector<fs::path> paths;
         std::string error;
@@ -73,6 +74,9 @@ TEST_F(DiscSetTest, SaysWhatIsWrongWithASet) {
              "or a folder, with a folder TORVA1, TORVA2 or TORVA3 at its "
              "root)"},
         {{root_ / "gone"}, (root_ / "gone").string() + ": no such file or folder"},
+        {{root_ / "disc.bin"},
+         (root_ / "disc.bin").string() +
+             " is a raw disc image: give the .cue sheet that goes with it"},
         {{root_ / "list.iso"},
          (root_ / "list.iso").string() +
              ": not an ISO 9660 disc image, so not a disc of the game "
