@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/dos/dos_crt.h"
@@ -354,6 +355,9 @@ std::uint16_t Dos::resolveOnImage(DiscImage &img, char letter,
         auto e = img.find(std::vector<std::string>(parts.begin(), parts.begin() + i + 1));
         if (!e || !e->isDirectory) return doserr::kPathNotFound;
     }
+    // A folder whose records cannot be read holds nothing to find.
+    if (!img.list(std::vector<std::string>(parts.begin(), parts.end() - 1)))
+        return doserr::kPathNotFound;
     if (auto e = img.find(parts)) {
         out.exists = true;
         out.isDirectory = e->isDirectory;
@@ -876,7 +880,16 @@ bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
         if (map.label) {
             label = *map.label;
         } else {
-            fs::path f = fs::path(map.folders.front()).lexically_normal();
+            // The first folder names the drive; images have labels of their own.
+            std::string first = map.folders.front();
+            for (const std::string &name : map.folders) {
+                std::error_code ec;
+                if (!isDiscImageName(name) || fs::is_directory(name, ec)) {
+                    first = name;
+                    break;
+                }
+            }
+            fs::path f = fs::path(first).lexically_normal();
             std::string name = f.filename().string();
             if (name.empty()) name = f.parent_path().filename().string();
             if (name.empty() || name == "." || name == "..") {
@@ -887,6 +900,12 @@ bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
         }
         d.mount(map.letter, folders, label);
         if (map.readOnly) d.setReadOnly(map.letter, *map.readOnly);
+        // An image that cannot be read is a disc that is not ready; the
+        // user hears why once, here.
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            if (std::string why = d.discError(map.letter, i); !why.empty())
+                std::fprintf(stderr, "qvx: drive %c: disc %zu: %s\n", map.letter, i + 1,
+                             why.c_str());
         if (map.letter == 'C') haveC = true;
     }
     if (!haveC) {
