@@ -194,6 +194,11 @@ CriticalAction Dos::raiseCritical(std::uint16_t code, char letter, bool writing)
 }
 
 void Dos::finishPendingAbort() {
+    if (streamDepth_ == 0 && pendingCdTime_ > 0) {
+        const Nanos cost = pendingCdTime_;
+        pendingCdTime_ = 0;
+        machine_.advance(cost);
+    }
     if (pendingAbort_ && streamDepth_ == 0) {
         pendingAbort_ = false;
         exitProgram(0);
@@ -264,7 +269,7 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
 std::uint16_t Dos::newHandle(int fd, char drv, std::uint8_t mode, std::uint16_t &handle) {
     for (int h = kFirstFileHandle; h < kMaxHandles; ++h) {
         if (handles_[h].fd < 0) {
-            handles_[h] = {fd, drv, mode};
+            handles_[h] = {fd, drv, mode, nextSerial_++};
             handle = static_cast<std::uint16_t>(h);
             return 0;
         }
@@ -338,6 +343,7 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
             --d->readFaults;
             fault = true;
         } else {
+            const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
             std::size_t got = 0;
             while (got < count) {
                 ssize_t n = ::read(f.fd, out + got, count - got);
@@ -351,6 +357,7 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
             }
             if (!fault) {
                 done = got;
+                spendCdRead(f, *d, at, got);
                 return 0;
             }
             // A retry reads the same bytes again.
@@ -359,6 +366,19 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
         if (raiseCritical(criterr::kReadFault, f.drive, false) != CriticalAction::Retry)
             return doserr::kReadFault;
     }
+}
+
+void Dos::spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes) {
+    const MachineProfile &p = machine_.profile();
+    if (f.drive < p.cdromFirst || f.drive >= p.cdromFirst + static_cast<int>(p.cdromCount)) return;
+    const Nanos cost = cdReadCost(d.head, f.serial, offset, bytes, p.cdromKBps);
+    // Inside a C-runtime stream call the time passes once the call is back
+    // in C++ code (finishPendingAbort): the run-time's own code is never
+    // left by an exception from the time limit.
+    if (streamDepth_ > 0)
+        pendingCdTime_ += cost;
+    else
+        machine_.advance(cost);
 }
 
 std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t count,

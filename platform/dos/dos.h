@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/cd_timing.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/machine/device.h"
 
@@ -104,6 +105,8 @@ class Dos : public Device {
     // call is back in C++ code.
     void enterStreamCall() { ++streamDepth_; }
     void leaveStreamCall() { --streamDepth_; }
+    // Carries out a pending abort, and spends the time of the CD-ROM reads
+    // made inside the stream call.
     void finishPendingAbort();
 
     // --- Files (functions 3Ch..42h, 5Bh) -----------------------------------
@@ -163,11 +166,13 @@ class Dos : public Device {
         int readFaults = 0;
         std::optional<std::uint64_t> freeSpace;
         bool ready = true;
+        CdHead head;  // a CD-ROM drive's position, for the cost of its reads
     };
     struct OpenFile {
         int fd = -1;
         char drive = 0;
         std::uint8_t mode = 0;
+        std::uint64_t serial = 0;  // tells one open from another
     };
     struct Search {
         std::vector<FindRecord> matches;
@@ -189,6 +194,9 @@ class Dos : public Device {
     std::uint16_t resolve(std::string_view path, Resolved &out, bool writing);
     std::uint16_t newHandle(int fd, char drive, std::uint8_t mode, std::uint16_t &handle);
     std::uint16_t createFile(std::string_view path, bool mustBeNew, std::uint16_t &handle);
+    // Spends the virtual time a read of `bytes` at `offset` takes when the
+    // file is on a CD-ROM drive.
+    void spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes);
 
     Machine &machine_;
     std::map<char, Drive> drives_;
@@ -200,6 +208,8 @@ class Dos : public Device {
     int streamDepth_ = 0;
     bool pendingAbort_ = false;
     std::string lastMissing_;
+    std::uint64_t nextSerial_ = 1;
+    Nanos pendingCdTime_ = 0;  // CD-ROM reads made inside a stream call
 };
 
 // The DOS of the current machine.
