@@ -246,6 +246,11 @@ CriticalAction Dos::raiseCritical(std::uint16_t code, char letter, bool writing)
 }
 
 void Dos::finishPendingAbort() {
+    if (streamDepth_ == 0 && pendingCdTime_ > 0) {
+        const Nanos cost = pendingCdTime_;
+        pendingCdTime_ = 0;
+        machine_.advance(cost);
+    }
     if (pendingAbort_ && streamDepth_ == 0) {
         pendingAbort_ = false;
         exitProgram(0);
@@ -379,6 +384,7 @@ Dos::OpenFile Dos::hostFile(int fd, char letter, std::uint8_t mode) {
 std::uint16_t Dos::newHandle(OpenFile file, std::uint16_t &handle) {
     for (int h = kFirstFileHandle; h < kMaxHandles; ++h) {
         if (!handles_[h].used()) {
+            file.serial = nextSerial_++;
             handles_[h] = std::move(file);
             handle = static_cast<std::uint16_t>(h);
             return 0;
@@ -463,13 +469,16 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
         } else if (f.image) {
             // Sectors past the end of a cut-short image fail to read.
             std::size_t got = 0;
+            const std::uint32_t at = f.pos;
             if (f.image->read(f.entry, f.pos, out, count, got)) {
                 f.pos += static_cast<std::uint32_t>(got);
                 done = got;
+                spendCdRead(f, *d, at, got);
                 return 0;
             }
             fault = true;
         } else {
+            const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
             std::size_t got = 0;
             while (got < count) {
                 ssize_t n = ::read(f.fd, out + got, count - got);
@@ -483,6 +492,7 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
             }
             if (!fault) {
                 done = got;
+                spendCdRead(f, *d, at, got);
                 return 0;
             }
             // A retry reads the same bytes again.
@@ -491,6 +501,19 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
         if (raiseCritical(criterr::kReadFault, f.drive, false) != CriticalAction::Retry)
             return doserr::kReadFault;
     }
+}
+
+void Dos::spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes) {
+    const MachineProfile &p = machine_.profile();
+    if (f.drive < p.cdromFirst || f.drive >= p.cdromFirst + static_cast<int>(p.cdromCount)) return;
+    const Nanos cost = cdReadCost(d.head, f.serial, offset, bytes, p.cdromKBps);
+    // Inside a C-runtime stream call the time passes once the call is back
+    // in C++ code (finishPendingAbort): the run-time's own code is never
+    // left by an exception from the time limit.
+    if (streamDepth_ > 0)
+        pendingCdTime_ += cost;
+    else
+        machine_.advance(cost);
 }
 
 std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t count,

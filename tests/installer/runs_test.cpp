@@ -97,7 +97,8 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
     EXPECT_EQ(read("c/GAMES/TORVA/TORVA.LOG"), "0\tC:\\\r\n1\tGAMES\r\n1\tTORVA \r\n");
     EXPECT_FALSE(exists("c/torva.log"));
     const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
-    EXPECT_NE(cfg.find("[CD_SPEED]        30"), std::string::npos) << cfg;
+    // The default drive reads at no cost: the test rates the top of its scale.
+    EXPECT_NE(cfg.find("[CD_SPEED]        32000"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("[DIGITAL]         0 NULL ID: 0  P: 0  I: 0  D: 0"), std::string::npos);
     EXPECT_NE(cfg.find("[MIDI]            0 NULL ID: 0 P: 0  I: 0"), std::string::npos) << cfg;
     EXPECT_FALSE(exists("d/TORVA.CFG"));
