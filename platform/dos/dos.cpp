@@ -341,6 +341,10 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
     OpenFile &f = handles_[handle];
     if (f.fd < 0) return doserr::kInvalidHandle;
     if (f.mode == kOpenWrite) return doserr::kAccessDenied;
+    // A read into emulated memory stays inside the block it starts in: past
+    // it lie other blocks and, past the end of memory, the host's own.
+    if (auto room = machine_.memory().room(buffer); room && count > *room)
+        return doserr::kArenaDamaged;
     auto *out = static_cast<std::uint8_t *>(buffer);
     for (;;) {
         // The file's folder was found when it was opened, so a read asks
@@ -395,6 +399,8 @@ std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t c
     OpenFile &f = handles_[handle];
     if (f.fd < 0) return doserr::kInvalidHandle;
     if (f.mode == kOpenRead) return doserr::kAccessDenied;
+    if (machine_.memory().contains(buffer) && !machine_.memory().contains(buffer, count))
+        return doserr::kArenaDamaged;  // the bytes would come from past the end of memory
     if (std::uint16_t e = awaitReady(f.drive, true)) return e;
     Drive *d = drive(f.drive);
     if (d->readOnly) return doserr::kAccessDenied;
