@@ -147,7 +147,7 @@ int doCopy(const std::vector<std::string> &w, const Output &o) {
             if (!t.empty() && t.back() != '\\' && t.back() != ':') t += '\\';
             dst = t + std::string(baseName(src));
         }
-        if (upper(dst) == upper(src)) {
+        if (upper(dst) == upper(src) || dos().sameFile(src, dst)) {
             o.write("File cannot be copied onto itself\r\n");
             continue;
         }

@@ -171,6 +171,15 @@ std::optional<fs::path> Dos::hostPath(std::string_view dosPath) {
     return r.host;
 }
 
+bool Dos::sameFile(std::string_view a, std::string_view b) {
+    const auto pa = hostPath(a), pb = hostPath(b);
+    if (!pa || !pb) return false;
+    struct stat sa {
+    }, sb{};
+    if (::stat(pa->c_str(), &sa) != 0 || ::stat(pb->c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void Dos::injectReadFaults(char letter, int count) {
     if (Drive *d = drive(letter)) d->readFaults = count;
 }

@@ -162,6 +162,33 @@ TEST_F(Commands, ALongBatchLineIsCutAndItsRestDropped) {
     EXPECT_EQ(console(), std::string(122, 'A') + "\r\n" + std::string(122, 'B') + "\r\nnext\r\n");
 }
 
+// COPY onto the file itself, however spelt, copies nothing of it and says so.
+TEST_F(Commands, CopyOntoItselfUnderAnySpellingIsRefused) {
+    put("c/A.TXT", "alpha");
+    put("c/B.TXT", "beta");
+    put("c/X.TXT", "x-ray");
+    fs::create_directories(root_ / "c" / "SUB");
+    vpc::dos().mount('E', {root_ / "c"}, "SAME");  // another drive on the same folder
+    const char *lines[] = {"COPY *.TXT C:\\",           "COPY X.TXT .\\X.TXT",
+                           "COPY X.TXT C:X.TXT",        "COPY X.TXT C:\\X.TXT",
+                           "COPY X.TXT SUB\\..\\X.TXT", "COPY X.TXT E:\\X.TXT",
+                           "COPY E:\\X.TXT C:\\",       "COPY x.txt X.TXT"};
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        machine_->console().clearOutput();
+        EXPECT_EQ(vpc::runCommand(line), 1);
+        EXPECT_NE(console().find("File cannot be copied onto itself\r\n"), std::string::npos)
+            << console();
+        EXPECT_NE(console().find("        0 file(s) copied\r\n"), std::string::npos) << console();
+        EXPECT_EQ(read("c/A.TXT"), "alpha");
+        EXPECT_EQ(read("c/B.TXT"), "beta");
+        EXPECT_EQ(read("c/X.TXT"), "x-ray");
+    }
+    // A copy to another file still works.
+    EXPECT_EQ(vpc::runCommand("COPY X.TXT SUB >nul"), 0);
+    EXPECT_EQ(read("c/SUB/X.TXT"), "x-ray");
+}
+
 TEST_F(Commands, AMissingProgramAnswersAsDos) {
     EXPECT_EQ(vpc::runCommand("LOADPATS -iTORPATCH.INI"), 1);
     EXPECT_EQ(console(), "Bad command or file name\r\n");
