@@ -8,6 +8,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/dos/dos_names.h"
 #include "platform/host/host.h"
 #include "platform/machine/console.h"
 #include "platform/machine/exit.h"
@@ -86,10 +87,17 @@ std::string trimTrailing(std::string s) {
     return s;
 }
 
+// Copies through a temporary file in the destination's folder that takes the
+// destination's name only once every byte is there: a copy that fails (a full
+// disk, a read fault) leaves the earlier file as it was.
 bool copyOne(const std::string &from, const std::string &to) {
+    std::uint8_t attrib = 0;
+    if (dos().attributes(to, attrib) == 0 && (attrib & (kAttrReadOnly | kAttrDirectory)))
+        return false;
+    const std::string temp = temporaryNameFor(to);
     std::uint16_t in = 0, out = 0;
     if (dos().open(from, kOpenRead, in) != 0) return false;
-    if (dos().create(to, 0, out) != 0) {
+    if (dos().create(temp, 0, out) != 0) {
         dos().close(in);
         return false;
     }
@@ -108,8 +116,9 @@ bool copyOne(const std::string &from, const std::string &to) {
         }
     }
     dos().close(in);
-    dos().close(out);
-    if (!ok) dos().remove(to);  // nothing half-copied is left
+    ok = dos().close(out) == 0 && ok;
+    ok = ok && dos().replace(temp, to) == 0;
+    if (!ok) dos().remove(temp);  // nothing half-copied is left
     return ok;
 }
 

@@ -663,6 +663,19 @@ std::uint16_t Dos::rename(std::string_view from, std::string_view to) {
     return ec ? doserr::kAccessDenied : 0;
 }
 
+namespace {
+
+// Flushes a host file or folder to the disk; a failure to flush is not a
+// failure to write (the bytes are in the host's cache).
+void syncPath(const fs::path &p, bool folder) {
+    const int fd = ::open(p.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
@@ -672,10 +685,15 @@ std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     if (a.drive != b.drive) return doserr::kNotSameDevice;
     if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.isDirectory) return doserr::kAccessDenied;
+    // The new file's bytes reach the disk before its name does, and the
+    // folder's new entry right after, so that a crash leaves the old file or
+    // the whole new one. The host's rename is atomic.
+    syncPath(a.host, false);
     std::error_code ec;
-    fs::rename(a.host, b.host,
-               ec);  // atomic on the host: the old file stays until the new one is whole
-    return ec ? doserr::kAccessDenied : 0;
+    fs::rename(a.host, b.host, ec);
+    if (ec) return doserr::kAccessDenied;
+    syncPath(b.host.parent_path(), true);
+    return 0;
 }
 
 std::uint16_t Dos::attributes(std::string_view path, std::uint8_t &attrib) {

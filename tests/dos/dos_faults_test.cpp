@@ -96,7 +96,7 @@ TEST_F(Faults, AFullDiskGivesShortWritesAndAReplacingStreamKeepsTheOldFile) {
     dosFprintf(f, "%s", "a much longer new text than five bytes");
     EXPECT_EQ(dosFclose(f), EOF);
     EXPECT_EQ(get("c/torva.cfg"), "old contents");
-    EXPECT_FALSE(hostExists("c/TORVA.$$$"));
+    EXPECT_FALSE(hostExists("c/TORVA.CF$"));
 
     dos().setFreeSpace('C', std::nullopt);
     f = dosFopenReplacing("TORVA.CFG", "w");
