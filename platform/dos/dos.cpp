@@ -211,6 +211,15 @@ std::optional<fs::path> Dos::hostPath(std::string_view dosPath) {
     return r.host;
 }
 
+bool Dos::sameFile(std::string_view a, std::string_view b) {
+    const auto pa = hostPath(a), pb = hostPath(b);
+    if (!pa || !pb) return false;
+    struct stat sa {
+    }, sb{};
+    if (::stat(pa->c_str(), &sa) != 0 || ::stat(pb->c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void Dos::injectReadFaults(char letter, int count) {
     if (Drive *d = drive(letter)) d->readFaults = count;
 }
@@ -452,6 +461,10 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
     OpenFile &f = handles_[handle];
     if (!f.used()) return doserr::kInvalidHandle;
     if (f.mode == kOpenWrite) return doserr::kAccessDenied;
+    // A read into emulated memory stays inside the block it starts in: past
+    // it lie other blocks and, past the end of memory, the host's own.
+    if (auto room = machine_.memory().room(buffer); room && count > *room)
+        return doserr::kArenaDamaged;
     auto *out = static_cast<std::uint8_t *>(buffer);
     for (;;) {
         // The file's folder was found when it was opened, so a read asks
@@ -532,6 +545,8 @@ std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t c
     OpenFile &f = handles_[handle];
     if (!f.used()) return doserr::kInvalidHandle;
     if (f.mode == kOpenRead || f.image) return doserr::kAccessDenied;
+    if (machine_.memory().contains(buffer) && !machine_.memory().contains(buffer, count))
+        return doserr::kArenaDamaged;  // the bytes would come from past the end of memory
     if (std::uint16_t e = awaitReady(f.drive, true)) return e;
     Drive *d = drive(f.drive);
     if (d->readOnly) return doserr::kAccessDenied;
@@ -822,6 +837,19 @@ std::uint16_t Dos::rename(std::string_view from, std::string_view to) {
     return ec ? doserr::kAccessDenied : 0;
 }
 
+namespace {
+
+// Flushes a host file or folder to the disk; a failure to flush is not a
+// failure to write (the bytes are in the host's cache).
+void syncPath(const fs::path &p, bool folder) {
+    const int fd = ::open(p.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
@@ -831,10 +859,15 @@ std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     if (a.drive != b.drive) return doserr::kNotSameDevice;
     if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.isDirectory) return doserr::kAccessDenied;
+    // The new file's bytes reach the disk before its name does, and the
+    // folder's new entry right after, so that a crash leaves the old file or
+    // the whole new one. The host's rename is atomic.
+    syncPath(a.host, false);
     std::error_code ec;
-    fs::rename(a.host, b.host,
-               ec);  // atomic on the host: the old file stays until the new one is whole
-    return ec ? doserr::kAccessDenied : 0;
+    fs::rename(a.host, b.host, ec);
+    if (ec) return doserr::kAccessDenied;
+    syncPath(b.host.parent_path(), true);
+    return 0;
 }
 
 std::uint16_t Dos::attributes(std::string_view path, std::uint8_t &attrib) {

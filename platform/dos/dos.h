@@ -98,6 +98,9 @@ class Dos : public Device {
     // The host file a DOS path names (existing or not), or nothing when the
     // path is refused or its directory does not exist. For tools and tests.
     std::optional<std::filesystem::path> hostPath(std::string_view dosPath);
+    // True when two DOS paths name one existing host file, however spelt
+    // (another drive on the same folder, "..", a link): same device and inode.
+    bool sameFile(std::string_view a, std::string_view b);
 
     // --- Fault injection ----------------------------------------------------
     // The next `count` reads from files on the drive fail with a read fault.

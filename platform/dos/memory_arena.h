@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace vpc {
@@ -27,8 +28,14 @@ class MemoryArena {
     // The segment of a pointer into the arena's buffer, or 0 when it is not in it.
     std::uint16_t segmentOf(const void *p) const;
     bool contains(const void *p, std::size_t bytes = 1) const;
+    // The bytes from `p` to the end of the block in use that holds it, or to
+    // the end of memory when no block holds it; nothing when `p` is not in
+    // the arena's buffer at all. DOS checks a read into memory against it.
+    std::optional<std::size_t> room(const void *p) const;
 
-    // DOS 48h: allocate; 0 and the segment on success, else error 8 and the largest free block.
+    // DOS 48h: allocate; 0 and the segment on success, else error 8 and the
+    // largest free block. A block of no paragraphs is refused: it would share
+    // its segment with the next block.
     struct Result {
         std::uint16_t error;  // 0 ok, 7 arena damaged, 8 not enough memory, 9 bad block
         std::uint16_t segment;

@@ -105,6 +105,29 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
     expectScreen("end-full-installation");
 }
 
+// An install directory that is the disc's own folder under another name
+// (C: on the same folder, GAMES\TORVA a link back to it): every copy is
+// refused as a copy onto itself, no file of the disc is cut, and the
+// installer says the installation is not complete.
+TEST_F(InstallerRun, InstallingOntoTheDiscFolderCutsNoFile) {
+    fs::remove_all(root_ / "c");
+    fs::create_directory_symlink(root_ / "d", root_ / "c");
+    fs::create_directories(root_ / "d" / "GAMES");
+    fs::create_directory_symlink("..", root_ / "d" / "GAMES" / "TORVA");
+    run(join(join(kToDirectory, {"Enter"}), join(kRestOfInstall, {"Enter"})));
+    EXPECT_FALSE(output_.ends_with(kInstalled)) << output_;
+    const fs::path disc = fs::path(QVX_BINARY_DIR) / "demo" / "installer" / "disc";
+    int compared = 0;
+    for (const auto &e : fs::directory_iterator(disc)) {
+        if (!e.is_regular_file()) continue;
+        EXPECT_EQ(fs::file_size(root_ / "d" / e.path().filename()), e.file_size()) << e.path();
+        ++compared;
+    }
+    EXPECT_GE(compared, 12);
+    fs::remove(root_ / "d" / "GAMES" / "TORVA");
+    fs::remove(root_ / "c");
+}
+
 TEST_F(InstallerRun, InstalledDisk1StartsThePlayerOnTheFirstDisc) {
     ASSERT_EQ(run(join(join(kToDirectory, {"Enter"}), kRestOfInstall)), 0);
     ASSERT_EQ(vpc::dos().setCurrentDrive('C'), 0);
