@@ -10,7 +10,6 @@
 
 #include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
-#include "platform/host/options.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 
@@ -677,42 +676,6 @@ std::uint16_t Dos::resize(std::uint16_t segment, std::uint16_t paragraphs, std::
 }
 std::uint16_t Dos::largestFree() const {
     return machine_.memory().largestFree();
-}
-
-// --- Set-up from the host options -----------------------------------------------------
-
-bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
-    Dos &d = m.device<Dos>();
-    bool haveC = false;
-    for (const DriveMapping &map : options.drives) {
-        if (map.folders.empty()) {
-            error = std::string("--drive=") + map.letter + ": names no folder";
-            return false;
-        }
-        std::vector<fs::path> folders(map.folders.begin(), map.folders.end());
-        std::string label;
-        if (map.label) {
-            label = *map.label;
-        } else {
-            fs::path f = fs::path(map.folders.front()).lexically_normal();
-            std::string name = f.filename().string();
-            if (name.empty()) name = f.parent_path().filename().string();
-            if (name.empty() || name == "." || name == "..") {
-                std::error_code ec;
-                name = fs::absolute(f, ec).lexically_normal().parent_path().filename().string();
-            }
-            label = upperCase(name);
-        }
-        d.mount(map.letter, folders, label);
-        if (map.letter == 'C') haveC = true;
-    }
-    if (!haveC) {
-        std::error_code ec;
-        fs::path cwd = fs::current_path(ec);
-        d.mount('C', {cwd}, upperCase(cwd.filename().string()));
-    }
-    d.setCurrentDrive('C');
-    return true;
 }
 
 }  // namespace vpc

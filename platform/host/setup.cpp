@@ -1,8 +1,11 @@
 #include "platform/host/setup.h"
 
 #include <cctype>
+#include <filesystem>
+#include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/host/headless/frame_capture.h"
 #include "platform/host/headless/script.h"
 #include "platform/host/quick_save.h"
@@ -10,10 +13,47 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
 #include "platform/machine/machine.h"
+#include "platform/soundkit/midi/midi_kit.h"
 #include "platform/soundkit/mixer.h"
 #include "platform/vga/vga.h"
 
 namespace vpc {
+
+namespace fs = std::filesystem;
+
+bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
+    Dos &d = m.device<Dos>();
+    bool haveC = false;
+    for (const DriveMapping &map : options.drives) {
+        if (map.folders.empty()) {
+            error = std::string("--drive=") + map.letter + ": names no folder";
+            return false;
+        }
+        std::vector<fs::path> folders(map.folders.begin(), map.folders.end());
+        std::string label;
+        if (map.label) {
+            label = *map.label;
+        } else {
+            fs::path f = fs::path(map.folders.front()).lexically_normal();
+            std::string name = f.filename().string();
+            if (name.empty()) name = f.parent_path().filename().string();
+            if (name.empty() || name == "." || name == "..") {
+                std::error_code ec;
+                name = fs::absolute(f, ec).lexically_normal().parent_path().filename().string();
+            }
+            label = upperCase(name);
+        }
+        d.mount(map.letter, folders, label);
+        if (map.letter == 'C') haveC = true;
+    }
+    if (!haveC) {
+        std::error_code ec;
+        fs::path cwd = fs::current_path(ec);
+        d.mount('C', {cwd}, upperCase(cwd.filename().string()));
+    }
+    d.setCurrentDrive('C');
+    return true;
+}
 
 bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     // Each module adds its set-up call here, in the order devices must come up.
@@ -33,6 +73,7 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     m.device<KeyboardController>();
     m.device<MouseDriver>().setInstalled(options.mouse);
     m.device<GamePort>();
+    if (!options.soundFont.empty()) m.device<MidiKit>().setSoundFont(options.soundFont);
     if (!setUpFrameCapture(m, options, error)) return false;
     if (!options.captureAudio.empty() &&
         !m.device<Mixer>().startCapture(options.captureAudio, error))
