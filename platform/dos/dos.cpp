@@ -11,7 +11,6 @@
 
 #include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
-#include "platform/host/options.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 
@@ -919,58 +918,6 @@ std::uint16_t Dos::resize(std::uint16_t segment, std::uint16_t paragraphs, std::
 }
 std::uint16_t Dos::largestFree() const {
     return machine_.memory().largestFree();
-}
-
-// --- Set-up from the host options -----------------------------------------------------
-
-bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
-    Dos &d = m.device<Dos>();
-    bool haveC = false;
-    for (const DriveMapping &map : options.drives) {
-        if (map.folders.empty()) {
-            error = std::string("--drive=") + map.letter + ": names no folder";
-            return false;
-        }
-        std::vector<fs::path> folders(map.folders.begin(), map.folders.end());
-        std::string label;
-        if (map.label) {
-            label = *map.label;
-        } else {
-            // The first folder names the drive; images have labels of their own.
-            std::string first = map.folders.front();
-            for (const std::string &name : map.folders) {
-                std::error_code ec;
-                if (!isDiscImageName(name) || fs::is_directory(name, ec)) {
-                    first = name;
-                    break;
-                }
-            }
-            fs::path f = fs::path(first).lexically_normal();
-            std::string name = f.filename().string();
-            if (name.empty()) name = f.parent_path().filename().string();
-            if (name.empty() || name == "." || name == "..") {
-                std::error_code ec;
-                name = fs::absolute(f, ec).lexically_normal().parent_path().filename().string();
-            }
-            label = upperCase(name);
-        }
-        d.mount(map.letter, folders, label);
-        if (map.readOnly) d.setReadOnly(map.letter, *map.readOnly);
-        // An image that cannot be read is a disc that is not ready; the
-        // user hears why once, here.
-        for (std::size_t i = 0; i < folders.size(); ++i)
-            if (std::string why = d.discError(map.letter, i); !why.empty())
-                std::fprintf(stderr, "qvx: drive %c: disc %zu: %s\n", map.letter, i + 1,
-                             why.c_str());
-        if (map.letter == 'C') haveC = true;
-    }
-    if (!haveC) {
-        std::error_code ec;
-        fs::path cwd = fs::current_path(ec);
-        d.mount('C', {cwd}, upperCase(cwd.filename().string()));
-    }
-    d.setCurrentDrive('C');
-    return true;
 }
 
 }  // namespace vpc

@@ -253,8 +253,4 @@ class Dos : public Device {
 // The DOS of the current machine.
 Dos &dos();
 
-// Mounts the drives the host options name (C: is the host's current folder
-// unless mapped). Called by the machine set-up.
-bool setUpDrives(Machine &m, const struct HostOptions &options, std::string &error);
-
 }  // namespace vpc

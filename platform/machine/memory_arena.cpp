@@ -1,4 +1,4 @@
-#include "platform/dos/memory_arena.h"
+#include "platform/machine/memory_arena.h"
 
 #include <algorithm>
 
