@@ -1,17 +1,5 @@
-// Standard MIDI Files from a readable note list, as `qvxtool midi` reads it:
-//
-//   # comment
-//   format 1                      0: everything in one track; 1 (default): one track per "track"
-//   division 96                   ticks per quarter note (default 96)
-//   tempo TICK MICROS             microseconds per quarter note from TICK (first track)
-//   track                         starts the next track
-//   program TICK CHANNEL PROGRAM  channels 0..15 (9 is the drum channel)
-//   note TICK CHANNEL KEY VELOCITY LENGTH
-//   cc TICK CHANNEL CONTROLLER VALUE
-//   bend TICK CHANNEL VALUE       -8192..8191
-//   end TICK                      the track lasts at least until TICK
-//
-// Messages are written with running status.
+// Standard MIDI Files from a readable note list and back: the note list is
+// described in docs/music.md ("Note lists").
 #pragma once
 
 #include <cstdint>
