@@ -167,7 +167,8 @@ bool ApplyDelta(Indexed &pic, const Chunk &dlta) {
 
 bool Form(const Bytes &file, const char *type, std::vector<Chunk> &inner, std::string &err) {
     if (file.size() < 12 || std::memcmp(file.data(), "FORM", 4) ||
-        std::memcmp(file.data() + 8, type, 4) || Be32(file.data() + 4) > file.size() - 8) {
+        std::memcmp(file.data() + 8, type, 4) || Be32(file.data() + 4) < 4 ||
+        Be32(file.data() + 4) > file.size() - 8) {
         err = std::string("not an IFF ") + type + " file (no FORM " + type + ")";
         return false;
     }
