@@ -84,8 +84,9 @@ int RenderCommand(int argc, char **argv) {
     std::vector<std::string> files;
     int frame = 0;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--frame") && i + 1 < argc) {
-            frame = std::atoi(argv[++i]);
+        bool inlineValue = !std::strncmp(argv[i], "--frame=", 8);
+        if ((!std::strcmp(argv[i], "--frame") && i + 1 < argc) || inlineValue) {
+            frame = std::atoi(inlineValue ? argv[i] + 8 : argv[++i]);
             if (frame < 0) {
                 std::fputs(usage, stderr);
                 return 2;
