@@ -5,24 +5,26 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=/dev/null
 source "$src/tools/completion/qvxtool.bash"
-offer() { # expected words...; the words to complete are in W
-  COMP_WORDS=("${W[@]}")
-  COMP_CWORD=$((${#W[@]} - 1))
+offer() { # "EXPECTED WORDS" WORD... (the last word is the one completed)
+  local expected=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
   COMPREPLY=()
-  _qvxtool 2>/dev/null
+  _qvxtool 2>/dev/null || true
   local got="${COMPREPLY[*]}"
-  if [ "$got" != "$*" ]; then
-    echo "completing '${W[*]}': expected '$*', got '$got'" >&2
+  if [ "$got" != "$expected" ]; then
+    echo "completing '$*': expected '$expected', got '$got'" >&2
     exit 1
   fi
 }
-W=(qvxtool bu) offer build
-W=(qvxtool ilbm "") offer encode decode --help
-W=(qvxtool anim encode --f) offer --fps --fit
-W=(qvxtool ilbm encode a.png --compress "") offer byterun1 none
-W=(qvxtool help ch) offer check
+offer "build" qvxtool bu
+offer "encode decode --help" qvxtool ilbm ""
+offer "--fps --fit" qvxtool anim encode --f
+offer "byterun1 none" qvxtool ilbm encode a.png --compress ""
+offer "check" qvxtool help ch
 # Every command the tool lists is completed.
 for c in $("$1/bin/qvxtool" --help | awk '/^  [a-z0-9]/ {print $1}'); do
-  W=(qvxtool "$c") offer "$c"
+  offer "$c" qvxtool "$c"
 done
 echo "completion: ok"
