@@ -165,6 +165,16 @@ TEST_P(DiscImageDrive, TakesNoWrites) {
     EXPECT_EQ(readFile("D:\\README.TXT"), "hello disc\r\n");
 }
 
+TEST_P(DiscImageDrive, ShowsTheIso9660NamesNotJolietOrRockRidge) {
+    put("TORVA1/LongFileName.txt", "long");
+    put("TORVA1/lower.txt", "low");
+    mountDisc({}, "-R -J");
+    EXPECT_EQ(names("D:\\TORVA1\\*.TXT", 0),
+              (std::vector<std::string>{"LONGFILE.TXT 4", "LOWER.TXT 3"}));
+    EXPECT_EQ(readFile("D:\\TORVA1\\LONGFILE.TXT"), "long");
+    EXPECT_EQ(readFile("D:\\TORVA1\\SUB\\DEEP.DAT"), "deep");
+}
+
 TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
     struct Case {
         const char *what;
