@@ -86,6 +86,7 @@ void Mixer::render(std::int64_t until) {
         std::span<const std::int16_t> out(out_.data(), mix.size());
         machine_.host().audio(machine_, out);
         if (capture_) capture_->write(out);
+        for (auto &[id, l] : listeners_) l(out);
         rendered_ += frames;
     }
     rendering_ = false;
@@ -105,6 +106,16 @@ void Mixer::stopCapture() {
     catchUp();
     capture_->close();
     capture_.reset();
+}
+
+int Mixer::addOutputListener(OutputListener l) {
+    catchUp();
+    listeners_.emplace_back(++lastListenerId_, std::move(l));
+    return lastListenerId_;
+}
+
+void Mixer::removeOutputListener(int id) {
+    std::erase_if(listeners_, [id](const auto &e) { return e.first == id; });
 }
 
 Mixer &mixer() {

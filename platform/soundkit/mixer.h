@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,6 +60,12 @@ class Mixer : public Device {
     // Renders up to the present and closes the capture file.
     void stopCapture();
 
+    // Called with every block of mixed frames, as the capture file has them.
+    // Returns an id for removeOutputListener.
+    using OutputListener = std::function<void(std::span<const std::int16_t>)>;
+    int addOutputListener(OutputListener l);
+    void removeOutputListener(int id);
+
   private:
     void render(std::int64_t until);
 
@@ -70,6 +77,8 @@ class Mixer : public Device {
     bool rendering_ = false;
     Scheduler::Id tick_ = 0;
     std::unique_ptr<WavWriter> capture_;
+    std::vector<std::pair<int, OutputListener>> listeners_;
+    int lastListenerId_ = 0;
 };
 
 // The current machine's mixer (created on first use).

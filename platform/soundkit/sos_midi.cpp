@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/machine/byte_cursor.h"
 #include "platform/machine/machine.h"
 #include "platform/soundkit/midi/bnk.h"
 #include "platform/soundkit/midi/gm_synth.h"
@@ -99,21 +100,22 @@ std::size_t readable(const void *p) {
 
 // The length of a Standard MIDI File from its own chunk lengths, within `limit`.
 std::size_t smfSize(const std::uint8_t *p, std::size_t limit) {
-    auto be32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(p[at]) << 24 | p[at + 1] << 16 | p[at + 2] << 8 |
-               p[at + 3];
-    };
     if (limit < 14 || std::memcmp(p, "MThd", 4) != 0) return std::min<std::size_t>(limit, 14);
-    std::size_t pos = 8 + std::size_t{be32(4)};
+    vpc::ByteCursor header(p, limit);
+    header.skip(4);
+    std::size_t pos = 8 + std::size_t{header.be32()};
     if (pos > limit) return limit;
-    int tracks = p[10] << 8 | p[11];
-    for (int found = 0; found < tracks && limit - pos >= 8;) {
-        if (std::memcmp(p + pos, "MTrk", 4) == 0) ++found;
-        std::size_t len = be32(pos + 4);
-        if (limit - pos - 8 < len) return limit;
-        pos += 8 + len;
+    header.skip(2);  // the format
+    const int tracks = header.be16();
+    vpc::ByteCursor chunks(p, limit);
+    chunks.skip(pos);
+    for (int found = 0; found < tracks && chunks.remaining() >= 8;) {
+        if (std::memcmp(chunks.bytes(4).data(), "MTrk", 4) == 0) ++found;
+        std::size_t len = chunks.be32();
+        if (chunks.remaining() < len) return limit;
+        chunks.skip(len);
     }
-    return pos;
+    return chunks.pos();
 }
 
 WORD smfErrorCode(vpc::SmfError e) {

@@ -44,7 +44,7 @@ Vga::~Vga() {
     machine_.events().cancel(retraceEndEvent_);
     // The program ended with a picture not yet shown: it is what the screen
     // would show at the next retrace, so captures get it too.
-    if (generation_ != shownGeneration_) presentIfChanged();
+    presentPending();
     *self_ = nullptr;
     if (g_vga == this) {
         g_vga = nullptr;
@@ -234,7 +234,7 @@ void Vga::presentIfChanged() {
     ++presented_;
     FrameView shown{f.width, f.height, std::span<const std::uint32_t>(shown_.data(), n)};
     machine_.host().presentFrame(machine_, shown);
-    for (auto &l : frameListeners_) l(shown);
+    for (auto &[id, l] : frameListeners_) l(shown);
 }
 
 }  // namespace vpc

@@ -150,11 +150,23 @@ class Vga : public Device {
     FrameView displayed();
     // Incremented by every change that may alter the picture.
     std::uint64_t generation() const { return generation_; }
+    // Hands over a picture drawn since the last retrace now, as the machine's
+    // end does (the screen would show it at the next retrace).
+    void presentPending() {
+        if (generation_ != shownGeneration_) presentIfChanged();
+    }
     // Counts frames handed to the host (retraces where the picture changed).
     std::uint64_t framesPresented() const { return presented_; }
     // Called with each frame handed to the host (captures, hashes).
     using FrameListener = std::function<void(const FrameView &)>;
-    void addFrameListener(FrameListener l) { frameListeners_.push_back(std::move(l)); }
+    // Returns an id for removeFrameListener.
+    int addFrameListener(FrameListener l) {
+        frameListeners_.emplace_back(++lastListenerId_, std::move(l));
+        return lastListenerId_;
+    }
+    void removeFrameListener(int id) {
+        std::erase_if(frameListeners_, [id](const auto &e) { return e.first == id; });
+    }
 
     // --- Text mode (mode 3, 80 x 25 cells: character in plane 0, attribute in
     // plane 1, glyphs in plane 2; the cursor is the BIOS's, at 0040:0050) ---
@@ -287,7 +299,8 @@ class Vga : public Device {
     std::array<std::uint64_t, 256> pairLut16_{};  // two 16-colour pixels, low nibble left
     std::vector<std::uint32_t> shown_;            // last picture handed to the host
     int shownWidth_ = 0, shownHeight_ = 0;
-    std::vector<FrameListener> frameListeners_;
+    std::vector<std::pair<int, FrameListener>> frameListeners_;
+    int lastListenerId_ = 0;
 };
 
 // The VGA of the current machine.

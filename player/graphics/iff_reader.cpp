@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/iff_chunks.h"
 #include "player/graphics/iff.h"
 #include "player/graphics/planar.h"
 #include "player/graphics/view.h"
 #include "player/graphics/xms_io.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/stream/stream.h"
 
@@ -16,16 +16,9 @@ namespace {
 constexpr int kDosNoMemory = 8;  // errno value DOS gives when memory runs out
 constexpr std::int64_t kMaxSeek = 0x7FFFFFFE;
 
-std::uint16_t Be16(const std::uint8_t *b) {
-    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
-}
-std::uint32_t Be32(const std::uint8_t *b) {
-    return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-           static_cast<std::uint32_t>(b[2]) << 8 | b[3];
-}
+// The four bytes of a chunk type, in file order, as an ifftag.
 ifftag RawTag(const std::uint8_t *b) {
-    return static_cast<ifftag>(b[0]) | static_cast<ifftag>(b[1]) << 8 |
-           static_cast<ifftag>(b[2]) << 16 | static_cast<ifftag>(b[3]) << 24;
+    return vpc::ByteCursor(b, 4).le32();
 }
 std::int64_t Even(std::int64_t n) {
     return n + (n & 1);
@@ -44,58 +37,65 @@ int Skip(FileInfo *fi, std::int64_t length) {
 }  // namespace
 
 void ParseBMHD(const std::uint8_t *b, BitMapHeader *h) {
-    h->w = Be16(b);
-    h->h = Be16(b + 2);
-    h->x = static_cast<std::int16_t>(Be16(b + 4));
-    h->y = static_cast<std::int16_t>(Be16(b + 6));
-    h->nPlanes = b[8];
-    h->masking = b[9];
-    h->compression = b[10];
-    h->pad1 = b[11];
-    h->transparentColor = Be16(b + 12);
-    h->xAspect = b[14];
-    h->yAspect = b[15];
-    h->pageWidth = static_cast<std::int16_t>(Be16(b + 16));
-    h->pageHeight = static_cast<std::int16_t>(Be16(b + 18));
+    vpc::ByteCursor c(b, kBmhdSize);
+    h->w = c.be16();
+    h->h = c.be16();
+    h->x = static_cast<std::int16_t>(c.be16());
+    h->y = static_cast<std::int16_t>(c.be16());
+    h->nPlanes = c.u8();
+    h->masking = c.u8();
+    h->compression = c.u8();
+    h->pad1 = c.u8();
+    h->transparentColor = c.be16();
+    h->xAspect = c.u8();
+    h->yAspect = c.u8();
+    h->pageWidth = static_cast<std::int16_t>(c.be16());
+    h->pageHeight = static_cast<std::int16_t>(c.be16());
 }
 
 void ParseANHD(const std::uint8_t *b, AnimationHeader *h) {
-    h->operation = b[0];
-    h->mask = b[1];
-    h->w = Be16(b + 2);
-    h->h = Be16(b + 4);
-    h->x = static_cast<std::int16_t>(Be16(b + 6));
-    h->y = static_cast<std::int16_t>(Be16(b + 8));
-    h->abstime = Be32(b + 10);
-    h->reltime = Be32(b + 14);
-    h->interleave = b[18];
-    h->pad0 = b[19];
-    h->bits = Be32(b + 20);
-    std::memcpy(h->pad, b + 24, sizeof h->pad);
+    vpc::ByteCursor c(b, kAnhdSize);
+    h->operation = c.u8();
+    h->mask = c.u8();
+    h->w = c.be16();
+    h->h = c.be16();
+    h->x = static_cast<std::int16_t>(c.be16());
+    h->y = static_cast<std::int16_t>(c.be16());
+    h->abstime = c.be32();
+    h->reltime = c.be32();
+    h->interleave = c.u8();
+    h->pad0 = c.u8();
+    h->bits = c.be32();
+    std::memcpy(h->pad, c.bytes(sizeof h->pad).data(), sizeof h->pad);
 }
 
 void ParseDPAN(const std::uint8_t *b, DPANChunk *d) {
-    std::memcpy(&d->version, b, 2);  // left as stored
-    d->nframes = Be16(b + 2);
-    d->fps = b[4];
-    std::memcpy(d->pad, b + 5, sizeof d->pad);
+    vpc::ByteCursor c(b, kDpanSize);
+    std::memcpy(&d->version, c.bytes(2).data(), 2);  // left as stored
+    d->nframes = c.be16();
+    d->fps = c.u8();
+    std::memcpy(d->pad, c.bytes(sizeof d->pad).data(), sizeof d->pad);
 }
 
 void ParseVHDR(const std::uint8_t *b, Voice8Header *v) {
-    v->oneShotHiSamples = Be32(b);
-    v->repeatHiSamples = Be32(b + 4);
-    v->samplesPerHiCycle = Be32(b + 8);
-    v->samplesPerSec = Be16(b + 12);
-    v->otOctave = b[14];
-    v->sCompression = b[15];
-    v->volume = static_cast<std::int32_t>(Be32(b + 16));
+    vpc::ByteCursor c(b, kVhdrSize);
+    v->oneShotHiSamples = c.be32();
+    v->repeatHiSamples = c.be32();
+    v->samplesPerHiCycle = c.be32();
+    v->samplesPerSec = c.be16();
+    v->otOctave = c.u8();
+    v->sCompression = c.u8();
+    v->volume = static_cast<std::int32_t>(c.be32());
 }
 
 int GetIffHdr(FileInfo *fi, ifftag *type, std::uint32_t *length) {
-    std::uint8_t b[8];
-    if (bread(fi, b, 8) != 8) return -1;
-    *type = RawTag(b);
-    *length = Be32(b + 4);
+    std::uint8_t b[kIffHeaderSize];
+    if (bread(fi, b, kIffHeaderSize) != kIffHeaderSize) return -1;
+    vpc::ByteCursor c(b, kIffHeaderSize);
+    IffHeader h;
+    IffReadHeader(c, h);
+    *type = RawTag(reinterpret_cast<const std::uint8_t *>(h.id));
+    *length = h.length;
     return 0;
 }
 
@@ -136,7 +136,7 @@ int ReadIFFCAMG(FileInfo *fi, std::uint32_t *camg, std::uint32_t len) {
     std::uint8_t b[4];
     if (!ReadExact(fi, b, 4)) return -1;
     Skip(fi, static_cast<std::int64_t>(len) - 4);
-    *camg = Be32(b);
+    *camg = vpc::ByteCursor(b, 4).be32();
     return 0;
 }
 
@@ -208,8 +208,9 @@ int ReadIFFDLTA(FileInfo *fi, ViewRec *view, AnimFrame *frame, std::uint32_t len
     std::uint8_t *buf = view->XMSBuffer;
     if (!ReadExact(fi, buf, static_cast<std::uint32_t>(n))) return 1;
     // Offsets the chunk is too short to hold count as "plane unchanged".
+    vpc::ByteCursor offsets(buf, static_cast<std::size_t>(n));
     for (int i = 0; i < kDeltaOffsets; ++i) {
-        std::uint32_t ofs = 4 * i + 4 <= n ? Be32(buf + 4 * i) : 0;
+        std::uint32_t ofs = offsets.be32();
         if (4 * i + 4 <= n) std::memcpy(buf + 4 * i, &ofs, 4);
     }
     if (view->OrigX == 320) ConvDelta(view, buf, static_cast<std::uint32_t>(n));

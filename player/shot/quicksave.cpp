@@ -2,10 +2,8 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -31,7 +29,7 @@ struct Snapshot {
 };
 
 std::optional<Snapshot> g_snapshot;
-int g_pendingSlot = 0;
+std::optional<Snapshot> g_pending;  // a restore asked for, carried out between events
 bool g_restoring = false;
 
 char dataDriveLetter() {
@@ -102,31 +100,22 @@ void QuickSnapshot(const Shot *shot) {
     g_snapshot = s;
 }
 
-bool QuickSaveSlot(int slot) {
-    if (!g_snapshot) return false;
-    auto path = vpc::quickSavePath(slot);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    auto tmp = path;
-    tmp += ".tmp";
+std::optional<std::vector<std::uint8_t>> QuickCapture() {
+    if (!g_snapshot) return std::nullopt;
     std::vector<char> bytes = encode(*g_snapshot);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);  // the old save stays until the new one is whole
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-bool QuickLoadRequest(int slot) {
-    if (!std::filesystem::exists(vpc::quickSavePath(slot))) return false;
-    g_pendingSlot = slot;
+std::optional<vpc::SaveSummary> QuickDescribe(std::span<const std::uint8_t> record) {
+    Snapshot s{};
+    if (!decode(std::vector<char>(record.begin(), record.end()), s)) return std::nullopt;
+    return vpc::SaveSummary{s.shot, s.disc + 1};
+}
+
+bool QuickRestoreRequest(std::span<const std::uint8_t> record) {
+    Snapshot s{};
+    if (!decode(std::vector<char>(record.begin(), record.end()), s)) return false;
+    g_pending = s;
     return true;
 }
 
@@ -135,13 +124,9 @@ bool QuickRestoring() {
 }
 
 void QuickLoadPoll() {
-    if (!g_pendingSlot) return;
-    int slot = g_pendingSlot;
-    g_pendingSlot = 0;
-    std::ifstream in(vpc::quickSavePath(slot), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Snapshot s{};
-    if (!decode(bytes, s)) return;  // a damaged slot changes nothing
+    if (!g_pending) return;
+    Snapshot s = *g_pending;
+    g_pending.reset();
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>()) dos->changeDisc(dataDriveLetter(), s.disc);
     std::memcpy(DataPath, s.dataPath, kDataPathSize);
     std::memcpy(ScoreStore, s.store, sizeof ScoreStore);
@@ -154,7 +139,7 @@ void QuickLoadPoll() {
 
 void InstallQuickSave() {
     g_snapshot.reset();
-    g_pendingSlot = 0;
+    g_pending.reset();
     g_restoring = false;
-    vpc::setQuickSaveHooks(QuickSaveSlot, QuickLoadRequest);
+    vpc::setGameSaveHooks({QuickCapture, QuickDescribe, QuickRestoreRequest});
 }

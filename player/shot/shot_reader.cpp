@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "common/iff_chunks.h"
 #include "player/shot/shot_records.h"
 #include "player/startup/services.h"
 
@@ -34,9 +35,9 @@ static std::int16_t stopAtEnd(int level) {
     return error;
 }
 
+// FORM, CAT and LIST hold further chunks; a shot has no PROP, which is read as data.
 static bool isContainer(const char id[4]) {
-    return !std::memcmp(id, "FORM", 4) || !std::memcmp(id, "CAT ", 4) ||
-           !std::memcmp(id, "LIST", 4);
+    return IffIsGroup(id) && std::memcmp(id, "PROP", 4) != 0;
 }
 
 std::int16_t GetChunk(int level, char id[4], std::uint32_t *length, char type[4]) {
@@ -45,11 +46,12 @@ std::int16_t GetChunk(int level, char id[4], std::uint32_t *length, char type[4]
     *length = 0;
     if (error == kCursorNoFile) return 0;
     if (level < 0 || level + 1 >= kChunkLevels) return stopAtEnd(0);
-    if (shotpos + 8 > eofpos) return stopAtEnd(level);
-    const std::uint8_t *h = shotdata + shotpos;
-    std::memcpy(id, h, 4);
-    *length = (std::uint32_t{h[4]} << 24) | (std::uint32_t{h[5]} << 16) |
-              (std::uint32_t{h[6]} << 8) | h[7];
+    vpc::ByteCursor c(shotdata, static_cast<std::size_t>(eofpos));
+    c.skip(static_cast<std::size_t>(shotpos));
+    IffHeader header;
+    if (!IffReadHeader(c, header)) return stopAtEnd(level);
+    std::memcpy(id, header.id, 4);
+    *length = header.length;
     // Positions are 16-bit in the file's design: only the low half of the
     // length counts, taken as signed and rounded up to even.
     std::int32_t l = static_cast<std::int16_t>(*length & 0xFFFF);
@@ -57,8 +59,9 @@ std::int16_t GetChunk(int level, char id[4], std::uint32_t *length, char type[4]
     // A negative length would send the cursor backwards for ever.
     if (l < 0) return stopAtEnd(level);
     if (isContainer(id)) {
-        if (shotpos + 12 > eofpos) return stopAtEnd(level);
-        std::memcpy(type, h + 8, 4);
+        const auto groupType = c.bytes(4);
+        if (!c.ok()) return stopAtEnd(level);
+        std::memcpy(type, groupType.data(), 4);
         nextchunkpos[level] = shotpos + 8 + l;
         shotpos += 12;
         nextchunkpos[level + 1] = shotpos;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/host/headless/script.h"
+#include "platform/machine/machine.h"
 #include "player/events/events.h"
 #include "player/graphics/display.h"
 #include "player/graphics/view.h"
@@ -14,7 +14,6 @@
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
 #include "player/startup/localise.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
@@ -43,27 +42,38 @@ static bool isStream(const Shot *s) {
 }
 
 int ExecuteShot(const char *name) {
-    char asked[kNameLen + 64];
+    char asked[kLongNameLen + 64];
     std::strncpy(asked, name, sizeof asked - 1);
     asked[sizeof asked - 1] = 0;
+    char first[sizeof asked];
+    std::memcpy(first, asked, sizeof first);
 
-    DOSErrorRetrys = 0;
-    sdblog("Shot = %s\n\r", asked);
-    LogScores();
-    Shot *shot = OpenShot(asked);
-    if (!shot) {
-        sdblog("*Error opening shot %s in shot %s\n", asked, CurrentShot ? CurrentShot->Name : "");
-        return -1;
-    }
-    // A restored shot already ran its script when it was saved.
-    if (shot->Score && !QuickRestoring()) {
-        if (const char *next = EvaluateScore(shot->Score, shot->ScoreLen)) {
-            char copy[kLongNameLen + 64];
-            std::strncpy(copy, next, sizeof copy - 1);
-            copy[sizeof copy - 1] = 0;
-            FreeShot(shot);
-            return ExecuteShot(copy);
+    // A shot's script may send the player on to another shot, whose script may
+    // do the same: followed in a loop, never by recursion, and only so far, so
+    // that a shot sending to itself (or a cycle) is a shot that failed to open.
+    Shot *shot = nullptr;
+    for (int redirects = 0;; ++redirects) {
+        DOSErrorRetrys = 0;
+        sdblog("Shot = %s\n\r", asked);
+        LogScores();
+        shot = OpenShot(asked);
+        if (!shot) {
+            sdblog("*Error opening shot %s in shot %s\n", asked,
+                   CurrentShot ? CurrentShot->Name : "");
+            return -1;
         }
+        // A restored shot already ran its script when it was saved.
+        if (!shot->Score || QuickRestoring()) break;
+        const char *next = EvaluateScore(shot->Score, shot->ScoreLen);
+        if (!next) break;
+        FreeShot(shot);
+        if (redirects == kMaxShotRedirects) {
+            sdblog("*Too many redirects (%d) from shot %s to %s in shot %s\n", kMaxShotRedirects,
+                   first, next, CurrentShot ? CurrentShot->Name : "");
+            return -1;
+        }
+        std::strncpy(asked, next, sizeof asked - 1);
+        asked[sizeof asked - 1] = 0;
     }
     CancelSched();
     SetTimer(1, 0, 0);
@@ -86,7 +96,7 @@ int ExecuteShot(const char *name) {
 
     if (isStream(shot)) {
         StopSample();
-        vpc::setScriptState("shot", shot->Name);  // an input script may wait for it
+        vpc::pc().setProgramState("shot", shot->Name);  // an input script may wait for it
         int n = CDXL(backdrop);
         if (n < 0) CloseDown("Failed to initialise NXL File");
         sdblog("Execute NXL Avenue %d\n\r", n);
@@ -121,6 +131,6 @@ int ExecuteShot(const char *name) {
     for (EventList *e = shot->Events; e; e = e->NextEv)
         if (e->Ev.ev_EventType == kEvTimeOut)
             SetSched(TimeOutTicks(e->Ev), reinterpret_cast<EvtCtlValue>(e));
-    vpc::setScriptState("shot", shot->Name);  // up and taking input: a script may wait for it
+    vpc::pc().setProgramState("shot", shot->Name);  // up and taking input: a script may wait for it
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "player/shot/shot.h"
 
 constexpr std::int32_t kShotTicksPerSecond = 72;  // the shot engine's nominal second
+// Redirects by shot scripts followed for one shot asked for; one more fails it.
+constexpr int kMaxShotRedirects = 64;
 
 extern EventList *EvtPtr;
 extern const std::uint8_t mapnum[10];

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,14 +45,16 @@ class DemoRoute : public ::testing::Test {
     void TearDown() override { fs::remove_all(work); }
 
     // Runs the player on disc n with the input script; returns its standard output.
-    std::string playDisc(int n, const std::string &script, int maxTicks = 6000) {
+    std::string playDisc(int n, const std::string &script, int maxTicks = 6000,
+                         const fs::path &disc = {}, const std::string &hostOptions = "") {
         fs::path scriptFile = work / ("disc" + std::to_string(n) + ".script");
         std::ofstream(scriptFile) << script;
+        const fs::path folder = disc.empty() ? kDemo / ("disc" + std::to_string(n)) : disc;
         std::string cmd = "cd '" + work.string() + "' && '" + (kBin / "qvxplay").string() +
                           "' --headless --build=4.31 --max-ticks=" + std::to_string(maxTicks) +
-                          " --drive=D:'" + (kDemo / ("disc" + std::to_string(n))).string() +
-                          "'@QVXDEMO" + std::to_string(n) + " --script='" + scriptFile.string() +
-                          "' -P TORVA" + std::to_string(n) + "/ 2>&1";
+                          " --drive=D:'" + folder.string() + "'@QVXDEMO" + std::to_string(n) +
+                          " --script='" + scriptFile.string() + "' " + hostOptions + " -P TORVA" +
+                          std::to_string(n) + "/ 2>&1";
         std::string out;
         if (std::FILE *p = popen(cmd.c_str(), "r")) {
             char buf[4096];
@@ -232,6 +236,63 @@ TEST_F(DemoRoute, SecondRouteTakesTheOtherWays) {
     EXPECT_NE(l.find("CAMERAS - STOPPED"), std::string::npos);
     EXPECT_NE(l.find("FEXISTS - 1"), std::string::npos);
     EXPECT_NE(l.find("FRAMES - MANY"), std::string::npos);  // NXL-SCORE0 came back from the stream
+}
+
+// The 16-bit samples of a WAV file's data chunk.
+std::vector<std::int16_t> WavSamples(const fs::path &file) {
+    std::ifstream f(file, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(f)), {});
+    std::vector<std::int16_t> out;
+    for (std::size_t pos = 12; pos + 8 <= b.size();) {
+        const auto u8 = [&](std::size_t i) { return static_cast<std::uint8_t>(b[i]); };
+        std::uint32_t len = u8(pos + 4) | u8(pos + 5) << 8 | u8(pos + 6) << 16 |
+                            static_cast<std::uint32_t>(u8(pos + 7)) << 24;
+        if (b.compare(pos, 4, "data") == 0) {
+            for (std::size_t i = pos + 8; i + 1 < b.size() && i + 1 < pos + 8 + len; i += 2)
+                out.push_back(static_cast<std::int16_t>(u8(i) | u8(i + 1) << 8));
+            break;
+        }
+        pos += 8 + len + (len & 1);
+    }
+    return out;
+}
+
+// Zeroes the sound of an 8SVX file (its BODY), keeping its length.
+void Silence(const fs::path &file) {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    std::string b((std::istreambuf_iterator<char>(f)), {});
+    std::size_t body = b.find("BODY");
+    ASSERT_NE(body, std::string::npos) << file;
+    std::fill(b.begin() + static_cast<std::ptrdiff_t>(body + 8), b.end(), '\0');
+    f.seekp(0);
+    f.write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+// The spoken welcome of the title and the chime of digit 2 on MODES2 are
+// heard: silencing either file changes what the player plays.
+TEST_F(DemoRoute, WelcomeAndChimeAreHeard) {
+    const std::string script =
+        "0 wait shot START.SHT\n+62 click 160 122\n+0 wait shot MODES1.SHT\n+112 key Enter\n"
+        "+0 wait shot MODES2.SHT\n+71 key 2\n";
+    auto capture = [&](const char *name, const char *silenced) {
+        const fs::path disc = work / name;
+        fs::copy(kDemo / "disc1", disc, fs::copy_options::recursive);
+        if (silenced) Silence(disc / "TORVA1" / silenced);
+        const fs::path wav = work / (std::string(name) + ".wav");
+        playDisc(1, script, 900, disc, "--capture-audio='" + wav.string() + "'");
+        return WavSamples(wav);
+    };
+    const std::vector<std::int16_t> all = capture("all", nullptr);
+    ASSERT_GT(all.size(), 44100u * 2 * 10);
+    for (const char *sample : {"WELCOME.8SV", "CHIME.8SV"}) {
+        const std::vector<std::int16_t> without = capture(sample, sample);
+        ASSERT_EQ(without.size(), all.size()) << sample;
+        // Half a second of clear difference at the least.
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            differing += std::abs(all[i] - without[i]) > 64;
+        EXPECT_GT(differing, 44100u) << sample << " is not heard";
+    }
 }
 
 }  // namespace

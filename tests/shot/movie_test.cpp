@@ -15,6 +15,7 @@
 #include "platform/host/runner.h"
 #include "platform/machine/machine.h"
 #include "player/shot/shot.h"
+#include "player/shot/shot_runner.h"
 #include "player/startup/main.h"
 #include "support/scratch.h"
 #include "tools/iff/iff_write.h"
@@ -239,6 +240,58 @@ TEST_F(MovieTest, QuickLoadReturnsToTheSavedShotAndTheRouteGoesOnAsBefore) {
                                                "KEYPAD.SHT", "REDIR.SHT", "SAVE.SHT", "LOAD.SHT"}))
         << log;
     EXPECT_NE(output.find("Disk One Complete."), std::string::npos) << output;
+}
+
+// Score scripts that send the player on and on: a shot sending to itself or a
+// cycle is a shot that failed to open, however it was reached; a chain of
+// exactly the redirects allowed still arrives.
+TEST_F(MovieTest, RedirectChainsEndAfterABoundedNumberOfShots) {
+    const std::string still = "backdrop { file \"PIC.LBM\" } input { mode pointer }\n";
+    std::map<std::string, std::string> shots = {
+        {"SELF.SHT", still + "script { goto \"SELF.SHT\" }"},
+        {"LOOPA.SHT", still + "script { goto \"LOOPB.SHT\" }"},
+        {"LOOPB.SHT", still + "script { goto \"LOOPA.SHT\" }"},
+        {"ASK.SHT", still + R"(event digit 1 { avenue goto "LOOPA.SHT" { chance 1 } }
+            event digit 2 { avenue nothing { chance 1 script { goto "SELF.SHT" } } }
+            event digit 3 { avenue end-of-disk { chance 1 } })"},
+        {"C64.SHT", still + "event digit 3 { avenue end-of-disk { chance 1 } }"},
+    };
+    for (int i = 0; i < kMaxShotRedirects; ++i)
+        shots["C" + std::to_string(i) + ".SHT"] =
+            still + "script { goto \"C" + std::to_string(i + 1) + ".SHT\" }";
+    for (const auto &[name, source] : shots) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(qvxtool::CompileShotSource(name, source, bytes, error)) << name << error;
+        write("d/" + name, bytes);
+    }
+    const std::string gameOver = "LOGGING OUT ALL USERS...\nEND.";
+    struct Case {
+        const char *start, *script;
+        std::string ending, current;  // the last line printed; the only shot that became current
+        int asked;                    // "Shot = " lines in the debug log
+    } cases[] = {
+        {"SELF.SHT", "", "Failed to find data files.", "", kMaxShotRedirects + 1},
+        {"ASK.SHT", "300 key 1\n400 key 2\n500 key 3\n", gameOver, "ASK.SHT",
+         1 + 2 * (kMaxShotRedirects + 1)},
+        {"C0.SHT", "300 key 3\n", gameOver, "C64.SHT", kMaxShotRedirects + 1},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(root_ / "c/QVXEXEC.LOG");
+        std::vector<std::pair<std::string, std::int64_t>> became;
+        std::string output;
+        EXPECT_EQ(play(root_, 431, c.script, became, output, {std::string("-S") + c.start}), 0);
+        EXPECT_NE(output.find(c.ending), std::string::npos) << c.start << output;
+        std::string log = read("c/QVXEXEC.LOG");
+        int asked = 0;
+        for (std::size_t p = 0; (p = log.find("Shot = ", p)) != std::string::npos; p += 7) ++asked;
+        EXPECT_EQ(asked, c.asked) << c.start;
+        EXPECT_EQ(log.find("*Too many redirects") != std::string::npos,
+                  c.start != std::string("C0.SHT"))
+            << c.start;
+        for (auto &[name, tick] : became)
+            EXPECT_TRUE(name.empty() || name == c.current) << c.start << ": " << name;
+    }
 }
 
 }  // namespace

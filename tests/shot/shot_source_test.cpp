@@ -107,6 +107,41 @@ TEST(ShotSource, ErrorsNameTheFileTheLineAndWhatWasExpected) {
     }
 }
 
+// The sample command words say what the player does: none (the old "keep")
+// leaves the sound alone, so a sample loaded with it is never heard.
+TEST(ShotSource, SampleCommandWordsAndTheWarningForASampleNeverPlayed) {
+    auto compile = [](const std::string &command, std::vector<std::uint8_t> &out,
+                      std::vector<std::string> &warnings) {
+        std::string error;
+        EXPECT_TRUE(qvxtool::CompileShotSource(
+            "a.txt",
+            "backdrop { file \"A\" } input { }\nsample { file \"S.8SV\" command " + command +
+                " type load }",
+            out, error, warnings))
+            << error;
+    };
+    std::vector<std::uint8_t> none, keep, zero, stop;
+    std::vector<std::string> warnings;
+    compile("none", none, warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "a.txt:2: warning: sample \"S.8SV\" has 'command none', which leaves "
+                            "the sound as it is, so it is never played; use 'command stop' (or "
+                            "'wait') to play it"});
+    compile("keep", keep, warnings);
+    EXPECT_EQ(warnings.size(), 1u);
+    compile("0", zero, warnings);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(keep, none);
+    EXPECT_EQ(zero, none);
+    for (const char *played : {"stop", "wait"}) {
+        compile(played, stop, warnings);
+        EXPECT_TRUE(warnings.empty()) << played;
+    }
+    std::string text, error;
+    ASSERT_TRUE(qvxtool::DumpShot(none.data(), none.size(), text, error)) << error;
+    EXPECT_NE(text.find("command none"), std::string::npos) << text;
+}
+
 TEST(ScoreLanguage, StatementsTooLongForOneRecordAreRefused) {
     std::vector<std::uint8_t> out;
     std::string error;
@@ -159,7 +194,7 @@ TEST(ShotSource, CommandLineCompilesAndDumps) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(tool({"shot", "compile", bad, (dir / "B.SHT").string()}), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              bad + ":1: expected an 'input' block in the shot\n");
+              "qvxtool shot: " + bad + ":1: expected an 'input' block in the shot\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "B.SHT"));
     EXPECT_EQ(tool({"shot", "frobnicate"}), 2);
     std::filesystem::remove_all(dir);

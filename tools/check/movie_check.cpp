@@ -186,7 +186,14 @@ class Checker {
         return discs_.size() > 1 ? "disc " + std::to_string(n.disc) + ":" + n.name : n.name;
     }
 
-    int node(int disc, const std::string &rawName, bool end = false) {
+    // The shot, and the event and avenue or script in it, that first led to a node.
+    struct Arrival {
+        std::string shot, where;
+    };
+    std::map<int, Arrival> arrivals_;
+
+    int node(int disc, const std::string &rawName, bool end = false,
+             const std::string &fromShot = "", const std::string &fromWhere = "") {
         std::string name = Upper(rawName);
         auto key = std::make_pair(disc, name);
         auto it = nodeIndex_.find(key);
@@ -198,6 +205,7 @@ class Checker {
         report_.nodes.push_back(n);
         int i = static_cast<int>(report_.nodes.size()) - 1;
         nodeIndex_[key] = i;
+        if (!fromShot.empty()) arrivals_[i] = {fromShot, fromWhere};
         if (!end) queue_.push_back(i);
         return i;
     }
@@ -261,7 +269,7 @@ class Checker {
         }
         switch (kind) {
             case 0:
-                checkPicture(dosName, m);
+                checkPicture(dosName, bytes, m);
                 break;
             case 1:
                 checkSample(dosName, m);
@@ -276,7 +284,15 @@ class Checker {
         return m;
     }
 
-    static void checkPicture(const std::string &dosName, MediaResult &m) {
+    static void checkPicture(const std::string &dosName, const std::vector<std::uint8_t> &bytes,
+                             MediaResult &m) {
+        // The reader walks any IFF; only an ILBM or an ANIM is a picture.
+        if (bytes.size() >= 12 && !std::memcmp(bytes.data(), "FORM", 4) &&
+            std::memcmp(&bytes[8], "ILBM", 4) && std::memcmp(&bytes[8], "ANIM", 4)) {
+            m.problem = "an IFF " + std::string(reinterpret_cast<const char *>(&bytes[8]), 4) +
+                        " file, not a picture (FORM ILBM) or animation (FORM ANIM)";
+            return;
+        }
         FileInfo *fi = bopen(dosName.c_str());
         ViewPtr v = fi ? ReadIFF(fi) : nullptr;
         if (fi) bclose(fi);
@@ -369,15 +385,15 @@ class Checker {
             literalValues_[name].insert(value);
         }
         for (const std::string &g : u.gotoTargets)
-            if (!g.empty() && g != "0") edge(from, node(disc, g), edgeLabel);
+            if (!g.empty() && g != "0") edge(from, node(disc, g, false, shot, where), edgeLabel);
         for (const std::string &v : u.gotoVariables)
-            varGotos_.push_back({from, disc, v, edgeLabel + " $" + v});
+            varGotos_.push_back({from, disc, v, edgeLabel + " $" + v, shot, where});
     }
 
     // A goto whose shot is a variable's value: every literal the movie gives that variable.
     struct VariableGoto {
         int from, disc;
-        std::string variable, label;
+        std::string variable, label, shot, where;
     };
     std::vector<VariableGoto> varGotos_;
     std::set<std::pair<int, int>> varEdges_;
@@ -388,7 +404,8 @@ class Checker {
             VariableGoto g = varGotos_[i];
             for (const std::string &v : literalValues_[g.variable]) {
                 if (v.empty() || v == "0") continue;
-                int to = node(g.disc, v);
+                int to =
+                    node(g.disc, v, false, g.shot, g.where + " ($" + g.variable + " = " + v + ")");
                 if (varEdges_.insert({g.from, to}).second) edge(g.from, to, g.label);
             }
         }
@@ -406,8 +423,13 @@ class Checker {
         std::string dosName = LocaliseFN(name.c_str());
         std::vector<std::uint8_t> bytes;
         if (!ReadWhole(dosName.c_str(), bytes)) {
-            add(Severity::Error, "missing-shot", shotName, "",
-                "shot file missing (looked for " + dosName + ")");
+            auto from = arrivals_.find(idx);
+            if (from != arrivals_.end())
+                add(Severity::Error, "missing-shot", from->second.shot, from->second.where,
+                    "shot file " + shotName + " missing (looked for " + dosName + ")");
+            else
+                add(Severity::Error, "missing-shot", shotName, "",
+                    "shot file missing (looked for " + dosName + ")");
             return;
         }
         report_.nodes[idx].exists = true;
@@ -448,9 +470,11 @@ class Checker {
             }
         }
         if (stream) streams_ = true;
-        if (s.Samp.sa_AudioType == 1 || s.Samp.sa_AudioType == 2)
+        if (s.Samp.sa_AudioType == 1 || s.Samp.sa_AudioType == 2) {
             mediaFinding(d, shot, "sample", "sample", FixedText(s.Samp.sa_FileName, kLongNameLen),
                          1);
+            unplayedSample(s.Samp, shot, "sample");
+        }
         if (s.FM.fm_Action == 1)
             mediaFinding(d, shot, "song", "song", FixedText(s.FM.fm_FileName, kLongNameLen), 2);
 
@@ -497,6 +521,15 @@ class Checker {
                     "the event has no avenue and does nothing");
             checkAvenues(*e, d, idx, shot, where, frames, stream, scheduled.count(e) != 0);
         }
+    }
+
+    // Command 0 leaves the sound as it is: the sample named is never started.
+    void unplayedSample(const Sample &sa, const std::string &shot, const std::string &where) {
+        if (sa.sa_AudioComm != 0) return;
+        add(Severity::Warning, "unplayed-sample", shot, where,
+            "sample " + FixedText(sa.sa_FileName, kLongNameLen) +
+                " has command 0 (none), which leaves the sound as it is, so nothing ever plays "
+                "it; use command stop (2) or wait (1)");
     }
 
     static std::string EventName(int type) {
@@ -623,9 +656,11 @@ class Checker {
             }
             std::string lab = EventName(e.Ev.ev_EventType) + ": " + AvenueName(type);
             bool push = a->Av.eav_AvenueOptions & kAvOptPush;
-            if (a->Samp && (a->Samp->sa_AudioType == 1 || a->Samp->sa_AudioType == 2))
+            if (a->Samp && (a->Samp->sa_AudioType == 1 || a->Samp->sa_AudioType == 2)) {
                 mediaFinding(d, shot, where, "sample",
                              FixedText(a->Samp->sa_FileName, kLongNameLen), 1);
+                unplayedSample(*a->Samp, shot, where);
+            }
             if (a->FM && a->FM->fm_Action == 1)
                 mediaFinding(d, shot, where, "song", FixedText(a->FM->fm_FileName, kLongNameLen),
                              2);
@@ -637,7 +672,7 @@ class Checker {
                         add(Severity::Error, "missing-shot", shot, where,
                             "goto avenue without a shot file name");
                     else
-                        edge(idx, node(d.number, file), lab, push);
+                        edge(idx, node(d.number, file, false, shot, where), lab, push);
                     break;
                 case kAvEndOfDisk:
                     edge(idx, node(d.number, "END OF DISK " + std::to_string(d.number), true), lab);

@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/iff_chunks.h"
 #include "player/graphics/iff.h"
 #include "tools/iff/iff_commands.h"
 
@@ -12,13 +14,9 @@ namespace tools {
 
 namespace {
 
-std::uint32_t Be32(const std::uint8_t *b) {
-    return static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
-}
-
-std::string TagText(const std::uint8_t *b) {
+std::string TagText(const char *b) {
     std::string s;
-    for (int i = 0; i < 4; ++i) s += (b[i] >= 32 && b[i] < 127) ? static_cast<char>(b[i]) : '?';
+    for (int i = 0; i < 4; ++i) s += (b[i] >= 32 && b[i] < 127) ? b[i] : '?';
     return s;
 }
 
@@ -33,7 +31,7 @@ void DumpChunkData(const std::string &type, const std::uint8_t *d, std::size_t n
             pad.c_str(), h.w, h.h, h.x, h.y, h.nPlanes, h.masking, h.compression,
             h.transparentColor, h.xAspect, h.yAspect, h.pageWidth, h.pageHeight);
     } else if (type == "CAMG" && n >= 4) {
-        std::uint32_t v = Be32(d);
+        std::uint32_t v = vpc::ByteCursor(d, n).be32();
         std::printf("%smodes 0x%08X%s\n", pad.c_str(), v, (v & kCamgHam) ? " (HAM)" : "");
     } else if (type == "CMAP") {
         std::printf("%s%zu colours\n", pad.c_str(), n / 3);
@@ -62,37 +60,32 @@ void DumpChunkData(const std::string &type, const std::uint8_t *d, std::size_t n
             v.samplesPerSec, v.otOctave, v.sCompression, static_cast<unsigned>(v.volume));
     } else if (type == "DLTA" && n >= 64) {
         std::printf("%splane offsets:", pad.c_str());
-        for (int p = 0; p < 8; ++p) std::printf(" %u", Be32(d + 4 * p));
+        vpc::ByteCursor offsets(d, n);
+        for (int p = 0; p < 8; ++p) std::printf(" %u", offsets.be32());
         std::printf("\n");
     }
 }
 
-// Walks chunks in [p, end); FORM, LIST, CAT and PROP open a level.
-void DumpChunks(const std::uint8_t *p, const std::uint8_t *end, std::size_t base, int depth) {
+// Walks the chunks of `data` (at `base` in the file); groups open a level.
+void DumpChunks(std::span<const std::uint8_t> data, std::size_t base, int depth) {
     std::string pad(static_cast<std::size_t>(depth * 2), ' ');
-    while (end - p >= 8) {
-        std::string type = TagText(p);
-        std::uint32_t len = Be32(p + 4);
-        std::size_t avail = static_cast<std::size_t>(end - p - 8);
-        bool cut = len > avail;
-        std::size_t n = cut ? avail : len;
-        bool group = type == "FORM" || type == "LIST" || type == "CAT " || type == "PROP";
-        if (group && n >= 4) {
-            std::printf("%s%08zX %s %u %s%s\n", pad.c_str(), base, type.c_str(), len,
-                        TagText(p + 8).c_str(), cut ? " (cut short)" : "");
-            DumpChunks(p + 12, p + 8 + n, base + 12, depth + 1);
+    IffChunks chunks(data);
+    IffChunk c;
+    while (chunks.next(c)) {
+        const std::string type = TagText(c.id);
+        const std::size_t at = base + c.offset;
+        if (c.group) {
+            std::printf("%s%08zX %s %u %s%s\n", pad.c_str(), at, type.c_str(), c.length,
+                        TagText(c.type).c_str(), c.cut ? " (cut short)" : "");
+            DumpChunks(c.body, at + 12, depth + 1);
         } else {
-            std::printf("%s%08zX %s %u%s\n", pad.c_str(), base, type.c_str(), len,
-                        cut ? " (cut short)" : "");
-            DumpChunkData(type, p + 8, n, depth);
+            std::printf("%s%08zX %s %u%s\n", pad.c_str(), at, type.c_str(), c.length,
+                        c.cut ? " (cut short)" : "");
+            DumpChunkData(type, c.body.data(), c.body.size(), depth);
         }
-        std::size_t step = 8 + n + (n & 1);
-        if (step > static_cast<std::size_t>(end - p)) break;
-        p += step;
-        base += step;
     }
-    if (p < end && end - p < 8)
-        std::printf("%s%08zX %td stray bytes\n", pad.c_str(), base, end - p);
+    if (chunks.stray())
+        std::printf("%s%08zX %zu stray bytes\n", pad.c_str(), base + chunks.pos(), chunks.stray());
 }
 
 }  // namespace
@@ -109,7 +102,7 @@ int IffCommand(int argc, char **argv) {
     }
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-    DumpChunks(data.data(), data.data() + data.size(), 0, 0);
+    DumpChunks(data, 0, 0);
     return 0;
 }
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+#include "common/iff_chunks.h"
+#include "tools/iff/iff_write.h"
 #include "tools/shot/score_lang.h"
 #include "tools/shot/source_lexer.h"
 
@@ -21,7 +23,9 @@ namespace qvxtool {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using tools::AppendChunk;
+using tools::Bytes;
+using tools::PutBe32;
 
 struct EnumName {
     const char *name;
@@ -49,7 +53,10 @@ const EnumName kFades[] = {{"cut", 0}, {"black", 1}, {nullptr, 0}};
 const EnumName kInputModes[] = {{"keypad", 0},         {"pointer", 1},      {"cursor", 2},
                                 {"hidden-pointer", 5}, {"cursor-frame", 6}, {"cursor-brackets", 7},
                                 {nullptr, 0}};
-const EnumName kAudioComms[] = {{"keep", 0}, {"wait", 1}, {"stop", 2}, {nullptr, 0}};
+// "none" leaves the sound as it is (a sample named with it is never played),
+// "wait" lets the playing sample end first, "stop" cuts it off; both of those
+// then start this sample. "keep" is the old spelling of "none".
+const EnumName kAudioComms[] = {{"none", 0}, {"wait", 1}, {"stop", 2}, {"keep", 0}, {nullptr, 0}};
 const EnumName kAudioTypes[] = {{"none", 0}, {"load", 1}, {nullptr, 0}};
 const EnumName kSongActions[] = {{"keep", 0}, {"start", 1}, {"stop", 2}, {nullptr, 0}};
 const EnumName kCaudTypes[] = {{"keep", 0}, {"stop", 1}, {"play", 2}, {nullptr, 0}};
@@ -230,27 +237,23 @@ std::string getStr(const std::uint8_t *rec, const Field &f) {
     return std::string(p, strnlen(p, static_cast<std::size_t>(f.size)));
 }
 
-void putBE32(Bytes &out, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void appendChunk(Bytes &out, const char *id, const Bytes &data) {
-    out.insert(out.end(), id, id + 4);
-    putBE32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() & 1) out.push_back(0);
-}
-
 void appendContainer(Bytes &out, const char *id, const char *type, const Bytes &inner) {
-    Bytes data(type, type + 4);
-    data.insert(data.end(), inner.begin(), inner.end());
-    appendChunk(out, id, data);
+    Bytes data(4 + inner.size());
+    std::memcpy(data.data(), type, 4);
+    std::copy(inner.begin(), inner.end(), data.begin() + 4);
+    AppendChunk(out, id, data);
 }
 
 // ---------------------------------------------------------------- compiler
 
 struct ShotCompiler {
     Lexer &lex;
+    const std::string &fileName;
+    std::vector<std::string> &warnings;
+
+    void warn(int line, const std::string &message) {
+        warnings.push_back(fileName + ":" + std::to_string(line) + ": warning: " + message);
+    }
 
     bool value(const Field &f, Bytes &rec) {
         const Token &t = lex.peek();
@@ -297,6 +300,7 @@ struct ShotCompiler {
 
     bool record(const RecordDef &def, Bytes &out) {
         Bytes rec(static_cast<std::size_t>(def.size), 0);
+        int line = lex.peek().line;
         if (!lex.expectSymbol("{")) return false;
         while (!lex.failed() && !lex.isSymbol("}")) {
             if (!tryField(def, rec)) {
@@ -306,8 +310,20 @@ struct ShotCompiler {
         }
         if (lex.failed()) return false;
         lex.next();
-        appendChunk(out, def.id, rec);
+        if (&def == &kSample) checkSample(rec, line);
+        AppendChunk(out, def.id, rec);
         return true;
+    }
+
+    // A sample loaded with command 0 is never started: the player leaves the
+    // sound as it is.
+    void checkSample(const Bytes &rec, int line) {
+        std::int64_t command = getInt(rec.data(), *findField(kSample, "command"));
+        std::int64_t type = getInt(rec.data(), *findField(kSample, "type"));
+        if (command == 0 && (type == 1 || type == 2))
+            warn(line, "sample " + quote(getStr(rec.data(), kSample.fields[0])) +
+                           " has 'command none', which leaves the sound as it is, so it is "
+                           "never played; use 'command stop' (or 'wait') to play it");
     }
 
     bool rawBytes(Bytes &data) {
@@ -331,7 +347,7 @@ struct ShotCompiler {
         }
         Bytes data;
         if (!rawBytes(data)) return false;
-        appendChunk(out, id.c_str(), data);
+        AppendChunk(out, id.c_str(), data);
         return true;
     }
 
@@ -340,7 +356,7 @@ struct ShotCompiler {
         Bytes code;
         if (!CompileScoreStatements(lex, code)) return false;
         if (!lex.expectSymbol("}")) return false;
-        appendChunk(out, "SCOR", code);
+        AppendChunk(out, "SCOR", code);
         return true;
     }
 
@@ -362,7 +378,7 @@ struct ShotCompiler {
             lex.next();
             Bytes data;
             if (!rawBytes(data)) return false;
-            appendChunk(out, "SCOR", data);
+            AppendChunk(out, "SCOR", data);
             return true;
         }
         if (t.text == "chunk") {
@@ -432,7 +448,7 @@ struct ShotCompiler {
         if (lex.failed()) return false;
         lex.next();
         Bytes form;
-        appendChunk(form, "AVNE", rec);
+        AppendChunk(form, "AVNE", rec);
         if (haveFrames) {
             int need = 0;
             for (int f : frames) need = std::max(need, (f + 7) / 8);
@@ -446,7 +462,7 @@ struct ShotCompiler {
             for (int f : frames)
                 bitmap[static_cast<std::size_t>((f - 1) / 8)] |=
                     static_cast<std::uint8_t>(0x80 >> ((f - 1) % 8));
-            appendChunk(form, "AFRM", bitmap);
+            AppendChunk(form, "AFRM", bitmap);
         }
         form.insert(form.end(), rest.begin(), rest.end());
         appendContainer(cat, "FORM", "AVNE", form);
@@ -537,7 +553,7 @@ struct ShotCompiler {
         }
         if (!seen["avenue-count"]) putInt(rec, *findField(kEvent, "avenue-count"), avenueCount);
         Bytes form;
-        appendChunk(form, "EVNT", rec);
+        AppendChunk(form, "EVNT", rec);
         if (havePolygon) {
             Bytes pts;
             for (auto &p : points)
@@ -545,7 +561,7 @@ struct ShotCompiler {
                     pts.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
                     pts.push_back(static_cast<std::uint8_t>(v));
                 }
-            appendChunk(form, "BPNT", pts);
+            AppendChunk(form, "BPNT", pts);
         }
         if (avenueCount) appendContainer(form, "CAT ", "AVNE", avenues);
         form.insert(form.end(), rest.begin(), rest.end());
@@ -649,30 +665,26 @@ bool isContainerId(const std::string &id) {
 // Splits [p, p + n) into chunks; false when a chunk does not fit exactly
 // (with its pad byte) inside the range.
 bool splitChunks(const std::uint8_t *p, std::size_t n, std::vector<Chunk> &out) {
-    std::size_t pos = 0;
-    while (pos < n) {
-        if (n - pos < 8) return false;
+    IffChunks walk({p, n});
+    IffChunk ic;
+    while (walk.next(ic)) {
+        if (ic.cut) return false;
+        const std::size_t end = ic.offset + kIffHeaderSize + ic.length;
+        // A missing pad byte, or one the compiler would not write.
+        if ((ic.length & 1) && (end >= n || p[end] != 0)) return false;
         Chunk c;
-        c.id.assign(reinterpret_cast<const char *>(p + pos), 4);
-        std::uint32_t len = (std::uint32_t{p[pos + 4]} << 24) | (std::uint32_t{p[pos + 5]} << 16) |
-                            (std::uint32_t{p[pos + 6]} << 8) | p[pos + 7];
-        if (len > n - pos - 8) return false;
-        std::size_t padded = len + (len & 1);
-        if (padded > n - pos - 8) return false;
-        if ((len & 1) && p[pos + 8 + len] != 0)
-            return false;  // a pad byte the compiler would not write
-        c.data = p + pos + 8;
-        c.size = len;
-        if (isContainerId(c.id) && len >= 4) {
+        c.id.assign(ic.id, 4);
+        c.data = p + ic.offset + kIffHeaderSize;
+        c.size = ic.length;
+        if (isContainerId(c.id) && ic.length >= 4) {
             c.container = true;
-            c.type.assign(reinterpret_cast<const char *>(c.data), 4);
+            c.type.assign(ic.type, 4);
             c.data += 4;
             c.size -= 4;
         }
         out.push_back(c);
-        pos += 8 + padded;
     }
-    return true;
+    return walk.pos() == n;
 }
 
 std::string rawList(const std::uint8_t *p, std::size_t n, const std::string &indent) {
@@ -840,9 +852,10 @@ std::string showEvent(const Chunk &form, const std::string &indent) {
     if (havePolygon) {
         const Chunk &b = parts[i++];
         std::string line = in + "polygon";
+        vpc::ByteCursor pts(b.data, b.size);
         for (std::size_t k = 0; k + 4 <= b.size; k += 4) {
-            int x = static_cast<std::int16_t>((b.data[k] << 8) | b.data[k + 1]);
-            int y = static_cast<std::int16_t>((b.data[k + 2] << 8) | b.data[k + 3]);
+            int x = static_cast<std::int16_t>(pts.be16());
+            int y = static_cast<std::int16_t>(pts.be16());
             points.emplace_back(x, y);
             line += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
         }
@@ -924,17 +937,26 @@ bool showLanguage(const Chunk &form, const std::string &indent, std::string &out
 }  // namespace
 
 bool CompileShotSource(const std::string &file, const std::string &text,
-                       std::vector<std::uint8_t> &out, std::string &error) {
+                       std::vector<std::uint8_t> &out, std::string &error,
+                       std::vector<std::string> &warnings) {
     Lexer lex(file, text);
     Bytes bytes;
+    std::vector<std::string> found;
     if (!lex.failed()) {
-        ShotCompiler c{lex};
+        ShotCompiler c{lex, file, found};
         c.file(bytes);
     }
     error = lex.error();
     if (lex.failed()) return false;
     out = std::move(bytes);
+    warnings = std::move(found);
     return true;
+}
+
+bool CompileShotSource(const std::string &file, const std::string &text,
+                       std::vector<std::uint8_t> &out, std::string &error) {
+    std::vector<std::string> warnings;
+    return CompileShotSource(file, text, out, error, warnings);
 }
 
 bool DumpShot(const std::uint8_t *data, std::size_t size, std::string &out, std::string &error) {
@@ -1000,14 +1022,18 @@ int ShotCommand(int argc, char **argv) {
             return 1;
         }
         Bytes out;
-        if (!CompileShotSource(argv[2], text, out, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        std::vector<std::string> warnings;
+        if (!CompileShotSource(argv[2], text, out, error, warnings)) {
+            std::fprintf(stderr, "qvxtool shot: %s\n", error.c_str());
             return 1;
         }
+        for (const std::string &w : warnings) std::fprintf(stderr, "qvxtool shot: %s\n", w.c_str());
         if (out.size() > 32767) {
-            std::fprintf(stderr,
-                         "%s: the shot file would be %zu bytes; the player reads at most 32767\n",
-                         argv[2], out.size());
+            std::fprintf(
+                stderr,
+                "qvxtool shot: %s: the shot file would be %zu bytes; the player reads at most "
+                "32767\n",
+                argv[2], out.size());
             return 1;
         }
         std::string tmp = std::string(argv[3]) + ".tmp";

@@ -11,6 +11,11 @@ namespace qvxtool {
 // `error` names the file, the line and what was expected.
 bool CompileShotSource(const std::string &file, const std::string &text,
                        std::vector<std::uint8_t> &out, std::string &error);
+// The same, with the warnings ("FILE:LINE: warning: ...") about what
+// compiles but will not play as written.
+bool CompileShotSource(const std::string &file, const std::string &text,
+                       std::vector<std::uint8_t> &out, std::string &error,
+                       std::vector<std::string> &warnings);
 
 // Shows a shot file as shot source. Chunks that have no exact readable form
 // are shown as raw bytes, so compiling the text gives the same file back.

@@ -116,6 +116,7 @@ bool SdlHost::open() {
         return false;
     }
     SDL_ShowCursor(SDL_DISABLE);
+    overlay_ = std::make_unique<Overlay>(window_, renderer_);
     displayFd_ = displayFd(window_);
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -143,6 +144,7 @@ bool SdlHost::open() {
 }
 
 SdlHost::~SdlHost() {
+    overlay_.reset();
     if (audioDev_) SDL_CloseAudioDevice(audioDev_);
     if (pad_) SDL_GameControllerClose(pad_);
     if (window_ && !fullscreen_) {
@@ -176,6 +178,11 @@ void SdlHost::waitUntil(Machine &m, Nanos next) {
         // than at the next event.
         if (wall >= wake || gotInput_) break;
         Nanos until = framePending_ ? std::min(wake, frameDue_) : wake;
+        if (overlayDue_) {
+            const std::uint64_t ticks = SDL_GetTicks64();
+            const std::uint64_t ms = overlayDue_ > ticks ? overlayDue_ - ticks : 0;
+            until = std::min(until, wall + static_cast<Nanos>(ms) * kNanosPerMilli);
+        }
         Nanos left = until - wall;
         if (still || left >= 2 * kNanosPerMilli) {
             // Wait for input. On a still screen a millisecond more or less does
@@ -197,6 +204,8 @@ void SdlHost::presentIfDue(Nanos wall) {
     if (framePending_ && wall >= frameDue_ - kPresentSlack) {
         framePending_ = false;
         redraw();
+    } else if (overlayDue_ && SDL_GetTicks64() >= overlayDue_) {
+        redraw();  // a message went
     }
 }
 
@@ -249,6 +258,7 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
         default:
             break;
     }
+    if (overlay_->processEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             // Closing the window ends the game as Ctrl+Esc does, through its own exit path.
@@ -263,33 +273,7 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
             bool down = e.type == SDL_KEYDOWN;
             if (e.key.repeat) break;  // the virtual keyboard makes its own typematic repeats
             SDL_Scancode sc = e.key.keysym.scancode;
-            if (down && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) &&
-                (e.key.keysym.mod & KMOD_ALT)) {
-                toggleFullscreen();
-                break;
-            }
-            if (sc == SDL_SCANCODE_F12) {
-                if (down) saveScreenshot();
-                break;
-            }
-            if (sc == SDL_SCANCODE_F4 && (e.key.keysym.mod & KMOD_CTRL)) {
-                // Ctrl+F4: the next disc of D:'s set goes into the drive.
-                if (down) {
-                    auto &dos = m.device<Dos>();
-                    if (std::size_t n = dos.discCount('D'); n > 1) {
-                        std::size_t next = (dos.currentDisc('D') + 1) % n;
-                        dos.changeDisc('D', next);
-                        std::fprintf(stderr, "qvx: disc %zu of %zu is in D:\n", next + 1, n);
-                    }
-                }
-                break;
-            }
-            if (sc == SDL_SCANCODE_F5 || sc == SDL_SCANCODE_F9) {
-                bool saving = sc == SDL_SCANCODE_F5;
-                if (down && !(saving ? quickSave(1) : quickLoad(1)))
-                    std::fprintf(stderr, "qvx: nothing to %s\n", saving ? "save" : "restore");
-                break;
-            }
+            if (hostKeyEvent(m, e.key.keysym, down)) break;
             if (auto k = pcKeyFor(sc)) hostKey(m, *k, down);
             break;
         }
@@ -360,6 +344,56 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
     }
 }
 
+bool SdlHost::hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down) {
+    const SDL_Scancode sc = key.scancode;
+    const bool ctrl = key.mod & KMOD_CTRL, alt = key.mod & KMOD_ALT;
+    if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && alt) {
+        if (down) toggleFullscreen();
+        return true;
+    }
+    if (sc == SDL_SCANCODE_F11) {
+        if (down) toggleFullscreen();
+        return true;
+    }
+    if (sc == SDL_SCANCODE_F12) {
+        if (down) saveScreenshot();
+        return true;
+    }
+    if (sc == SDL_SCANCODE_F4 && ctrl) {
+        if (down) changeDisc(m);
+        return true;
+    }
+    if (sc == SDL_SCANCODE_F5) {
+        if (!down) return true;
+        if (quickSave(1))
+            showMessage("Saved to slot 1");
+        else
+            showMessage("Could not save: " + (quickSaveFailure().empty()
+                                                  ? std::string("nothing to save yet")
+                                                  : quickSaveFailure()));
+        return true;
+    }
+    if (sc == SDL_SCANCODE_F9) {
+        if (down) showMessage(quickLoad(1) ? "Loaded slot 1" : "Slot 1 is empty");
+        return true;
+    }
+    return false;
+}
+
+// Ctrl+F4: the next disc of D:'s set goes into the drive.
+void SdlHost::changeDisc(Machine &m) {
+    auto &dos = m.device<Dos>();
+    const std::size_t n = dos.discCount('D');
+    if (n < 2) {
+        showMessage("Drive D: has no other disc");
+        return;
+    }
+    const std::size_t next = (dos.currentDisc('D') + 1) % n;
+    dos.changeDisc('D', next);
+    showMessage("Disc " + std::to_string(next + 1) + " of " + std::to_string(n) +
+                " is in drive D:");
+}
+
 void SdlHost::presentFrame(Machine &m, const FrameView &frame) {
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() < static_cast<std::size_t>(frame.width) * frame.height)
@@ -376,6 +410,11 @@ void SdlHost::presentFrame(Machine &m, const FrameView &frame) {
     framePending_ = due - wall > kPresentSlack;
     frameDue_ = due;
     if (!framePending_) redraw();
+}
+
+void SdlHost::showMessage(std::string text) {
+    overlay_->showMessage(std::move(text));
+    redraw();
 }
 
 void SdlHost::redraw() {
@@ -400,6 +439,9 @@ void SdlHost::redraw() {
             SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         }
     }
+    overlay_->beginFrame();
+    overlay_->endFrame();
+    overlayDue_ = overlay_->changesAt();
     SDL_RenderPresent(renderer_);
     // Drawing may have read events off the connection into SDL's queue.
     lastFullPoll_ = 0;
@@ -425,7 +467,8 @@ void SdlHost::saveScreenshot() {
     auto dir = screenshotDir();
     std::error_code ec;
     if (dir.empty() || (std::filesystem::create_directories(dir, ec), ec)) {
-        std::fprintf(stderr, "qvx: no folder for screenshots\n");
+        showMessage("Could not save the screenshot: " +
+                    (dir.empty() ? std::string("no folder for screenshots") : ec.message()));
         return;
     }
     // qvx-0001.png, qvx-0002.png, ...: the first free number.
@@ -435,10 +478,12 @@ void SdlHost::saveScreenshot() {
         auto path = dir / name;
         if (std::filesystem::exists(path)) continue;
         FrameView f{frameW_, frameH_, lastFrame_};
-        if (writePng(path.string(), f))
+        if (writePng(path.string(), f)) {
             std::fprintf(stderr, "qvx: screenshot saved as %s\n", path.string().c_str());
-        else
-            std::fprintf(stderr, "qvx: cannot write %s\n", path.string().c_str());
+            showMessage(std::string("Screenshot saved: ") + name);
+        } else {
+            showMessage("Could not save the screenshot: cannot write " + path.string());
+        }
         return;
     }
 }

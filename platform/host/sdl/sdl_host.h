@@ -20,6 +20,7 @@
 #include "platform/host/host.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
+#include "platform/host/sdl/overlay.h"
 
 namespace vpc {
 
@@ -49,6 +50,10 @@ class SdlHost : public Host {
     void presentIfDue(Nanos wall);
     void toggleFullscreen();
     void saveScreenshot();
+    // A key the window keeps for itself; true when `e` was one.
+    bool hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down);
+    void changeDisc(Machine &m);
+    void showMessage(std::string text);
     Nanos wallNow() const;
     static void audioCallback(void *self, Uint8 *stream, int len);
 
@@ -58,6 +63,7 @@ class SdlHost : public Host {
     SDL_Texture *texture_ = nullptr;
     SDL_AudioDeviceID audioDev_ = 0;
     SDL_GameController *pad_ = nullptr;
+    std::unique_ptr<Overlay> overlay_;
     bool padAtStart_ = false;
     int texW_ = 0, texH_ = 0;
     std::vector<std::uint32_t> lastFrame_;
@@ -74,6 +80,8 @@ class SdlHost : public Host {
     Nanos lastFullPoll_ = 0;  // SDL's queue last read
     // A picture made ahead of the wall clock waits here for its time.
     bool framePending_ = false;
+    // SDL_GetTicks64() at which the overlay changes by itself, or 0.
+    std::uint64_t overlayDue_ = 0;
     Nanos frameDue_ = 0;
     // Set by handle() when input reached the machine.
     bool gotInput_ = false;

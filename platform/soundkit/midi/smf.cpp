@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/machine/byte_cursor.h"
+
 namespace vpc {
 namespace {
 
 constexpr std::uint32_t kDefaultTempoMicros = 500000;  // 120 beats a minute
 constexpr Nanos kMaxSongTime = Nanos{1} << 60;         // keeps the arithmetic in range
-
-std::uint32_t be32(const std::uint8_t *p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
 
 // A message or tempo change at a tick, before times are worked out.
 struct RawEvent {
@@ -31,13 +29,14 @@ int dataBytes(std::uint8_t status) {
     }
 }
 
+// A track's bytes: single bytes and variable-length numbers.
 class TrackReader {
   public:
-    TrackReader(std::span<const std::uint8_t> d) : d_(d) {}
-    bool atEnd() const { return pos_ >= d_.size(); }
+    TrackReader(std::span<const std::uint8_t> d) : c_(d) {}
+    bool atEnd() const { return c_.atEnd(); }
     bool byte(std::uint8_t &b) {
-        if (pos_ >= d_.size()) return false;
-        b = d_[pos_++];
+        if (c_.atEnd()) return false;
+        b = c_.u8();
         return true;
     }
     SmfError varLen(std::uint32_t &v) {
@@ -51,20 +50,15 @@ class TrackReader {
         return SmfError::BadLength;
     }
     bool skip(std::uint32_t n) {
-        if (d_.size() - pos_ < n) return false;
-        pos_ += n;
+        if (c_.remaining() < n) return false;
+        c_.skip(n);
         return true;
     }
-    std::span<const std::uint8_t> take(std::uint32_t n) {
-        auto s = d_.subspan(pos_, n);
-        pos_ += n;
-        return s;
-    }
-    std::size_t left() const { return d_.size() - pos_; }
+    std::span<const std::uint8_t> take(std::uint32_t n) { return c_.bytes(n); }
+    std::size_t left() const { return c_.remaining(); }
 
   private:
-    std::span<const std::uint8_t> d_;
-    std::size_t pos_ = 0;
+    ByteCursor c_;
 };
 
 SmfError readTrack(std::span<const std::uint8_t> chunk, int track, std::vector<RawEvent> &out,
@@ -86,7 +80,7 @@ SmfError readTrack(std::span<const std::uint8_t> chunk, int track, std::vector<R
             if (r.left() < len) return SmfError::TruncatedEvent;
             auto body = r.take(len);
             if (type == 0x51 && len >= 3) {
-                std::uint32_t tempo = body[0] << 16 | body[1] << 8 | body[2];
+                std::uint32_t tempo = ByteCursor(body).be24();
                 out.push_back({tick, tempo ? tempo : 1, {}, order++});
             }
             if (type == 0x2F) break;  // end of track
@@ -160,11 +154,12 @@ const char *smfErrorText(SmfError e) {
 SmfError parseSmf(std::span<const std::uint8_t> d, MidiSong &song) {
     song = {};
     if (d.size() < 8 || std::memcmp(d.data(), "MThd", 4) != 0) return SmfError::NoHeader;
-    std::uint32_t hlen = be32(d.data() + 4);
+    ByteCursor header(d, 4);
+    std::uint32_t hlen = header.be32();
     if (hlen < 6 || d.size() - 8 < hlen) return SmfError::BadHeader;
-    int format = d[8] << 8 | d[9];
-    int tracks = d[10] << 8 | d[11];
-    std::uint16_t division = static_cast<std::uint16_t>(d[12] << 8 | d[13]);
+    int format = header.be16();
+    int tracks = header.be16();
+    std::uint16_t division = header.be16();
     if (format > 1) return SmfError::BadFormat;
     if (tracks == 0) return SmfError::NoTracks;
     if (format == 0) tracks = 1;
@@ -185,21 +180,18 @@ SmfError parseSmf(std::span<const std::uint8_t> d, MidiSong &song) {
     std::vector<RawEvent> raw;
     std::uint64_t endTick = 0;
     std::uint32_t order = 0;
-    std::size_t pos = 8 + hlen;
+    ByteCursor chunks(d, 8 + hlen);
     int found = 0;
     while (found < tracks) {
-        if (d.size() - pos < 8) return found ? SmfError::MissingTrack : SmfError::NoTracks;
-        std::uint32_t len = be32(d.data() + pos + 4);
-        bool isTrack = std::memcmp(d.data() + pos, "MTrk", 4) == 0;
-        pos += 8;
-        if (d.size() - pos < len) return SmfError::TruncatedTrack;
+        if (chunks.remaining() < 8) return found ? SmfError::MissingTrack : SmfError::NoTracks;
+        bool isTrack = std::memcmp(chunks.bytes(4).data(), "MTrk", 4) == 0;
+        std::uint32_t len = chunks.be32();
+        if (chunks.remaining() < len) return SmfError::TruncatedTrack;
+        auto body = chunks.bytes(len);
         if (isTrack) {
-            if (auto e = readTrack(d.subspan(pos, len), found, raw, endTick, order);
-                e != SmfError::None)
-                return e;
+            if (auto e = readTrack(body, found, raw, endTick, order); e != SmfError::None) return e;
             ++found;
         }  // chunks of other types are skipped
-        pos += len;
     }
     std::stable_sort(raw.begin(), raw.end(), [](const RawEvent &a, const RawEvent &b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
