@@ -293,7 +293,7 @@ TEST_P(DiscSets, MixImagesAndFoldersAndChangeDiscs) {
     dos().close(h);
     // Without a label given, a set's folders are named after the first folder.
     HostOptions options;
-    options.drives.push_back({'E', {iso().string(), two.string()}, std::nullopt});
+    options.drives.push_back({'E', {iso().string(), two.string()}, std::nullopt, std::nullopt});
     std::string error;
     ASSERT_TRUE(setUpDrives(*machine_, options, error)) << error;
     EXPECT_EQ(dos().volumeLabel('E'), kLabel);
