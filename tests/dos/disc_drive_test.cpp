@@ -138,15 +138,11 @@ TEST_P(DiscDrive, AReadPastTheEndOfTheDiscIsAReadFault) {
     dos().close(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DiscDrive,
-                         ::testing::Values(DiscKind::Folder, DiscKind::Iso, DiscKind::BinCue,
-                                           DiscKind::BinCueMode2),
-                         kindName);
-
-// Behaviour only an image has: writes refused, lying records, bad cue sheets.
-using DiscImageDrive = DiscDrive;
-
-TEST_P(DiscImageDrive, TakesNoWrites) {
+TEST_P(DiscDrive, TakesNoWrites) {
+    // A CD-ROM drive refuses writes; an image does even when the drive is
+    // made writable.
+    if (GetParam() != DiscKind::Folder) dos().setReadOnly('D', false);
+    EXPECT_TRUE(dos().readOnly('D'));
     std::uint16_t h = 0;
     EXPECT_EQ(dos().open("D:\\README.TXT", kOpenReadWrite, h), doserr::kAccessDenied);
     EXPECT_EQ(dos().open("D:\\README.TXT", kOpenWrite, h), doserr::kAccessDenied);
@@ -164,6 +160,14 @@ TEST_P(DiscImageDrive, TakesNoWrites) {
     EXPECT_TRUE(attrib & kAttrReadOnly);
     EXPECT_EQ(readFile("D:\\README.TXT"), "hello disc\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DiscDrive,
+                         ::testing::Values(DiscKind::Folder, DiscKind::Iso, DiscKind::BinCue,
+                                           DiscKind::BinCueMode2),
+                         kindName);
+
+// Behaviour only an image has: ISO 9660 names, lying records, bad cue sheets.
+using DiscImageDrive = DiscDrive;
 
 TEST_P(DiscImageDrive, ShowsTheIso9660NamesNotJolietOrRockRidge) {
     put("TORVA1/LongFileName.txt", "long");
