@@ -72,6 +72,9 @@ if command -v xorriso >/dev/null; then
   printf 'deep' >"$tmp/d/TORVA1/SUB/DEEP.DAT"
   xorriso -as mkisofs -quiet -no-pad -V FUZZDISC -o "$out/disc_image/small.iso" "$tmp/d" \
     >/dev/null 2>&1
+  printf 'long' >"$tmp/d/TORVA1/LongFileName.txt"
+  xorriso -as mkisofs -quiet -no-pad -R -J -V FUZZDISC -o "$out/disc_image/names.iso" "$tmp/d" \
+    >/dev/null 2>&1
   rm -rf "$tmp"
 fi
 exit 0

@@ -115,7 +115,7 @@ int list() {
     std::error_code ec;
     std::vector<fs::path> found;
     for (fs::directory_iterator it(games, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_directory()) found.push_back(it->path());
+        if (std::error_code e2; it->is_directory(e2)) found.push_back(it->path());
     std::sort(found.begin(), found.end());
     if (found.empty()) {
         std::printf("No game is installed yet (in %s).\n", games.c_str());

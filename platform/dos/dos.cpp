@@ -122,7 +122,7 @@ void Dos::setReadOnly(char letter, bool readOnly) {
 }
 bool Dos::readOnly(char letter) const {
     const Drive *d = drive(letter);
-    return d && d->readOnly;
+    return d && (d->readOnly || isImageDisc(*d, d->disc));  // an image never takes writes
 }
 
 bool Dos::isImageDisc(const Drive &d, std::size_t index) {

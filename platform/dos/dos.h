@@ -82,6 +82,7 @@ class Dos : public Device {
     std::string discError(char letter, std::size_t index);
     // A read-only drive refuses every create, write, delete, rename and
     // directory creation or removal with "Access denied", as a CD-ROM does.
+    // A disc image in the drive is read-only whatever is set here.
     void setReadOnly(char letter, bool readOnly);
     bool readOnly(char letter) const;
     void unmount(char letter);

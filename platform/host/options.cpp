@@ -202,6 +202,8 @@ std::string hostOptionsHelp(const std::string &program) {
            "                                the CD-ROM drives (D: unless the machine profile says\n"
            "                                otherwise) and every disc set are read-only,\n"
            "                                other drives writable, unless :ro or :rw says\n"
+           "                                so; a disc may also be a CD-ROM image (.iso, or a\n"
+           "                                .cue with its .bin): read-only, with its own label\n"
            "  --machine=FILE                the machine profile (see docs/machine-profile.md)\n"
            "  --headless                    no window: run as fast as the CPU allows\n"
            "  --build=4.31|4.32             the player build to behave as (default 4.32)\n"

@@ -49,11 +49,12 @@ inline bool haveXorriso() {
     return std::system("command -v xorriso >/dev/null 2>&1") == 0;
 }
 
-// Makes an ISO 9660 image of `dir` with volume label `label`.
+// Makes an ISO 9660 image of `dir` with volume label `label` (and more
+// mkisofs options, such as -R -J for Rock Ridge and Joliet names).
 inline bool makeIso(const std::filesystem::path &dir, const std::string &label,
-                    const std::filesystem::path &iso) {
-    std::string cmd = "xorriso -as mkisofs -quiet -V '" + label + "' -o '" + iso.string() + "' '" +
-                      dir.string() + "' >/dev/null 2>&1";
+                    const std::filesystem::path &iso, const std::string &options = "") {
+    std::string cmd = "xorriso -as mkisofs -quiet " + options + " -V '" + label + "' -o '" +
+                      iso.string() + "' '" + dir.string() + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 
@@ -184,10 +185,11 @@ class DiscDrive : public ::testing::TestWithParam<DiscKind> {
     std::filesystem::path iso() const { return root_ / "disc.iso"; }
     // (Re)mounts drive D: from the disc folder, building the image if need be;
     // `edit` changes the image's bytes first.
-    void mountDisc(const std::function<void(std::string &)> &edit = {}) {
+    void mountDisc(const std::function<void(std::string &)> &edit = {},
+                   const std::string &options = "") {
         std::filesystem::path what = disc_;
         if (GetParam() != DiscKind::Folder) {
-            ASSERT_TRUE(makeIso(disc_, kLabel, iso()));
+            ASSERT_TRUE(makeIso(disc_, kLabel, iso(), options));
             if (edit) {
                 std::string bytes = readAll(iso());
                 edit(bytes);

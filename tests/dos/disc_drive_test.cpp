@@ -138,15 +138,11 @@ TEST_P(DiscDrive, AReadPastTheEndOfTheDiscIsAReadFault) {
     dos().close(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DiscDrive,
-                         ::testing::Values(DiscKind::Folder, DiscKind::Iso, DiscKind::BinCue,
-                                           DiscKind::BinCueMode2),
-                         kindName);
-
-// Behaviour only an image has: writes refused, lying records, bad cue sheets.
-using DiscImageDrive = DiscDrive;
-
-TEST_P(DiscImageDrive, TakesNoWrites) {
+TEST_P(DiscDrive, TakesNoWrites) {
+    // A CD-ROM drive refuses writes; an image does even when the drive is
+    // made writable.
+    if (GetParam() != DiscKind::Folder) dos().setReadOnly('D', false);
+    EXPECT_TRUE(dos().readOnly('D'));
     std::uint16_t h = 0;
     EXPECT_EQ(dos().open("D:\\README.TXT", kOpenReadWrite, h), doserr::kAccessDenied);
     EXPECT_EQ(dos().open("D:\\README.TXT", kOpenWrite, h), doserr::kAccessDenied);
@@ -163,6 +159,24 @@ TEST_P(DiscImageDrive, TakesNoWrites) {
     ASSERT_EQ(dos().attributes("D:\\README.TXT", attrib), 0);
     EXPECT_TRUE(attrib & kAttrReadOnly);
     EXPECT_EQ(readFile("D:\\README.TXT"), "hello disc\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DiscDrive,
+                         ::testing::Values(DiscKind::Folder, DiscKind::Iso, DiscKind::BinCue,
+                                           DiscKind::BinCueMode2),
+                         kindName);
+
+// Behaviour only an image has: ISO 9660 names, lying records, bad cue sheets.
+using DiscImageDrive = DiscDrive;
+
+TEST_P(DiscImageDrive, ShowsTheIso9660NamesNotJolietOrRockRidge) {
+    put("TORVA1/LongFileName.txt", "long");
+    put("TORVA1/lower.txt", "low");
+    mountDisc({}, "-R -J");
+    EXPECT_EQ(names("D:\\TORVA1\\*.TXT", 0),
+              (std::vector<std::string>{"LONGFILE.TXT 4", "LOWER.TXT 3"}));
+    EXPECT_EQ(readFile("D:\\TORVA1\\LONGFILE.TXT"), "long");
+    EXPECT_EQ(readFile("D:\\TORVA1\\SUB\\DEEP.DAT"), "deep");
 }
 
 TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {

@@ -3,7 +3,8 @@
 # no disc are one line each with status 2; the main route played from the
 # images into a fresh installation gives the frame hashes of the folder-based
 # demo (demo/play.sh); a mixed set of images and a folder plays the same; a
-# second run goes straight to play and keeps what the installation holds.
+# second run (discs in any order) goes straight to play and keeps what the
+# installation holds.
 #   play_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -47,10 +48,12 @@ play() { # hashes-file discs...
     "--frame-hashes=$hashes" >"$work/play.txt" 2>&1 || { cat "$work/play.txt"; fail "qvx-play $*"; }
 }
 
-# The folder-based demo, then the images in any order into a fresh installation.
+# The folder-based demo, then the images into a fresh installation.
 QVX_BUILD_DIR=$build QVX_DEMO_WORK=$work/demo "$root/demo/play.sh" --headless \
   "--frame-hashes=$work/folders.txt" >"$work/demo.txt" 2>&1 || { cat "$work/demo.txt"; fail "play.sh"; }
-play "$work/images.txt" "$iso/QVXDEMO3.iso" "$iso/QVXDEMO1.iso" "$iso/QVXDEMO2.iso"
+# As `./qvx play build/demo/iso/*.iso --headless` runs it (after building).
+QVX_BUILD_DIR=$build "$root/scripts/play.sh" "$iso"/*.iso --headless \
+  "--frame-hashes=$work/images.txt" >"$work/play.txt" 2>&1 || { cat "$work/play.txt"; fail "qvx play"; }
 grep -q "installing QVXDEMO" "$work/play.txt" || fail "the first run did not install"
 [ -s "$work/folders.txt" ] || fail "no frame hashes from the folder-based demo"
 cmp -s "$work/folders.txt" "$work/images.txt" || fail "the images' frame hashes differ from the folders'"
@@ -60,7 +63,7 @@ c=$XDG_DATA_HOME/qvx/games/QVXDEMO
 # Later runs play straight away and keep the installation's files; a disc
 # may be a folder among images.
 echo "kept" >"$c/GAMES/TORVA/MYSAVE.DAT"
-play "$work/mixed.txt" "$iso/QVXDEMO1.iso" "$build/demo/disc2" "$iso/QVXDEMO3.iso"
+play "$work/mixed.txt" "$iso/QVXDEMO3.iso" "$build/demo/disc2" "$iso/QVXDEMO1.iso"
 ! grep -q "installing" "$work/play.txt" || fail "the second run installed again"
 cmp -s "$work/folders.txt" "$work/mixed.txt" || fail "a mixed set's frame hashes differ"
 [ "$(cat "$c/GAMES/TORVA/MYSAVE.DAT")" = kept ] || fail "the installation lost a file"
