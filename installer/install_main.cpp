@@ -339,10 +339,12 @@ int InstallMain(int, char **) {
                 write = AskGameDir() == 1;
         }
         if (write && !WriteConfig()) S.ExitMessage = 0;
-        if (S.InstallLog) {
-            vpc::dosFclose(S.InstallLog);
-            S.InstallLog = nullptr;
-        }
+    }
+    // The log of directories made stays whichever way the run ends, so that
+    // a de-installation can remove them.
+    if (S.InstallLog) {
+        vpc::dosFclose(S.InstallLog);
+        S.InstallLog = nullptr;
     }
     FreeBuffers();
     vpc::biosSetVideoMode(0x03);

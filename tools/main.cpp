@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/build/movie_build.h"
 #include "tools/check/movie_check.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/installer/installer_tool.h"
@@ -29,6 +30,8 @@ const Command kCommands[] = {
     {"bnk", qvxtool::bnkCommand},
     {"midi", qvxtool::midiCommand},
     {"check", check::CheckCommand},
+    {"build", tools::BuildCommand},
+    {"new", tools::NewCommand},
     {"dcb", qvxtool::DcbCommand},
     {"font", qvxtool::FontCommand},
     {"instdata", qvxtool::InstDataCommand},

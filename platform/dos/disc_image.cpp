@@ -40,6 +40,9 @@ namespace {
 constexpr std::uint32_t kSector = ISO_BLOCKSIZE;
 // No directory of a CD-ROM comes near this; a record claiming more lies.
 constexpr std::uint32_t kMaxDirectoryBytes = 4u << 20;
+// ISO 9660 nests folders 8 deep; deeper paths are only met through folders
+// that point back at their parents, and each level costs libcdio a walk.
+constexpr std::size_t kMaxDepth = 32;
 
 // libcdio reports through a global log; its warnings about a damaged image
 // are answered by the caller's error, so they are kept out of the console.
@@ -221,6 +224,7 @@ std::optional<std::vector<DiscEntry>> DiscImage::readDirectory(const std::string
 }
 
 const std::vector<DiscEntry> *DiscImage::list(const std::vector<std::string> &dir) {
+    if (dir.size() > kMaxDepth) return nullptr;
     const std::string key = dirKey(dir);
     if (auto it = dirs_.find(key); it != dirs_.end())
         return it->second.entries ? &*it->second.entries : nullptr;

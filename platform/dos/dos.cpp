@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/dos/dos_crt.h"
@@ -110,7 +111,19 @@ void Dos::mount(char letter, std::vector<fs::path> folders, std::string label) {
         d.images[i] = DiscImage::open(d.folders[i], error);
         d.imageErrors[i] = error;
     }
+    const MachineProfile &p = machine_.profile();
+    const bool cdrom =
+        letter >= p.cdromFirst && static_cast<unsigned>(letter - p.cdromFirst) < p.cdromCount;
+    d.readOnly = cdrom || d.folders.size() > 1;
     drives_[letter] = std::move(d);
+}
+
+void Dos::setReadOnly(char letter, bool readOnly) {
+    if (Drive *d = drive(letter)) d->readOnly = readOnly;
+}
+bool Dos::readOnly(char letter) const {
+    const Drive *d = drive(letter);
+    return d && d->readOnly;
 }
 
 bool Dos::isImageDisc(const Drive &d, std::size_t index) {
@@ -264,24 +277,43 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
     if (!d) return doserr::kPathNotFound;
     if (std::uint16_t e = awaitReady(p.drive, writing)) return e;
     d = drive(p.drive);
-    std::vector<std::string> parts = p.rooted ? std::vector<std::string>{} : splitCwd(d->cwd);
-    for (auto &c : p.parts) {
-        if (c == "..") {
+    if (writing && d->readOnly) return doserr::kAccessDenied;
+    // Each component as DOS makes it and as it was typed: a host entry of the
+    // typed name is found first (files of the host with longer names), then
+    // the DOS name, which is also the name a new file gets.
+    struct Part {
+        std::string name, given;
+    };
+    std::vector<Part> parts;
+    if (!p.rooted)
+        for (auto &c : splitCwd(d->cwd)) parts.push_back({c, c});
+    for (std::size_t i = 0; i < p.parts.size(); ++i) {
+        if (p.parts[i] == "..") {
             if (parts.empty()) return doserr::kFileNotFound;  // above the drive's root
             parts.pop_back();
         } else {
-            parts.push_back(c);
+            parts.push_back({p.parts[i], p.given[i]});
         }
     }
-    if (d->images[d->disc])
-        return resolveOnImage(*d->images[d->disc], p.drive, parts, out, writing);
+    if (d->images[d->disc]) {
+        // An image holds DOS names only.
+        std::vector<std::string> names;
+        for (const Part &part : parts) names.push_back(part.name);
+        return resolveOnImage(*d->images[d->disc], p.drive, names, out, writing);
+    }
+    auto lookUp = [](const fs::path &dir, const Part &part) {
+        std::optional<fs::path> e;
+        if (part.given != part.name) e = findEntry(dir, part.given);
+        if (!e && !part.name.empty()) e = findEntry(dir, part.name);
+        return e;
+    };
     const fs::path &root = d->folders[d->disc];
     out = {};
     out.drive = p.drive;
     fs::path cur = root;
     std::error_code ec;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto e = findEntry(cur, parts[i]);
+        auto e = lookUp(cur, parts[i]);
         if (!e || !fs::is_directory(*e, ec)) return doserr::kPathNotFound;
         cur = *e;
     }
@@ -291,14 +323,16 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
         return 0;
     }
     if (!isInside(root, cur)) return doserr::kFileNotFound;
-    if (auto e = findEntry(cur, parts.back())) {
+    if (auto e = lookUp(cur, parts.back())) {
         out.host = *e;
         out.exists = fs::exists(*e, ec);
         if (!out.exists) return doserr::kFileNotFound;  // a dangling link
         out.isDirectory = fs::is_directory(*e, ec);
         if (!isInside(root, *e)) return doserr::kFileNotFound;
+    } else if (parts.back().name.empty()) {
+        return doserr::kPathNotFound;  // a name DOS cannot make ("A.B.C")
     } else {
-        out.host = cur / parts.back();
+        out.host = cur / parts.back().name;
     }
     return 0;
 }
@@ -321,6 +355,9 @@ std::uint16_t Dos::resolveOnImage(DiscImage &img, char letter,
         auto e = img.find(std::vector<std::string>(parts.begin(), parts.begin() + i + 1));
         if (!e || !e->isDirectory) return doserr::kPathNotFound;
     }
+    // A folder whose records cannot be read holds nothing to find.
+    if (!img.list(std::vector<std::string>(parts.begin(), parts.end() - 1)))
+        return doserr::kPathNotFound;
     if (auto e = img.find(parts)) {
         out.exists = true;
         out.isDirectory = e->isDirectory;
@@ -356,8 +393,19 @@ std::uint16_t Dos::open(std::string_view path, std::uint8_t mode, std::uint16_t 
     mode &= 3;
     if (mode > kOpenReadWrite) return doserr::kInvalidAccess;
     Resolved r;
-    if (std::uint16_t e = resolve(path, r, mode != kOpenRead)) return e;
-    if (!r.exists) return doserr::kFileNotFound;
+    std::uint16_t e = resolve(path, r, mode != kOpenRead);
+    if (!e && !r.exists) e = doserr::kFileNotFound;
+    if (e == doserr::kFileNotFound || e == doserr::kPathNotFound) {
+        DosPath p;
+        if (parseDosPath(path, currentDrive_, p)) {
+            std::string cwd;
+            if (!p.rooted) currentDirectory(p.drive, cwd);
+            lastMissing_ = std::string(1, p.drive) + ":\\" + cwd + (cwd.empty() ? "" : "\\");
+            for (std::size_t i = 0; i < p.parts.size(); ++i)
+                lastMissing_ += (i ? "\\" : "") + p.parts[i];
+        }
+    }
+    if (e) return e;
     if (r.isDirectory) return doserr::kAccessDenied;
     if (r.image) {
         OpenFile f;
@@ -463,6 +511,7 @@ std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t c
     if (f.mode == kOpenRead || f.image) return doserr::kAccessDenied;
     if (std::uint16_t e = awaitReady(f.drive, true)) return e;
     Drive *d = drive(f.drive);
+    if (d->readOnly) return doserr::kAccessDenied;
     std::size_t want = count;
     if (d->freeSpace) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *d->freeSpace));
     if (count == 0) {
@@ -614,6 +663,7 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
             return doserr::kPathNotFound;  // a directory whose records cannot be read
         }
     } else if (attrib != kAttrVolume) {
+        const bool discDrive = readOnly(r.drive);
         std::vector<FindRecord> found;
         std::error_code ec;
         for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
@@ -630,7 +680,8 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
             if (!matchesPattern(mask, upper)) continue;
             FindRecord f;
             f.attrib = isDir ? kAttrDirectory : kAttrArchive;
-            if (!isDir && ::access(it->path().c_str(), W_OK) != 0) f.attrib |= kAttrReadOnly;
+            if (!isDir && (discDrive || ::access(it->path().c_str(), W_OK) != 0))
+                f.attrib |= kAttrReadOnly;
             f.size = isDir ? 0
                            : static_cast<std::uint32_t>(
                                  std::min<std::uintmax_t>(it->file_size(e2), 0xFFFFFFFFu));
@@ -738,9 +789,10 @@ std::uint16_t Dos::rename(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
     if (!a.exists) return doserr::kFileNotFound;
-    if (std::uint16_t e = resolve(to, b, true))
+    if (std::uint16_t e = resolve(to, b, false))
         return e == doserr::kFileNotFound ? doserr::kAccessDenied : e;
     if (a.drive != b.drive) return doserr::kNotSameDevice;
+    if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.exists && b.host != a.host) return doserr::kAccessDenied;
     std::error_code ec;
     fs::rename(a.host, b.host, ec);
@@ -751,9 +803,10 @@ std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
     if (!a.exists || a.isDirectory) return doserr::kFileNotFound;
-    if (std::uint16_t e = resolve(to, b, true))
+    if (std::uint16_t e = resolve(to, b, false))
         return e == doserr::kFileNotFound ? doserr::kAccessDenied : e;
     if (a.drive != b.drive) return doserr::kNotSameDevice;
+    if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.isDirectory) return doserr::kAccessDenied;
     std::error_code ec;
     fs::rename(a.host, b.host,
@@ -767,7 +820,8 @@ std::uint16_t Dos::attributes(std::string_view path, std::uint8_t &attrib) {
     if (std::uint16_t e = resolve(path, r, false)) return e;
     if (!r.exists) return doserr::kFileNotFound;
     attrib = r.isDirectory ? kAttrDirectory : kAttrArchive;
-    if (!r.isDirectory && (r.image || ::access(r.host.c_str(), W_OK) != 0)) attrib |= kAttrReadOnly;
+    if (!r.isDirectory && (r.image || readOnly(r.drive) || ::access(r.host.c_str(), W_OK) != 0))
+        attrib |= kAttrReadOnly;
     return 0;
 }
 
@@ -826,7 +880,16 @@ bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
         if (map.label) {
             label = *map.label;
         } else {
-            fs::path f = fs::path(map.folders.front()).lexically_normal();
+            // The first folder names the drive; images have labels of their own.
+            std::string first = map.folders.front();
+            for (const std::string &name : map.folders) {
+                std::error_code ec;
+                if (!isDiscImageName(name) || fs::is_directory(name, ec)) {
+                    first = name;
+                    break;
+                }
+            }
+            fs::path f = fs::path(first).lexically_normal();
             std::string name = f.filename().string();
             if (name.empty()) name = f.parent_path().filename().string();
             if (name.empty() || name == "." || name == "..") {
@@ -836,6 +899,13 @@ bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
             label = upperCase(name);
         }
         d.mount(map.letter, folders, label);
+        if (map.readOnly) d.setReadOnly(map.letter, *map.readOnly);
+        // An image that cannot be read is a disc that is not ready; the
+        // user hears why once, here.
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            if (std::string why = d.discError(map.letter, i); !why.empty())
+                std::fprintf(stderr, "qvx: drive %c: disc %zu: %s\n", map.letter, i + 1,
+                             why.c_str());
         if (map.letter == 'C') haveC = true;
     }
     if (!haveC) {

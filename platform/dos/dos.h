@@ -73,10 +73,16 @@ class Dos : public Device {
     // that is an `.iso` or `.cue` file is a CD-ROM image: read-only, with
     // the volume label of its primary volume descriptor. An image that
     // cannot be read makes its disc "not ready" while it is in the drive.
+    // A disc set and a drive the machine has as a CD-ROM drive are
+    // read-only; any other drive is writable (setReadOnly changes that).
     void mount(char letter, std::vector<std::filesystem::path> folders, std::string label);
     // Why disc `index` of the drive cannot be read (empty when it can, or
     // when it is a folder).
     std::string discError(char letter, std::size_t index);
+    // A read-only drive refuses every create, write, delete, rename and
+    // directory creation or removal with "Access denied", as a CD-ROM does.
+    void setReadOnly(char letter, bool readOnly);
+    bool readOnly(char letter) const;
     void unmount(char letter);
     bool mounted(char letter) const;
     // Puts disc `index` of the drive's set in the drive.
@@ -125,6 +131,9 @@ class Dos : public Device {
     std::uint16_t seek(std::uint16_t handle, std::int32_t offset, int origin,
                        std::uint32_t &position);
     std::uint16_t close(std::uint16_t handle);
+    // The full DOS path of the last file an open could not find ("" when none),
+    // for the host to name when a program ends for want of it.
+    const std::string &lastMissingFile() const { return lastMissing_; }
     std::uint16_t fileLength(std::uint16_t handle, std::uint32_t &length);
     int openHandles() const;
     // Closes every file handle, as DOS does when a program ends.
@@ -172,6 +181,7 @@ class Dos : public Device {
         int readFaults = 0;
         std::optional<std::uint64_t> freeSpace;
         bool ready = true;
+        bool readOnly = false;
     };
     struct OpenFile {
         int fd = -1;
@@ -224,6 +234,7 @@ class Dos : public Device {
     CriticalHandler handler_;
     int streamDepth_ = 0;
     bool pendingAbort_ = false;
+    std::string lastMissing_;
 };
 
 // The DOS of the current machine.

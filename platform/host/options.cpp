@@ -29,18 +29,33 @@ std::vector<std::string> split(const std::string &s, char sep) {
     return parts;
 }
 
-// --drive=L:FOLDER[,FOLDER...][@LABEL]
+// Takes a trailing ":ro" or ":rw" off `s`.
+void takeAccessSuffix(std::string &s, DriveMapping &d) {
+    if (d.readOnly || s.size() < 3) return;
+    const std::string tail = s.substr(s.size() - 3);
+    if (tail != ":ro" && tail != ":rw") return;
+    d.readOnly = tail == ":ro";
+    s.resize(s.size() - 3);
+}
+
+// --drive=L:FOLDER[,FOLDER...][@LABEL][:ro|:rw]
 bool parseDrive(const std::string &v, DriveMapping &d, std::string &err) {
     if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != ':') {
-        err = "--drive expects L:FOLDER[@LABEL], got '" + v + "'";
+        err = "--drive expects L:FOLDER[@LABEL][:ro|:rw], got '" + v + "'";
         return false;
     }
     d.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
     std::string rest = v.substr(2);
+    takeAccessSuffix(rest, d);
     auto at = rest.rfind('@');
     if (at != std::string::npos) {
         d.label = rest.substr(at + 1);
         rest = rest.substr(0, at);
+    }
+    takeAccessSuffix(rest, d);
+    if (rest.empty()) {
+        err = "--drive names no folder in '" + v + "'";
+        return false;
     }
     d.folders = split(rest, ',');
     for (auto &f : d.folders)
@@ -143,8 +158,8 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             o.captureAudio = value;
         } else if (name == "scale") {
             if (!need()) break;
-            if (value != "smooth" && value != "integer") {
-                out.error = "--scale expects smooth or integer, got '" + value + "'";
+            if (value != "sharp" && value != "smooth" && value != "integer") {
+                out.error = "--scale expects sharp, smooth or integer, got '" + value + "'";
                 break;
             }
             o.scale = value;
@@ -181,9 +196,12 @@ std::string hostOptionsHelp(const std::string &program) {
     return "Usage: " + program +
            " [HOST OPTIONS] [PROGRAM ARGUMENTS]\n"
            "Host options (they come first and are not passed to the program):\n"
-           "  --drive=L:FOLDER[,FOLDER...][@LABEL]  map drive L: to a host folder (a disc set\n"
-           "                                when several folders are given); the volume label\n"
-           "                                defaults to the folder's name in upper case\n"
+           "  --drive=L:FOLDER[,FOLDER...][@LABEL][:ro|:rw]  map drive L: to a host folder (a\n"
+           "                                disc set when several folders are given); the volume\n"
+           "                                label defaults to the folder's name in upper case;\n"
+           "                                the CD-ROM drives (D: unless the machine profile says\n"
+           "                                otherwise) and every disc set are read-only,\n"
+           "                                other drives writable, unless :ro or :rw says\n"
            "  --machine=FILE                the machine profile (see docs/machine-profile.md)\n"
            "  --headless                    no window: run as fast as the CPU allows\n"
            "  --build=4.31|4.32             the player build to behave as (default 4.32)\n"
@@ -205,7 +223,8 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
            "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter toggles)\n"
            "  --no-mouse                    the machine has no mouse (and no mouse driver)\n"
-           "  --scale=smooth|integer        picture scaling in the window (default smooth)\n"
+           "  --scale=sharp|smooth|integer  picture scaling in the window (default: the\n"
+           "                                settings file's, else smooth)\n"
            "  --help                        this text\n"
            "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
 }

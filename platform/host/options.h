@@ -14,6 +14,7 @@ struct DriveMapping {
     std::vector<std::string>
         folders;  // a disc set: the first is mounted, the others follow on disc changes
     std::optional<std::string> label;  // volume label; defaults to the folder's name in upper case
+    std::optional<bool> readOnly;  // :ro / :rw; by default a CD-ROM drive or disc set is read-only
 };
 
 struct HostOptions {
@@ -32,7 +33,7 @@ struct HostOptions {
     std::string soundFont;                 // --soundfont=FILE
     bool fullscreen = false;               // --fullscreen
     bool mouse = true;                     // --no-mouse: no mouse driver installed
-    std::string scale = "smooth";          // --scale=smooth|integer
+    std::string scale;                     // --scale=sharp|smooth|integer; empty: not given
     std::string record;                    // --record=FILE.mkv|FILE.mp4
     bool recordRaw = false;                // --record-size=raw (default aspect)
     std::string recordCodec;               // --record-codec=ffv1|h264 (default by file type)

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "platform/host/headless/script.h"
+#include "platform/host/menu/save_file.h"
+#include "platform/host/menu/save_slots.h"
 
 namespace vpc {
 namespace {
-QuickSaveHook g_save, g_load;
+GameSaveHooks g_hooks;
+std::function<SavePicture()> g_picture;
 std::string g_failure;
 
 std::optional<ScriptAction> parseSlot(const std::vector<std::string> &args, std::string &expected,
@@ -29,28 +32,44 @@ std::optional<ScriptAction> parseSlot(const std::vector<std::string> &args, std:
 }
 }  // namespace
 
-void setQuickSaveHooks(QuickSaveHook save, QuickSaveHook load) {
-    g_save = std::move(save);
-    g_load = std::move(load);
+void setGameSaveHooks(GameSaveHooks hooks) {
+    g_hooks = std::move(hooks);
+}
+const GameSaveHooks &gameSaveHooks() {
+    return g_hooks;
 }
 
+void setSavePictureSource(std::function<SavePicture()> source) {
+    g_picture = std::move(source);
+}
+SavePicture currentSavePicture() {
+    return g_picture ? g_picture() : SavePicture{};
+}
+
+bool quickSave(int slot, std::string &message) {
+    SaveSlots slots(saveDirectory(), g_hooks);
+    const bool saved = slots.quickSave(slot, currentSavePicture(), message);
+    g_failure = saved ? std::string() : message;
+    return saved;
+}
+bool quickLoad(int slot, std::string &message) {
+    SaveSlots slots(saveDirectory(), g_hooks);
+    return slots.load(slot, message);
+}
 bool quickSave(int slot) {
-    g_failure.clear();
-    return g_save && g_save(slot);
+    std::string message;
+    return quickSave(slot, message);
 }
-
-void setQuickSaveFailure(std::string why) {
-    g_failure = std::move(why);
+bool quickLoad(int slot) {
+    std::string message;
+    return quickLoad(slot, message);
 }
 
 const std::string &quickSaveFailure() {
     return g_failure;
 }
-bool quickLoad(int slot) {
-    return g_load && g_load(slot);
-}
 
-std::filesystem::path quickSavePath(int slot) {
+std::filesystem::path saveDirectory() {
     std::filesystem::path base;
     if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
         base = x;
@@ -58,7 +77,11 @@ std::filesystem::path quickSavePath(int slot) {
         base = std::filesystem::path(h) / ".local" / "share";
     else
         base = std::filesystem::temp_directory_path();
-    return base / "qvx" / "saves" / ("slot" + std::to_string(slot) + ".qvs");
+    return base / "qvx" / "saves";
+}
+
+std::filesystem::path quickSavePath(int slot) {
+    return saveDirectory() / ("slot" + std::to_string(slot) + ".qvs");
 }
 
 void registerQuickSaveScriptActions() {

@@ -1,29 +1,61 @@
-// Quick-save and quick-restore: a host feature (F5/F9 in the window, the
-// script actions "quicksave N" and "quickload N") that the game's code
-// carries out through hooks it installs.
+// Saving and restoring the game: a host feature (the menu's save and load
+// pages, F5/F9 in the window, the script actions "quicksave N" and
+// "quickload N") carried out through hooks the game's code installs. The
+// game keeps its own record of its state; the host keeps it in slot files
+// (platform/host/menu/save_file.h) with what the menu shows of it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vpc {
 
+struct FrameView;
+struct SavePicture;
+
 inline constexpr int kQuickSaveSlots = 9;
 
-using QuickSaveHook = std::function<bool(int slot)>;
+// What the host shows of a game record: the shot and the disc (1, 2, ...).
+struct SaveSummary {
+    std::string shot;
+    int disc = 0;
+};
 
-// The player installs these; without them the keys and actions do nothing.
-void setQuickSaveHooks(QuickSaveHook save, QuickSaveHook load);
+struct GameSaveHooks {
+    // The record of the running game; nothing when there is none yet.
+    std::function<std::optional<std::vector<std::uint8_t>>()> capture;
+    // Checks a record; nothing when it is not a whole record of this game.
+    std::function<std::optional<SaveSummary>(std::span<const std::uint8_t>)> describe;
+    // Asks for the game to go back to a record (already checked by describe).
+    std::function<bool(std::span<const std::uint8_t>)> restore;
+};
+
+// The player installs these; without them saving and loading do nothing.
+void setGameSaveHooks(GameSaveHooks hooks);
+const GameSaveHooks &gameSaveHooks();
+
+// The host that shows the screen sets where a save's picture comes from.
+void setSavePictureSource(std::function<SavePicture()> source);
+SavePicture currentSavePicture();
+
+// Save to / load from slot N (1 ... 9). `message` says what happened, in words
+// for the player ("Saved in slot 3", "Slot 2 is empty", ...).
+bool quickSave(int slot, std::string &message);
+bool quickLoad(int slot, std::string &message);
 bool quickSave(int slot);
 bool quickLoad(int slot);
 
-// Why the last quick-save failed ("disk full", "nothing to save yet"), set by
-// the hook; empty when it did not say.
-void setQuickSaveFailure(std::string why);
+// Why the last quickSave(slot) failed ("disk full", "nothing to save yet").
 const std::string &quickSaveFailure();
 
-// Where slot N is kept: $XDG_DATA_HOME/qvx/saves/slotN.qvs (or ~/.local/share/...).
+// Where the slots are kept: $XDG_DATA_HOME/qvx/saves (or ~/.local/share/...);
+// slot N is slotN.qvs there.
+std::filesystem::path saveDirectory();
 std::filesystem::path quickSavePath(int slot);
 
 // Registers the script actions quicksave N and quickload N.

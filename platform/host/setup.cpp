@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 
 #include "platform/dos/dos.h"
 #include "platform/host/headless/frame_capture.h"
@@ -17,10 +19,49 @@
 
 namespace vpc {
 
+namespace {
+
+// The drive whose folder is the host's current folder, or holds it, becomes
+// the current drive, in the directory that folder stands for: started in a
+// disc's folder, a program starts on that disc, as after typing "D:". The
+// innermost folder wins; C: keeps its place on a tie.
+void startInCurrentFolder(Dos &d) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path here = fs::weakly_canonical(fs::current_path(ec), ec);
+    if (ec) return;
+    char best = 0;
+    std::size_t bestDepth = 0;
+    fs::path bestRest;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (!d.mounted(letter)) continue;
+        const fs::path folder = fs::weakly_canonical(d.driveFolder(letter), ec);
+        if (ec || folder.empty()) continue;
+        const fs::path rest = here.lexically_relative(folder);
+        if (rest.empty() || *rest.begin() == "..") continue;
+        const std::size_t depth =
+            static_cast<std::size_t>(std::distance(folder.begin(), folder.end()));
+        if (best == 0 || depth > bestDepth || (depth == bestDepth && letter == 'C')) {
+            best = letter;
+            bestDepth = depth;
+            bestRest = rest;
+        }
+    }
+    if (best == 0 || d.setCurrentDrive(best) != 0) return;
+    std::string dir;
+    for (const fs::path &part : bestRest)
+        if (part != ".") dir += "\\" + part.string();
+    if (!dir.empty() && d.chdir(dir) != 0) d.chdir("\\");
+}
+
+}  // namespace
+
 bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     // Each module adds its set-up call here, in the order devices must come up.
     if (!setUpDrives(m, options, error)) return false;
-    if (!options.startDir.empty()) {
+    if (options.startDir.empty()) {
+        startInCurrentFolder(m.device<Dos>());
+    } else {
         // As a user would type "D:" and "CD \PATH" before starting the program.
         Dos &d = m.device<Dos>();
         const char letter =

@@ -1,12 +1,9 @@
 #include "player/shot/quicksave.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -32,7 +29,7 @@ struct Snapshot {
 };
 
 std::optional<Snapshot> g_snapshot;
-int g_pendingSlot = 0;
+std::optional<Snapshot> g_pending;  // a restore asked for, carried out between events
 bool g_restoring = false;
 
 char dataDriveLetter() {
@@ -86,21 +83,6 @@ bool decode(const std::vector<char> &in, Snapshot &s) {
     return true;
 }
 
-// The cause of a failed write, in a player's words.
-std::string writeFailure(int err) {
-    switch (err) {
-        case ENOSPC:
-        case EDQUOT:
-            return "disk full";
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return "no permission to write " + vpc::quickSavePath(1).parent_path().string();
-        default:
-            return err ? std::generic_category().message(err) : "write failed";
-    }
-}
-
 }  // namespace
 
 void QuickSnapshot(const Shot *shot) {
@@ -118,40 +100,22 @@ void QuickSnapshot(const Shot *shot) {
     g_snapshot = s;
 }
 
-bool QuickSaveSlot(int slot) {
-    if (!g_snapshot) {
-        vpc::setQuickSaveFailure("nothing to save yet");
-        return false;
-    }
-    auto path = vpc::quickSavePath(slot);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    auto tmp = path;
-    tmp += ".tmp";
+std::optional<std::vector<std::uint8_t>> QuickCapture() {
+    if (!g_snapshot) return std::nullopt;
     std::vector<char> bytes = encode(*g_snapshot);
-    {
-        errno = 0;
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            vpc::setQuickSaveFailure(writeFailure(errno));
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);  // the old save stays until the new one is whole
-    if (ec) {
-        vpc::setQuickSaveFailure(writeFailure(ec.value()));
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-bool QuickLoadRequest(int slot) {
-    if (!std::filesystem::exists(vpc::quickSavePath(slot))) return false;
-    g_pendingSlot = slot;
+std::optional<vpc::SaveSummary> QuickDescribe(std::span<const std::uint8_t> record) {
+    Snapshot s{};
+    if (!decode(std::vector<char>(record.begin(), record.end()), s)) return std::nullopt;
+    return vpc::SaveSummary{s.shot, s.disc + 1};
+}
+
+bool QuickRestoreRequest(std::span<const std::uint8_t> record) {
+    Snapshot s{};
+    if (!decode(std::vector<char>(record.begin(), record.end()), s)) return false;
+    g_pending = s;
     return true;
 }
 
@@ -160,13 +124,9 @@ bool QuickRestoring() {
 }
 
 void QuickLoadPoll() {
-    if (!g_pendingSlot) return;
-    int slot = g_pendingSlot;
-    g_pendingSlot = 0;
-    std::ifstream in(vpc::quickSavePath(slot), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Snapshot s{};
-    if (!decode(bytes, s)) return;  // a damaged slot changes nothing
+    if (!g_pending) return;
+    Snapshot s = *g_pending;
+    g_pending.reset();
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>()) dos->changeDisc(dataDriveLetter(), s.disc);
     std::memcpy(DataPath, s.dataPath, kDataPathSize);
     std::memcpy(ScoreStore, s.store, sizeof ScoreStore);
@@ -179,7 +139,7 @@ void QuickLoadPoll() {
 
 void InstallQuickSave() {
     g_snapshot.reset();
-    g_pendingSlot = 0;
+    g_pending.reset();
     g_restoring = false;
-    vpc::setQuickSaveHooks(QuickSaveSlot, QuickLoadRequest);
+    vpc::setGameSaveHooks({QuickCapture, QuickDescribe, QuickRestoreRequest});
 }

@@ -1,17 +1,25 @@
 // Quick-save: the game's state at the start of the running shot (score store,
 // return stack, the shot's name, the data path and the disc in the drive),
-// kept in a slot file of the user's, and restored by running that shot again
-// without its score script.
+// kept by the host in a slot file of the user's, and restored by running that
+// shot again without its score script.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/host/quick_save.h"
 #include "player/shot/shot.h"
 
 // The running shot has just become current: remember the state to save.
 void QuickSnapshot(const Shot *shot);
-// Writes the snapshot to a slot; false when there is none or it cannot be written.
-bool QuickSaveSlot(int slot);
-// Asks for a restore from a slot; it happens when the main loop next looks.
-bool QuickLoadRequest(int slot);
+// The snapshot as the record a save file holds; nothing before the first shot.
+std::optional<std::vector<std::uint8_t>> QuickCapture();
+// The shot and disc of a record; nothing when it is not a whole record.
+std::optional<vpc::SaveSummary> QuickDescribe(std::span<const std::uint8_t> record);
+// Asks for a restore of a record; it happens when the main loop next looks.
+bool QuickRestoreRequest(std::span<const std::uint8_t> record);
 // Carries out a pending restore. Called by the main loop between events.
 void QuickLoadPoll();
 // True while the shot being started is a restored one: its script is skipped.

@@ -90,6 +90,20 @@ TEST_F(Commands, PathsStayInsideTheirDrive) {
     EXPECT_FALSE(fs::exists(root_.parent_path() / "OUT.TXT"));
 }
 
+TEST_F(Commands, TheDiscCannotBeChangedFromABatchFile) {
+    put("d1/TITLE1.LBM", "picture");
+    put("c/WRITE.BAT",
+        "DEL D:\\TITLE1.LBM\r\nECHO a >D:\\TITLE1.LBM\r\nMD D:\\NEW\r\n"
+        "COPY C:\\WRITE.BAT D:\\\r\n");
+    vpc::runBatchFile("WRITE");
+    EXPECT_EQ(read("d1/TITLE1.LBM"), "picture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "d1"), {}), 1);
+    EXPECT_NE(console().find("Access denied\r\n"), std::string::npos) << console();
+    EXPECT_NE(console().find("File creation error\r\n"), std::string::npos) << console();
+    EXPECT_NE(console().find("Unable to create directory\r\n"), std::string::npos) << console();
+    EXPECT_NE(console().find("        0 file(s) copied\r\n"), std::string::npos) << console();
+}
+
 TEST_F(Commands, AMissingProgramAnswersAsDos) {
     EXPECT_EQ(vpc::runCommand("LOADPATS -iTORPATCH.INI"), 1);
     EXPECT_EQ(console(), "Bad command or file name\r\n");

@@ -45,6 +45,19 @@ TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
     expectScreen("end-quit-installation");
 }
 
+TEST_F(InstallerRun, QuitOnAReadOnlyDiscWarnsAndLeavesTheDiscAlone) {
+    discWritable_ = false;
+    const std::string old = "\r\n[PRODUCT]         TORVANEX\r\n";
+    put("d/TORVA.CFG", old);
+    EXPECT_EQ(run({"Up", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter",
+                   "Enter"}),
+              0);
+    EXPECT_EQ(read("d/TORVA.CFG"), old);
+    for (const auto &e : fs::directory_iterator(root_ / "d"))
+        EXPECT_EQ(e.path().filename().string().find('$'), std::string::npos) << e.path();
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+}
+
 TEST_F(InstallerRun, QuitWithoutAConfigurationAsksForTheGameDirectory) {
     const std::vector<std::string> quit = {"Down", "Down", "Down", "Down",
                                            "Down", "Down", "Down", "Enter"};
@@ -115,8 +128,7 @@ TEST_F(InstallerRun, InstalledDisk1StartsThePlayerOnTheFirstDisc) {
 }
 
 TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
-    put("d/LOADPATS.EXE", "stand-in");
-    put("d/TORPATCH.INI", "stand-in");
+    // The patch loader and its list come from the demo disc itself.
     vpc::MachineProfile p;
     p.soundCardId = 0xE023;
     p.soundCardIrq = 11;
@@ -159,6 +171,22 @@ TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
     EXPECT_STREQ(c.m_name, "UltraSound");
     EXPECT_EQ(c.Clone, 0);
     expectScreen("end-gravis");
+    // DISK1 runs the patch loader, which says it has nothing to do, then the player.
+    ASSERT_EQ(vpc::dos().setCurrentDrive('C'), 0);
+    ASSERT_EQ(vpc::dos().chdir("\\GAMES\\TORVA"), 0);
+    int played = 0;
+    auto player = [&](int, char **) { return ++played, 0; };
+    char name[] = "qvxrun", arg[] = "DISK1";
+    char *argv[] = {name, arg, nullptr};
+    const std::size_t mark = machine_->console().output().size();
+    EXPECT_EQ(vpc::BatchRunnerMain(2, argv, player), 0);
+    EXPECT_EQ(played, 1);
+    EXPECT_NE(machine_->console().output().find(
+                  "TORVA>LOADPATS -iTORPATCH.INI\r\n"
+                  "LOADPATS: the virtual UltraSound needs no patches loaded.\r\n",
+                  mark),
+              std::string::npos)
+        << machine_->console().output().substr(mark);
 }
 
 TEST_F(InstallerRun, NoneWithAGravisCardSkipsTheMidiQuestion) {

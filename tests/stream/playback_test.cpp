@@ -1,5 +1,6 @@
 // Pictures of encoded streams reach the screen as their source PNGs, at the
 // ticks their time codes give.
+#include "player/shot/scores.h"
 #include "stream_fixture.h"
 
 namespace streamtest {
@@ -145,6 +146,50 @@ TEST_F(Playback, SixteenColourPicturesFullAndStretched) {
     EXPECT_EQ(play(), 0);
     EXPECT_TRUE(frameAt(15)->pixels == render(img, 0, 0));
     EXPECT_TRUE(screen() == render(half, 0, 0, 2, 2, 2));
+}
+
+// Bars are cut to the visible picture, never running on into the other page,
+// and 16-colour streams draw them in the planar layout: each case's rectangle
+// and nothing else is in the bar's colour.
+TEST_F(Playback, ScoreBarsAreCutToThePictureInBothLayouts) {
+    struct Case {
+        int depth, x, y, thick, unit, vertical;
+        int x0, y0, x1, y1;  // the rectangle shown, bounds included
+    } cases[] = {
+        {8, 20, 150, 3, 67, 1, 20, 150, 23, 199},  // 202 long from line 150
+        {8, 300, 10, 1, 10, 0, 300, 10, 319, 11},  // 31 long from column 300
+        {4, 21, 40, 0, 10, 0, 21, 40, 51, 40},
+        {4, 5, 190, 2, 10, 1, 5, 190, 7, 199},
+    };
+    for (const Case &c : cases) {
+        InitScores();  // score 3 counts from 0 in each case
+        const int colours = c.depth == 8 ? 256 : 16, colour = c.depth == 8 ? 200 : 12;
+        Image img = pattern(320, 200, colours, 5);
+        savePng("p.png", img);
+        build("screen width 320 height 200 depth " + std::to_string(c.depth) +
+              "\ninput slot 0\non always switch 1 once\ninput slot 1\non always inc 3 stays\n"
+              "bar slot 1 score 3 x " +
+              std::to_string(c.x) + " y " + std::to_string(c.y) + " thick " +
+              std::to_string(c.thick) + " unit " + std::to_string(c.unit) + " colour " +
+              std::to_string(colour) + " vertical " + std::to_string(c.vertical) +
+              "\npicture p.png at 0 show flip,bar1\nend\n");
+        if (c.depth == 8)
+            mode256();
+        else
+            mode16();
+        EXPECT_EQ(play(), 0);
+        Rgb want = render(img, 0, 0);
+        for (int y = c.y0; y <= c.y1; ++y)
+            for (int x = c.x0; x <= c.x1; ++x) want[y * 320 + x] = shown(img.palette[colour]);
+        EXPECT_TRUE(screen() == want) << "bar at " << c.x << "," << c.y;
+        // The page not shown was never drawn on.
+        bool clean = true;
+        for (std::uint32_t a = 0; a < XLBufSiz; ++a)
+            for (int p = 0; p < 4; ++p)
+                clean = clean && vpc::vga().planeByte(p, XLDrawBuf * XLBufSiz + a) == 0;
+        EXPECT_TRUE(clean) << "bar at " << c.x << "," << c.y;
+    }
+    InitScores();
 }
 
 }  // namespace

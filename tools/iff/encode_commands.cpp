@@ -1,4 +1,5 @@
 // qvxtool ilbm encode and anim encode.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,34 +7,61 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/player_limits.h"
 #include "tools/iff/anim_build.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/iff/iff_write.h"
+#include "tools/iff/picture_fit.h"
 #include "tools/iff/png_read.h"
 
 namespace tools {
 
 namespace {
 
-bool WriteFile(const std::string &path, const Bytes &data) {
+// Written to a temporary name and renamed, so a refused or failed run leaves no file.
+bool WriteFile(const std::string &path, const Bytes &data, std::string &err) {
     std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary);
+        if (!out) {
+            err = path + ": cannot write (" + std::strerror(errno) + ")";
+            return false;
+        }
         out.write(reinterpret_cast<const char *>(data.data()),
                   static_cast<std::streamsize>(data.size()));
-        if (!out) return false;
+        if (!out) {
+            err = path + ": cannot write (" + std::strerror(errno) + ")";
+            std::remove(tmp.c_str());
+            return false;
+        }
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        err = path + ": cannot write (" + std::strerror(errno) + ")";
         std::remove(tmp.c_str());
         return false;
     }
     return true;
 }
 
-// Parses one picture option at argv[i]; advances i past its value. False when unknown or bad.
-bool PictureOption(int argc, char **argv, int &i, IlbmOptions &o, int *fps, std::string &err) {
-    std::string a = argv[i];
-    auto value = [&](std::string &v) {
+struct PictureSettings {
+    int colours = 0;                  // --colours N: reduce to N first
+    bool fit = false;                 // --fit: scale and letterbox to a screen size
+    int fitWidth = 0, fitHeight = 0;  // 0: the screen size nearest the picture's
+};
+
+// Parses one picture option at argv[i] (--name value or --name=value);
+// advances i past its value. False when unknown or bad.
+bool PictureOption(int argc, char **argv, int &i, IlbmOptions &o, PictureSettings &p, int *fps,
+                   std::string &err) {
+    std::string a = argv[i], v;
+    bool inlineValue = false;
+    if (std::size_t eq = a.find('='); eq != std::string::npos) {
+        v = a.substr(eq + 1);
+        a = a.substr(0, eq);
+        inlineValue = true;
+    }
+    auto value = [&]() {
+        if (inlineValue) return true;
         if (i + 1 >= argc) {
             err = a + " needs a value";
             return false;
@@ -41,16 +69,36 @@ bool PictureOption(int argc, char **argv, int &i, IlbmOptions &o, int *fps, std:
         v = argv[++i];
         return true;
     };
-    std::string v;
-    if (a == "--planes") {
-        if (!value(v)) return false;
-        o.planes = std::atoi(v.c_str());
-        if (o.planes < 1 || o.planes > 8) {
-            err = "--planes takes 1 to 8";
+    auto flag = [&]() {
+        if (inlineValue) err = a + " takes no value";
+        return !inlineValue;
+    };
+    auto number = [&](int lo, int hi, int &out) {
+        if (!value()) return false;
+        char *end = nullptr;
+        long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || n < lo || n > hi) {
+            err = a + " takes " + std::to_string(lo) + " to " + std::to_string(hi);
             return false;
         }
-    } else if (a == "--compress") {
-        if (!value(v)) return false;
+        out = static_cast<int>(n);
+        return true;
+    };
+    auto size = [&](int &w, int &h) {
+        if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+            err = a + " takes WIDTHxHEIGHT";
+            return false;
+        }
+        return true;
+    };
+    if (a == "--planes") return number(1, 8, o.planes);
+    if (a == "--colours" || a == "--colors") return number(2, 256, p.colours);
+    if (a == "--fit") {
+        p.fit = true;
+        return !inlineValue || size(p.fitWidth, p.fitHeight);
+    }
+    if (a == "--compress") {
+        if (!value()) return false;
         if (v == "byterun1")
             o.compress = true;
         else if (v == "none")
@@ -59,54 +107,76 @@ bool PictureOption(int argc, char **argv, int &i, IlbmOptions &o, int *fps, std:
             err = "--compress takes byterun1 or none";
             return false;
         }
-    } else if (a == "--mask") {
-        o.mask = true;
-    } else if (a == "--ham") {
-        o.ham = true;
-    } else if (a == "--no-camg") {
-        o.camg = false;
-    } else if (a == "--page") {
-        if (!value(v)) return false;
-        if (std::sscanf(v.c_str(), "%dx%d", &o.pageWidth, &o.pageHeight) != 2 || o.pageWidth <= 0 ||
-            o.pageHeight <= 0) {
-            err = "--page takes WIDTHxHEIGHT";
-            return false;
-        }
-    } else if (a == "--fps" && fps) {
-        if (!value(v)) return false;
-        *fps = std::atoi(v.c_str());
-        if (*fps < 1 || *fps > 60) {
-            err = "--fps takes 1 to 60";
-            return false;
-        }
-    } else {
-        err = "unknown option " + a;
+        return true;
+    }
+    if (a == "--mask" || a == "--ham" || a == "--no-camg") {
+        if (!flag()) return false;
+        if (a == "--mask") o.mask = true;
+        if (a == "--ham") o.ham = true;
+        if (a == "--no-camg") o.camg = false;
+        return true;
+    }
+    if (a == "--page") return value() && size(o.pageWidth, o.pageHeight);
+    if (a == "--fps" && fps) return number(1, 60, *fps);
+    err = "unknown option " + a;
+    return false;
+}
+
+// The colour limit of the screen the pictures go to, for the advice.
+int ColourLimit(int width, int height) {
+    int most = MostColoursAt(width, height);
+    return most ? most : 256;
+}
+
+// --fit and --colours, then the colour count the player can show. False with
+// a message naming `name` when the pictures have too many colours.
+bool PreparePictures(const std::vector<RgbImage *> &pics, const PictureSettings &p, bool ham,
+                     const std::string &name, std::string &err) {
+    if (p.fit) {
+        ScreenMode to = p.fitWidth ? ScreenMode{p.fitWidth, p.fitHeight, 8, false}
+                                   : NearestScreenSize(pics[0]->width, pics[0]->height);
+        for (RgbImage *pic : pics) *pic = FitPicture(*pic, to.width, to.height);
+        // Scaling blends colours: the mode's colours unless --colours says otherwise.
+        if (!p.colours && !ham) ReduceColours(pics, ColourLimit(to.width, to.height));
+    }
+    if (p.colours) ReduceColours(pics, p.colours);
+    if (ham) return true;
+    std::size_t colours = CountColours({pics.begin(), pics.end()});
+    if (colours > 256) {
+        int limit = std::min(256, ColourLimit(pics[0]->width, pics[0]->height));
+        err = name + ": " + std::to_string(colours) + " colours, at most 256 (reduce to " +
+              std::to_string(limit) + " colours with --colours " + std::to_string(limit) + ")";
         return false;
     }
     return true;
 }
 
 const char kIlbmUsage[] =
-    "usage: qvxtool ilbm encode IN.png OUT.iff [--planes N] [--compress byterun1|none] [--mask]\n"
-    "                                          [--ham] [--page WxH] [--no-camg]\n";
+    "usage: qvxtool ilbm encode IN.png OUT.iff [--planes N] [--colours N] [--fit[=WxH]]\n"
+    "                          [--compress byterun1|none] [--mask] [--ham] [--page WxH] "
+    "[--no-camg]\n";
 const char kAnimUsage[] =
-    "usage: qvxtool anim encode FRAME.png... OUT.anim [--fps N] [--planes N] [--compress "
-    "byterun1|none]\n"
-    "                                                 [--mask]\n";
+    "usage: qvxtool anim encode FRAME.png... OUT.anim [--fps N] [--planes N] [--colours N]\n"
+    "                          [--fit[=WxH]] [--compress byterun1|none] [--mask]\n";
 
 }  // namespace
 
 int IlbmCommand(int argc, char **argv) {
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[0], "--help"))) {
+        std::fputs(kIlbmUsage, stdout);
+        return 0;
+    }
     if (argc < 1 || std::strcmp(argv[0], "encode") != 0) {
         std::fputs(kIlbmUsage, stderr);
         return 2;
     }
     IlbmOptions o;
+    PictureSettings ps;
     std::vector<std::string> files;
     std::string err;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-' && argv[i][1] == '-') {
-            if (!PictureOption(argc, argv, i, o, nullptr, err)) {
+            if (!PictureOption(argc, argv, i, o, ps, nullptr, err)) {
                 std::fprintf(stderr, "qvxtool ilbm: %s\n%s", err.c_str(), kIlbmUsage);
                 return 2;
             }
@@ -120,28 +190,44 @@ int IlbmCommand(int argc, char **argv) {
     }
     RgbImage img;
     Indexed pic;
-    if (!ReadPngRgb(files[0], img, err) || !Quantise(img, o, pic, err)) {
+    if (!ReadPngRgb(files[0], img, err) || !PreparePictures({&img}, ps, o.ham, files[0], err)) {
         std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
         return 1;
     }
-    if (!WriteFile(files[1], EncodeIlbm(pic, o))) {
-        std::fprintf(stderr, "qvxtool ilbm: cannot write %s\n", files[1].c_str());
+    if (!Quantise(img, o, pic, err)) {
+        std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), err.c_str());
+        return 1;
+    }
+    int pageW = o.pageWidth ? o.pageWidth : pic.width,
+        pageH = o.pageHeight ? o.pageHeight : pic.height;
+    std::string mode = PictureModeProblem(pageW, pageH, pic.planes, o.ham);
+    if (!mode.empty()) {
+        std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), mode.c_str());
+        return 1;
+    }
+    if (!WriteFile(files[1], EncodeIlbm(pic, o), err)) {
+        std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
         return 1;
     }
     return 0;
 }
 
 int AnimCommand(int argc, char **argv) {
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[0], "--help"))) {
+        std::fputs(kAnimUsage, stdout);
+        return 0;
+    }
     if (argc < 1 || std::strcmp(argv[0], "encode") != 0) {
         std::fputs(kAnimUsage, stderr);
         return 2;
     }
     AnimOptions o;
+    PictureSettings ps;
     std::vector<std::string> files;
     std::string err;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-' && argv[i][1] == '-') {
-            if (!PictureOption(argc, argv, i, o.ilbm, &o.fps, err) || o.ilbm.ham) {
+            if (!PictureOption(argc, argv, i, o.ilbm, ps, &o.fps, err) || o.ilbm.ham) {
                 std::fprintf(stderr, "qvxtool anim: %s\n%s",
                              err.empty() ? "HAM animations are not supported" : err.c_str(),
                              kAnimUsage);
@@ -161,13 +247,38 @@ int AnimCommand(int argc, char **argv) {
             std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
             return 1;
         }
-    Bytes out;
-    if (!BuildAnim(frames, o, out, err)) {
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].width != frames[0].width || frames[i].height != frames[0].height) {
+            std::fprintf(stderr, "qvxtool anim: %s: frame %zu is %dx%d, frame 1 (%s) is %dx%d\n",
+                         files[i].c_str(), i + 1, frames[i].width, frames[i].height,
+                         files[0].c_str(), frames[0].width, frames[0].height);
+            return 1;
+        }
+    std::vector<RgbImage *> pics;
+    for (RgbImage &f : frames) pics.push_back(&f);
+    std::string names = files[0] + (frames.size() > 1 ? " .. " + files[frames.size() - 1] : "");
+    if (!PreparePictures(pics, ps, false, names, err)) {
         std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
         return 1;
     }
-    if (!WriteFile(files.back(), out)) {
-        std::fprintf(stderr, "qvxtool anim: cannot write %s\n", files.back().c_str());
+    Bytes out;
+    if (!BuildAnim(frames, o, out, err)) {
+        std::fprintf(stderr, "qvxtool anim: %s: %s\n", names.c_str(), err.c_str());
+        return 1;
+    }
+    int planes = o.ilbm.planes;
+    if (!planes)
+        while ((std::size_t{1} << ++planes) < CountColours({pics.begin(), pics.end()})) {
+        }
+    std::string mode =
+        PictureModeProblem(o.ilbm.pageWidth ? o.ilbm.pageWidth : frames[0].width,
+                           o.ilbm.pageHeight ? o.ilbm.pageHeight : frames[0].height, planes, false);
+    if (!mode.empty()) {
+        std::fprintf(stderr, "qvxtool anim: %s: %s\n", files[0].c_str(), mode.c_str());
+        return 1;
+    }
+    if (!WriteFile(files.back(), out, err)) {
+        std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
         return 1;
     }
     return 0;

@@ -1,0 +1,54 @@
+// The nine save slots as the menu's save and load pages see them.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "platform/host/menu/save_file.h"
+#include "platform/host/quick_save.h"
+
+namespace vpc {
+
+struct SlotView {
+    bool empty = true;
+    std::string error;  // the file is there but cannot be used: why
+    SaveFile save;      // name, time, disc, shot, picture (and the record)
+};
+
+// "Disc 1 – MODES2": the name a save gets unless the player gives another.
+std::string defaultSaveName(int disc, const std::string &shot);
+
+class SaveSlots {
+  public:
+    SaveSlots(std::filesystem::path dir, GameSaveHooks hooks);
+
+    // Reads every slot's file again.
+    void refresh();
+    const SlotView &slot(int n) const;  // 1 ... kQuickSaveSlots
+    std::filesystem::path path(int n) const;
+
+    // The name a save of the running game gets by default; empty when there
+    // is nothing to save yet.
+    std::string defaultName() const;
+
+    enum class SaveResult { Saved, AskFirst, Failed };
+    // Saves the running game in slot n. Over a slot in use it asks first
+    // (AskFirst, nothing written) unless `overwrite` is set.
+    SaveResult save(int n, const std::string &name, bool overwrite, const SavePicture &picture,
+                    std::string &message);
+    // F5: saves without asking; an edited name of the slot is kept.
+    bool quickSave(int n, const SavePicture &picture, std::string &message);
+    // Restores the game from slot n. A slot that cannot be used changes
+    // nothing in the running game.
+    bool load(int n, std::string &message);
+
+  private:
+    SlotView read(int n) const;
+
+    std::filesystem::path dir_;
+    GameSaveHooks hooks_;
+    std::array<SlotView, kQuickSaveSlots> slots_;
+};
+
+}  // namespace vpc

@@ -1,0 +1,61 @@
+// The desktop host's settings, kept in one file for the whole host:
+// $XDG_CONFIG_HOME/qvx/qvx.ini (or ~/.config/qvx/qvx.ini). docs/desktop.md
+// describes every entry. Host options given on the command line override the
+// file for that run and are not written back to it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/menu/key_map.h"
+
+namespace vpc {
+
+struct HostOptions;
+
+enum class MusicSynth { AsInstalled, Fm, GeneralMidi };
+enum class Scaling { Sharp, Smooth, Integer };
+
+struct Settings {
+    int masterVolume = 100;  // per cent, 0 ... 100
+    int musicVolume = 100;
+    int effectsVolume = 100;
+    bool mute = false;
+    MusicSynth synth = MusicSynth::AsInstalled;  // "as installed": what TORVA.CFG chose
+    std::string soundFont;                       // for General MIDI; empty: the first installed
+    Scaling scaling = Scaling::Smooth;
+    bool aspectCorrection = true;  // 4:3, as a monitor of the time showed it
+    bool fullscreen = false;
+    bool pauseOnFocusLoss = true;
+    bool messages = true;  // on-screen messages
+    int windowWidth = 960;
+    int windowHeight = 720;
+    int quickSlot = 1;  // the slot F5 and F9 use: the one chosen last in the menu
+    KeyMap keys;
+};
+
+std::string_view synthName(MusicSynth s);  // "installed", "fm", "gm"
+std::string_view scalingName(Scaling s);   // "sharp", "smooth", "integer"
+
+std::filesystem::path settingsPath();
+
+// Reads the file's text. Entries it does not understand are left at their
+// defaults, each with a warning naming the line.
+Settings parseSettings(std::string_view text, std::vector<std::string> &warnings);
+std::string formatSettings(const Settings &s);
+
+// A missing file gives the defaults without a warning.
+Settings readSettings(const std::filesystem::path &path, std::vector<std::string> &warnings);
+// To a temporary file beside it, then renamed.
+bool writeSettings(const std::filesystem::path &path, const Settings &s, std::string &error);
+
+// The settings of this run: the file's, with the command line's host options over them.
+Settings withCommandLine(Settings s, const HostOptions &options);
+
+// The SoundFonts installed under `dir` (/usr/share/sounds/sf2), sorted.
+std::vector<std::filesystem::path> installedSoundFonts(
+    const std::filesystem::path &dir = "/usr/share/sounds/sf2");
+
+}  // namespace vpc

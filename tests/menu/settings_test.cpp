@@ -1,0 +1,117 @@
+#include "platform/host/menu/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/host/options.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace vpc;
+
+Settings changed() {
+    Settings s;
+    s.masterVolume = 80;
+    s.musicVolume = 0;
+    s.effectsVolume = 55;
+    s.mute = true;
+    s.synth = MusicSynth::GeneralMidi;
+    s.soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    s.scaling = Scaling::Integer;
+    s.aspectCorrection = false;
+    s.fullscreen = false;
+    s.pauseOnFocusLoss = false;
+    s.messages = false;
+    s.windowWidth = 1280;
+    s.windowHeight = 800;
+    s.quickSlot = 7;
+    std::string error;
+    EXPECT_TRUE(s.keys.bind("K", "KpPlus", error));
+    EXPECT_TRUE(s.keys.bind("padx", "Kp5", error));  // names in any case
+    EXPECT_TRUE(s.keys.bind("F11", "QuickSave", error));
+    return s;
+}
+
+void expectSame(const Settings &a, const Settings &b) {
+    EXPECT_EQ(formatSettings(a), formatSettings(b));
+    EXPECT_EQ(a.keys.bindings(), b.keys.bindings());
+}
+
+TEST(Settings, WrittenAndReadBackWithTheCommandLineOverridingThemForTheRun) {
+    auto dir = testsupport::FreshTestFolder("qvx-settings");
+    const auto path = dir / "qvx" / "qvx.ini";
+    std::vector<std::string> warnings;
+    expectSame(readSettings(path, warnings), Settings{});  // no file yet: the defaults
+    EXPECT_TRUE(warnings.empty());
+
+    const Settings s = changed();
+    std::string error;
+    ASSERT_TRUE(writeSettings(path, s, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    const Settings back = readSettings(path, warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    expectSame(back, s);
+    EXPECT_EQ(back.keys.target("K").key, scan::kKpPlus);
+    EXPECT_EQ(back.soundFont, s.soundFont);
+
+    // --fullscreen --scale=sharp --soundfont=... win for this run only.
+    HostOptions o;
+    o.fullscreen = true;
+    o.scale = "sharp";
+    o.soundFont = "/tmp/other.sf2";
+    const Settings run = withCommandLine(back, o);
+    EXPECT_TRUE(run.fullscreen);
+    EXPECT_EQ(run.scaling, Scaling::Sharp);
+    EXPECT_EQ(run.soundFont, "/tmp/other.sf2");
+    EXPECT_EQ(run.musicVolume, 0);  // what the command line leaves alone stays the file's
+    EXPECT_EQ(run.keys.bindings(), back.keys.bindings());
+    expectSame(withCommandLine(back, HostOptions{}), back);  // nothing given: the file's
+
+    // Options as the command line gives them.
+    const char *argv[] = {"qvxplay", "--scale=integer", "--fullscreen", "--", "-P"};
+    auto parsed = parseHostOptions(5, const_cast<char **>(argv));
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(withCommandLine(Settings{}, parsed.options).scaling, Scaling::Integer);
+    EXPECT_EQ(withCommandLine(Settings{}, HostOptions{}).scaling, Scaling::Smooth);
+}
+
+TEST(Settings, LinesItCannotUseAreNamedAndLeaveTheirDefaults) {
+    struct Case {
+        const char *text;
+        const char *warning;
+    };
+    for (const Case &c : {
+             Case{"[sound]\nmusic = 101\n", "line 2: '101' is not a value music takes"},
+             Case{"[sound]\nmute = maybe\n", "line 2: 'maybe' is not a value mute takes"},
+             Case{"[window]\nsize = 100x100\n", "line 2: '100x100' is not a value size takes"},
+             Case{"[window]\nscaling = blurry\n", "line 2: 'blurry' is not a value scaling"},
+             Case{"\n[keys]\nNoSuchKey = Kp5\n", "line 3: no key or button is called 'nosuchkey'"},
+             Case{"[keys]\nK = Jump\n", "line 2: 'Jump' is neither a PC key nor a host action"},
+             Case{"[keys]\nK = GamePort\n", "only controller buttons can go to the game port"},
+             Case{"master = 3\n", "line 1: entry outside a section"},
+             Case{"[colour]\nred = 1\n", "line 2: unknown section [colour]"},
+             Case{"[sound]\nloud\n", "line 2: expected name = value"},
+         }) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> warnings;
+        const Settings s = parseSettings(c.text, warnings);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        expectSame(s, Settings{});
+    }
+}
+
+TEST(Settings, SoundFontsAreTheSf2FilesOfTheFolder) {
+    auto dir = testsupport::FreshTestFolder("qvx-sf2");
+    for (const char *name : {"b.sf2", "a.SF2", "notes.txt"}) std::ofstream(dir / name) << "x";
+    std::filesystem::create_directory(dir / "c.sf2");  // a folder, not a font
+    const auto fonts = installedSoundFonts(dir);
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0].filename(), "a.SF2");
+    EXPECT_EQ(fonts[1].filename(), "b.sf2");
+    EXPECT_TRUE(installedSoundFonts(dir / "none").empty());
+}
+
+}  // namespace
