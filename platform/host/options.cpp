@@ -51,6 +51,18 @@ bool parseDrive(const std::string &v, DriveMapping &d, std::string &err) {
     return true;
 }
 
+// An option whose value is kept as given, and a switch.
+template <std::string HostOptions::*field>
+bool setText(HostOptions &o, const std::string &value, std::string &) {
+    o.*field = value;
+    return true;
+}
+template <bool HostOptions::*field, bool to>
+bool setFlag(HostOptions &o, const std::string &, std::string &) {
+    o.*field = to;
+    return true;
+}
+
 // --disc-scripts=F1,F2,...: an empty name leaves its disc unscripted.
 bool setDiscScripts(HostOptions &o, const std::string &value, std::string &) {
     o.discScripts = split(value, ',');
@@ -72,15 +84,9 @@ const HostOptionSpec kHostOptions[] = {
          return true;
      }},
     {"machine", "FILE", HostOptionValue::File, "the machine profile (see docs/machine-profile.md)",
-     [](HostOptions &o, const std::string &v, std::string &) {
-         o.machineFile = v;
-         return true;
-     }},
+     setText<&HostOptions::machineFile>},
     {"headless", "", HostOptionValue::None, "no window: run as fast as the CPU allows",
-     [](HostOptions &o, const std::string &, std::string &) {
-         o.headless = true;
-         return true;
-     }},
+     setFlag<&HostOptions::headless, true>},
     {"build", "4.31|4.32", HostOptionValue::Words, "the player build to behave as (default 4.32)",
      [](HostOptions &o, const std::string &v, std::string &err) {
          if (v == "4.31" || v == "4.32") {
@@ -101,10 +107,7 @@ const HostOptionSpec kHostOptions[] = {
          return true;
      }},
     {"script", "FILE", HostOptionValue::File, "scripted input (see docs/input-script.md)",
-     [](HostOptions &o, const std::string &v, std::string &) {
-         o.scriptFile = v;
-         return true;
-     }},
+     setText<&HostOptions::scriptFile>},
     {"disc-scripts", "F1,F2,...", HostOptionValue::File,
      "qvxrun: an input script per disc, each started when\n"
      "its disc's batch file runs (ticks counted from then);\n"
@@ -122,36 +125,18 @@ const HostOptionSpec kHostOptions[] = {
          return true;
      }},
     {"capture-frames", "DIR", HostOptionValue::Folder, "write a PNG each time the picture changes",
-     [](HostOptions &o, const std::string &v, std::string &) {
-         o.captureFrames = v;
-         return true;
-     }},
+     setText<&HostOptions::captureFrames>},
     {"frame-hashes", "FILE", HostOptionValue::File, "write the tick and a hash of each new picture",
-     [](HostOptions &o, const std::string &v, std::string &) {
-         o.frameHashes = v;
-         return true;
-     }},
+     setText<&HostOptions::frameHashes>},
     {"capture-audio", "FILE.wav", HostOptionValue::File, "write the mixed sound as a WAV file",
-     [](HostOptions &o, const std::string &v, std::string &) {
-         o.captureAudio = v;
-         return true;
-     }},
+     setText<&HostOptions::captureAudio>},
     {"soundfont", "FILE", HostOptionValue::File, "SoundFont for the General-MIDI synth",
-     [](HostOptions &o, const std::string &v, std::string &) {
-         o.soundFont = v;
-         return true;
-     }},
+     setText<&HostOptions::soundFont>},
     {"fullscreen", "", HostOptionValue::None,
      "start in fullscreen (desktop host; Alt+Enter toggles)",
-     [](HostOptions &o, const std::string &, std::string &) {
-         o.fullscreen = true;
-         return true;
-     }},
+     setFlag<&HostOptions::fullscreen, true>},
     {"no-mouse", "", HostOptionValue::None, "the machine has no mouse (and no mouse driver)",
-     [](HostOptions &o, const std::string &, std::string &) {
-         o.mouse = false;
-         return true;
-     }},
+     setFlag<&HostOptions::mouse, false>},
     {"scale", "smooth|integer", HostOptionValue::Words,
      "picture scaling in the window (default smooth)",
      [](HostOptions &o, const std::string &v, std::string &err) {
@@ -163,15 +148,8 @@ const HostOptionSpec kHostOptions[] = {
          return true;
      }},
     {"version", "", HostOptionValue::None, "the version of the program",
-     [](HostOptions &o, const std::string &, std::string &) {
-         o.version = true;
-         return true;
-     }},
-    {"help", "", HostOptionValue::None, "this text",
-     [](HostOptions &o, const std::string &, std::string &) {
-         o.help = true;
-         return true;
-     }},
+     setFlag<&HostOptions::version, true>},
+    {"help", "", HostOptionValue::None, "this text", setFlag<&HostOptions::help, true>},
 };
 
 }  // namespace
