@@ -34,11 +34,15 @@ for page in "${pages[@]}"; do
   grep -q "qvx $(sed 's/ .*//' <<<"$version")" <<<"$out" || fail "man -l $name carries no version"
 done
 
-# The completion offers the host options from their table.
+# The completion offers the host options and qvxtool's commands and verbs.
 comp=$prefix/share/bash-completion/completions/qvxplay
 got=$(bash -c 'compopt() { :; }; source "$1"; COMP_WORDS=(qvxplay --hel); COMP_CWORD=1; _qvxplay
   echo "${COMPREPLY[*]}"' _ "$comp")
 [ "$got" = "--help " ] || fail "completing 'qvxplay --hel' gives '$got'"
+got=$(bash -c 'compopt() { :; }; source "$1"; COMP_WORDS=(qvxtool nx); COMP_CWORD=1; _qvxtool
+  echo "${COMPREPLY[*]}"; COMP_WORDS=(qvxtool nxl e); COMP_CWORD=2; _qvxtool; echo "${COMPREPLY[*]}"' \
+  _ "$prefix/share/bash-completion/completions/qvxtool")
+[ "$got" = $'nxl\nencode' ] || fail "completing qvxtool's command and verb gives '$got'"
 
 # The demo from the installed tree, traced, and from the build tree.
 trace=()
