@@ -51,7 +51,9 @@ if command -v strace >/dev/null; then
 else
   echo "install test: no strace, the source tree check is skipped"
 fi
-env -u OLDPWD XDG_CACHE_HOME=$tmp/cache "${trace[@]}" "$prefix/share/qvx/demo/play.sh" --headless \
+# (LeakSanitizer cannot run under ptrace: a sanitizer build is traced without it.)
+env -u OLDPWD XDG_CACHE_HOME=$tmp/cache ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "${trace[@]}" "$prefix/share/qvx/demo/play.sh" --headless \
   "--frame-hashes=$tmp/installed.hashes" >"$tmp/installed.out" 2>&1 ||
   fail "the installed demo failed: $(tail -5 "$tmp/installed.out")"
 grep -q "^END\.$" "$tmp/installed.out" || fail "the installed demo did not reach its end"
