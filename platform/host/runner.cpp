@@ -8,6 +8,7 @@
 #include "platform/dos/dos_crt.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/setup.h"
+#include "platform/host/version.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 
@@ -49,6 +50,10 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
     }
     if (cl.options.help) {
         std::fputs(hostOptionsHelp(programName).c_str(), stdout);
+        return 0;
+    }
+    if (cl.options.version) {
+        std::printf("%s\n", versionLine(programName).c_str());
         return 0;
     }
     setHostOptions(cl.options);
