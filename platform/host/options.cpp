@@ -92,6 +92,11 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
         };
         HostOptions &o = out.options;
         std::int64_t n = 0;
+        if (hasValue &&
+            (name == "headless" || name == "help" || name == "fullscreen" || name == "no-mouse")) {
+            out.error = "--" + name + " takes no value, got '--" + name + "=" + value + "'";
+            break;
+        }
         if (name == "headless") {
             o.headless = true;
         } else if (name == "help") {
