@@ -168,6 +168,13 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
                 break;
             }
             o.scale = value;
+        } else if (name == "console") {
+            if (!need()) break;
+            if (value != "raw" && value != "text") {
+                out.error = "--console expects raw or text, got '" + value + "'";
+                break;
+            }
+            o.console = value;
         } else if (name == "soundfont") {
             if (!need()) break;
             o.soundFont = value;
@@ -207,6 +214,9 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter toggles)\n"
            "  --no-mouse                    the machine has no mouse (and no mouse driver)\n"
            "  --scale=smooth|integer        picture scaling in the window (default smooth)\n"
+           "  --console=raw|text            the DOS console on standard output: its bytes as\n"
+           "                                written, or as UTF-8 text that cannot drive the\n"
+           "                                terminal (default: text to a terminal, raw otherwise)\n"
            "  --help                        this text\n"
            "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
 }

@@ -34,6 +34,7 @@ struct HostOptions {
     bool fullscreen = false;               // --fullscreen
     bool mouse = true;                     // --no-mouse: no mouse driver installed
     std::string scale = "smooth";          // --scale=smooth|integer
+    std::string console;                   // --console=raw|text (default: text to a terminal)
 };
 
 struct ParsedCommandLine {

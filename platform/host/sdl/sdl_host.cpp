@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/host/console_text.h"
 #include "platform/host/host_input.h"
 #include "platform/host/png.h"
 #include "platform/host/quick_save.h"
@@ -444,8 +445,7 @@ void SdlHost::saveScreenshot() {
 }
 
 void SdlHost::consoleText(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    writeConsoleToStdout(text);
 }
 
 void SdlHost::audio(Machine &, std::span<const std::int16_t> frames) {
