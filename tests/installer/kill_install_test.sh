@@ -11,6 +11,8 @@ command -v python3 >/dev/null || { echo "skipped: python3 is not installed"; exi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 disc="$bin/../demo/installer/disc"
+# The leak checker cannot run under ptrace; the other tests check for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # A machine whose CD-ROM drive is fast, so the throughput test is short, and
 # the keys of a full installation to C:\GAMES\TORVA with no sound or joystick.
