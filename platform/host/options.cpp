@@ -175,6 +175,18 @@ const HostOptionSpec kHostOptions[] = {
          o.recordCodec = v;
          return true;
      }},
+    {"console", "raw|text", HostOptionValue::Words,
+     "the DOS console on standard output: its bytes as\n"
+     "written, or code page 437 as UTF-8 text with control\n"
+     "bytes shown (default: text to a terminal, else raw)",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v != "raw" && v != "text") {
+             err = "--console expects raw or text, got '" + v + "'";
+             return false;
+         }
+         o.console = v;
+         return true;
+     }},
     {"soundfont", "FILE", HostOptionValue::File, "SoundFont for the General-MIDI synth",
      setText<&HostOptions::soundFont>},
     {"fullscreen", "", HostOptionValue::None,

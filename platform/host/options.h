@@ -39,6 +39,7 @@ struct HostOptions {
     std::string record;                    // --record=FILE.mkv|FILE.mp4
     bool recordRaw = false;                // --record-size=raw (default aspect)
     std::string recordCodec;               // --record-codec=ffv1|h264 (default by file type)
+    std::string console;                   // --console=raw|text (default: text to a terminal)
 };
 
 struct ParsedCommandLine {

@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/host/console_text.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/setup.h"
 #include "platform/host/version.h"
@@ -57,6 +58,7 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
         return 0;
     }
     setHostOptions(cl.options);
+    setStdoutConsole(consoleOutputFor(cl.options));
 
     std::unique_ptr<Host> host;
     if (!cl.options.headless && g_desktop) host = g_desktop(cl.options);

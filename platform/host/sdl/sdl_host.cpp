@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/host/console_text.h"
 #include "platform/host/host_input.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/png.h"
@@ -718,8 +719,7 @@ void SdlHost::saveScreenshot() {
 }
 
 void SdlHost::consoleText(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    writeConsoleToStdout(text);
 }
 
 void SdlHost::audio(Machine &, std::span<const std::int16_t> frames) {
