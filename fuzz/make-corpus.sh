@@ -8,7 +8,7 @@ build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool=$(cd "$build" && pwd)/bin/qvxtool
 out=$build/corpus
-mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font,save_file}
+mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font,disc_image,save_file}
 shopt -s nullglob
 for src in "$root"/demo/disc*/*.txt; do
   base=$(basename "$(dirname "$src")")_$(basename "$src" .txt)
@@ -64,6 +64,20 @@ if [ -x "$tool" ] && command -v convert >/dev/null; then
       fi
     done
   done
+  rm -rf "$tmp"
+fi
+# A small disc image: a file at the root and two folders deep.
+if command -v xorriso >/dev/null; then
+  tmp=$(mktemp -d)
+  mkdir -p "$tmp/d/TORVA1/SUB"
+  printf 'hello\r\n' >"$tmp/d/README.TXT"
+  printf 'shot' >"$tmp/d/TORVA1/START.SHT"
+  printf 'deep' >"$tmp/d/TORVA1/SUB/DEEP.DAT"
+  xorriso -as mkisofs -quiet -no-pad -V FUZZDISC -o "$out/disc_image/small.iso" "$tmp/d" \
+    >/dev/null 2>&1
+  printf 'long' >"$tmp/d/TORVA1/LongFileName.txt"
+  xorriso -as mkisofs -quiet -no-pad -R -J -V FUZZDISC -o "$out/disc_image/names.iso" "$tmp/d" \
+    >/dev/null 2>&1
   rm -rf "$tmp"
 fi
 exit 0

@@ -115,6 +115,16 @@ void InvalidDirectory() {
     Delay(1400);
 }
 
+// A directory element as both prompts take it: at most nine characters as
+// typed (the editor leaves its cursor's space after the last), trailing
+// spaces dropped as DOS drops them. Empty when the element is refused.
+std::string ElementName(const std::string &e) {
+    if (e.size() > 9) return {};
+    std::string name = e;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
 std::vector<std::string> Elements(const char *dir) {
     std::vector<std::string> out;
     std::string cur;
@@ -187,17 +197,12 @@ int AskInstallDir() {
             S.InstallLog = vpc::dosFopenReplacing(logName.c_str(), "wt");
             if (S.InstallLog) vpc::dosFprintf(S.InstallLog, "%d\t%s\n", 0, root);
             for (const std::string &e : Elements(S.InstallDir)) {
-                if (e.size() > 9 || e.empty()) {
-                    valid = false;
-                    break;
-                }
-                int flag = 0;
-                std::string name = e;
-                while (!name.empty() && name.back() == ' ') name.pop_back();  // DOS ignores it
+                const std::string name = ElementName(e);
                 if (name.empty()) {
                     valid = false;
                     break;
                 }
+                int flag = 0;
                 if (vpc::dos().chdir(name) != 0) {
                     if (vpc::dos().mkdir(name) != 0 || vpc::dos().chdir(name) != 0) {
                         valid = false;
@@ -235,9 +240,8 @@ int AskGameDir() {
             const char root[4] = {S.InstallDir[0], ':', '\\', 0};
             vpc::dos().chdir(root);
             for (const std::string &e : Elements(S.InstallDir)) {
-                std::string name = e;
-                while (!name.empty() && name.back() == ' ') name.pop_back();
-                if (e.size() > 8 || name.empty() || vpc::dos().chdir(name) != 0) {
+                const std::string name = ElementName(e);
+                if (name.empty() || vpc::dos().chdir(name) != 0) {
                     valid = false;
                     break;
                 }

@@ -9,5 +9,5 @@ int main(int argc, char **argv) {
 #ifdef QVX_HAVE_SDL
     vpc::setDesktopHostFactory(vpc::SdlHost::create);
 #endif
-    return vpc::runProgram(argc, argv, "qvxinstall", inst::InstallMain);
+    return vpc::runProgram(argc, argv, "qvxinstall", inst::InstallMain, true);
 }

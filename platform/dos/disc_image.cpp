@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 
 #include "platform/dos/dos_names.h"
 
@@ -40,6 +41,9 @@ namespace {
 constexpr std::uint32_t kSector = ISO_BLOCKSIZE;
 // No directory of a CD-ROM comes near this; a record claiming more lies.
 constexpr std::uint32_t kMaxDirectoryBytes = 4u << 20;
+// ISO 9660 nests folders 8 deep; deeper paths are only met through folders
+// that point back at their parents, and each level costs libcdio a walk.
+constexpr std::size_t kMaxDepth = 32;
 
 // libcdio reports through a global log; its warnings about a damaged image
 // are answered by the caller's error, so they are kept out of the console.
@@ -201,12 +205,24 @@ std::optional<std::vector<DiscEntry>> DiscImage::readDirectory(const std::string
     CdioList_t *list = source_->readdir(path);
     if (!list) return std::nullopt;
     std::vector<DiscEntry> out;
+    std::optional<std::vector<RecordName>> records;
     for (CdioListNode_t *n = _cdio_list_begin(list); n; n = _cdio_list_node_next(n)) {
         const auto *s = static_cast<const iso9660_stat_t *>(_cdio_list_node_data(n));
         if (!s || !s->filename[0] || std::strcmp(s->filename, ".") == 0 ||
             std::strcmp(s->filename, "..") == 0)
             continue;
         DiscEntry e = entryOf(*s);
+        if (s->rr.b3_rock == yep) {
+            // libcdio lists a Rock Ridge name in place of the ISO 9660 one;
+            // DOS saw the ISO 9660 name, which the record itself holds.
+            if (!records) records = recordNames(self);
+            auto r = std::find_if(records->begin(), records->end(), [&](const RecordName &x) {
+                return !x.used && x.extent == e.lsn;
+            });
+            if (r == records->end()) continue;
+            r->used = true;
+            e.name = dosName(r->name.c_str());
+        }
         if (e.name.empty()) continue;
         // A name seen twice (a file in several extents) is listed once.
         if (std::any_of(out.begin(), out.end(),
@@ -220,7 +236,38 @@ std::optional<std::vector<DiscEntry>> DiscImage::readDirectory(const std::string
     return out;
 }
 
+std::vector<DiscImage::RecordName> DiscImage::recordNames(const DiscEntry &dir) {
+    std::vector<RecordName> out;
+    const std::uint32_t count = (dir.size + kSector - 1) / kSector;
+    std::vector<std::uint8_t> bytes(std::size_t(count) * kSector);
+    if (!readSectors(dir.lsn, count, bytes.data())) return out;
+    const std::span<const std::uint8_t> data(bytes.data(),
+                                             std::min<std::size_t>(dir.size, bytes.size()));
+    // Directory record: length (byte 0), extent (bytes 2-5, little-endian),
+    // name length (byte 32), name (from byte 33). A record never crosses a
+    // sector; a zero length ends the sector's records.
+    std::size_t at = 0;
+    while (at < data.size()) {
+        const std::size_t len = data[at];
+        if (len == 0) {
+            at = (at / kSector + 1) * kSector;
+            continue;
+        }
+        if (len < 34 || at + len > data.size() || 33 + std::size_t(data[at + 32]) > len) break;
+        RecordName r;
+        r.extent = std::uint32_t(data[at + 2]) | std::uint32_t(data[at + 3]) << 8 |
+                   std::uint32_t(data[at + 4]) << 16 | std::uint32_t(data[at + 5]) << 24;
+        r.name.assign(reinterpret_cast<const char *>(data.data() + at + 33), data[at + 32]);
+        // The folder itself and its parent are named by the bytes 0 and 1.
+        if (r.name.size() != 1 || static_cast<unsigned char>(r.name[0]) > 1)
+            out.push_back(std::move(r));
+        at += len;
+    }
+    return out;
+}
+
 const std::vector<DiscEntry> *DiscImage::list(const std::vector<std::string> &dir) {
+    if (dir.size() > kMaxDepth) return nullptr;
     const std::string key = dirKey(dir);
     if (auto it = dirs_.find(key); it != dirs_.end())
         return it->second.entries ? &*it->second.entries : nullptr;

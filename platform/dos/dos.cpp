@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
-#include "platform/host/options.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 
@@ -110,7 +110,19 @@ void Dos::mount(char letter, std::vector<fs::path> folders, std::string label) {
         d.images[i] = DiscImage::open(d.folders[i], error);
         d.imageErrors[i] = error;
     }
+    const MachineProfile &p = machine_.profile();
+    const bool cdrom =
+        letter >= p.cdromFirst && static_cast<unsigned>(letter - p.cdromFirst) < p.cdromCount;
+    d.readOnly = cdrom || d.folders.size() > 1;
     drives_[letter] = std::move(d);
+}
+
+void Dos::setReadOnly(char letter, bool readOnly) {
+    if (Drive *d = drive(letter)) d->readOnly = readOnly;
+}
+bool Dos::readOnly(char letter) const {
+    const Drive *d = drive(letter);
+    return d && (d->readOnly || isImageDisc(*d, d->disc));  // an image never takes writes
 }
 
 bool Dos::isImageDisc(const Drive &d, std::size_t index) {
@@ -198,6 +210,15 @@ std::optional<fs::path> Dos::hostPath(std::string_view dosPath) {
     return r.host;
 }
 
+bool Dos::sameFile(std::string_view a, std::string_view b) {
+    const auto pa = hostPath(a), pb = hostPath(b);
+    if (!pa || !pb) return false;
+    struct stat sa {
+    }, sb{};
+    if (::stat(pa->c_str(), &sa) != 0 || ::stat(pb->c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void Dos::injectReadFaults(char letter, int count) {
     if (Drive *d = drive(letter)) d->readFaults = count;
 }
@@ -233,6 +254,11 @@ CriticalAction Dos::raiseCritical(std::uint16_t code, char letter, bool writing)
 }
 
 void Dos::finishPendingAbort() {
+    if (streamDepth_ == 0 && pendingCdTime_ > 0) {
+        const Nanos cost = pendingCdTime_;
+        pendingCdTime_ = 0;
+        machine_.advance(cost);
+    }
     if (pendingAbort_ && streamDepth_ == 0) {
         pendingAbort_ = false;
         exitProgram(0);
@@ -264,24 +290,43 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
     if (!d) return doserr::kPathNotFound;
     if (std::uint16_t e = awaitReady(p.drive, writing)) return e;
     d = drive(p.drive);
-    std::vector<std::string> parts = p.rooted ? std::vector<std::string>{} : splitCwd(d->cwd);
-    for (auto &c : p.parts) {
-        if (c == "..") {
+    if (writing && d->readOnly) return doserr::kAccessDenied;
+    // Each component as DOS makes it and as it was typed: a host entry of the
+    // typed name is found first (files of the host with longer names), then
+    // the DOS name, which is also the name a new file gets.
+    struct Part {
+        std::string name, given;
+    };
+    std::vector<Part> parts;
+    if (!p.rooted)
+        for (auto &c : splitCwd(d->cwd)) parts.push_back({c, c});
+    for (std::size_t i = 0; i < p.parts.size(); ++i) {
+        if (p.parts[i] == "..") {
             if (parts.empty()) return doserr::kFileNotFound;  // above the drive's root
             parts.pop_back();
         } else {
-            parts.push_back(c);
+            parts.push_back({p.parts[i], p.given[i]});
         }
     }
-    if (d->images[d->disc])
-        return resolveOnImage(*d->images[d->disc], p.drive, parts, out, writing);
+    if (d->images[d->disc]) {
+        // An image holds DOS names only.
+        std::vector<std::string> names;
+        for (const Part &part : parts) names.push_back(part.name);
+        return resolveOnImage(*d->images[d->disc], p.drive, names, out, writing);
+    }
+    auto lookUp = [](const fs::path &dir, const Part &part) {
+        std::optional<fs::path> e;
+        if (part.given != part.name) e = findEntry(dir, part.given);
+        if (!e && !part.name.empty()) e = findEntry(dir, part.name);
+        return e;
+    };
     const fs::path &root = d->folders[d->disc];
     out = {};
     out.drive = p.drive;
     fs::path cur = root;
     std::error_code ec;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto e = findEntry(cur, parts[i]);
+        auto e = lookUp(cur, parts[i]);
         if (!e || !fs::is_directory(*e, ec)) return doserr::kPathNotFound;
         cur = *e;
     }
@@ -291,14 +336,16 @@ std::uint16_t Dos::resolve(std::string_view path, Resolved &out, bool writing) {
         return 0;
     }
     if (!isInside(root, cur)) return doserr::kFileNotFound;
-    if (auto e = findEntry(cur, parts.back())) {
+    if (auto e = lookUp(cur, parts.back())) {
         out.host = *e;
         out.exists = fs::exists(*e, ec);
         if (!out.exists) return doserr::kFileNotFound;  // a dangling link
         out.isDirectory = fs::is_directory(*e, ec);
         if (!isInside(root, *e)) return doserr::kFileNotFound;
+    } else if (parts.back().name.empty()) {
+        return doserr::kPathNotFound;  // a name DOS cannot make ("A.B.C")
     } else {
-        out.host = cur / parts.back();
+        out.host = cur / parts.back().name;
     }
     return 0;
 }
@@ -321,6 +368,9 @@ std::uint16_t Dos::resolveOnImage(DiscImage &img, char letter,
         auto e = img.find(std::vector<std::string>(parts.begin(), parts.begin() + i + 1));
         if (!e || !e->isDirectory) return doserr::kPathNotFound;
     }
+    // A folder whose records cannot be read holds nothing to find.
+    if (!img.list(std::vector<std::string>(parts.begin(), parts.end() - 1)))
+        return doserr::kPathNotFound;
     if (auto e = img.find(parts)) {
         out.exists = true;
         out.isDirectory = e->isDirectory;
@@ -342,6 +392,7 @@ Dos::OpenFile Dos::hostFile(int fd, char letter, std::uint8_t mode) {
 std::uint16_t Dos::newHandle(OpenFile file, std::uint16_t &handle) {
     for (int h = kFirstFileHandle; h < kMaxHandles; ++h) {
         if (!handles_[h].used()) {
+            file.serial = nextSerial_++;
             handles_[h] = std::move(file);
             handle = static_cast<std::uint16_t>(h);
             return 0;
@@ -356,8 +407,19 @@ std::uint16_t Dos::open(std::string_view path, std::uint8_t mode, std::uint16_t 
     mode &= 3;
     if (mode > kOpenReadWrite) return doserr::kInvalidAccess;
     Resolved r;
-    if (std::uint16_t e = resolve(path, r, mode != kOpenRead)) return e;
-    if (!r.exists) return doserr::kFileNotFound;
+    std::uint16_t e = resolve(path, r, mode != kOpenRead);
+    if (!e && !r.exists) e = doserr::kFileNotFound;
+    if (e == doserr::kFileNotFound || e == doserr::kPathNotFound) {
+        DosPath p;
+        if (parseDosPath(path, currentDrive_, p)) {
+            std::string cwd;
+            if (!p.rooted) currentDirectory(p.drive, cwd);
+            lastMissing_ = std::string(1, p.drive) + ":\\" + cwd + (cwd.empty() ? "" : "\\");
+            for (std::size_t i = 0; i < p.parts.size(); ++i)
+                lastMissing_ += (i ? "\\" : "") + p.parts[i];
+        }
+    }
+    if (e) return e;
     if (r.isDirectory) return doserr::kAccessDenied;
     if (r.image) {
         OpenFile f;
@@ -398,6 +460,10 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
     OpenFile &f = handles_[handle];
     if (!f.used()) return doserr::kInvalidHandle;
     if (f.mode == kOpenWrite) return doserr::kAccessDenied;
+    // A read into emulated memory stays inside the block it starts in: past
+    // it lie other blocks and, past the end of memory, the host's own.
+    if (auto room = machine_.memory().room(buffer); room && count > *room)
+        return doserr::kArenaDamaged;
     auto *out = static_cast<std::uint8_t *>(buffer);
     for (;;) {
         // The file's folder was found when it was opened, so a read asks
@@ -415,13 +481,16 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
         } else if (f.image) {
             // Sectors past the end of a cut-short image fail to read.
             std::size_t got = 0;
+            const std::uint32_t at = f.pos;
             if (f.image->read(f.entry, f.pos, out, count, got)) {
                 f.pos += static_cast<std::uint32_t>(got);
                 done = got;
+                spendCdRead(f, *d, at, got);
                 return 0;
             }
             fault = true;
         } else {
+            const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
             std::size_t got = 0;
             while (got < count) {
                 ssize_t n = ::read(f.fd, out + got, count - got);
@@ -435,6 +504,7 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
             }
             if (!fault) {
                 done = got;
+                spendCdRead(f, *d, at, got);
                 return 0;
             }
             // A retry reads the same bytes again.
@@ -443,6 +513,19 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
         if (raiseCritical(criterr::kReadFault, f.drive, false) != CriticalAction::Retry)
             return doserr::kReadFault;
     }
+}
+
+void Dos::spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes) {
+    const MachineProfile &p = machine_.profile();
+    if (f.drive < p.cdromFirst || f.drive >= p.cdromFirst + static_cast<int>(p.cdromCount)) return;
+    const Nanos cost = cdReadCost(d.head, f.serial, offset, bytes, p.cdromKBps);
+    // Inside a C-runtime stream call the time passes once the call is back
+    // in C++ code (finishPendingAbort): the run-time's own code is never
+    // left by an exception from the time limit.
+    if (streamDepth_ > 0)
+        pendingCdTime_ += cost;
+    else
+        machine_.advance(cost);
 }
 
 std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t count,
@@ -461,8 +544,11 @@ std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t c
     OpenFile &f = handles_[handle];
     if (!f.used()) return doserr::kInvalidHandle;
     if (f.mode == kOpenRead || f.image) return doserr::kAccessDenied;
+    if (machine_.memory().contains(buffer) && !machine_.memory().contains(buffer, count))
+        return doserr::kArenaDamaged;  // the bytes would come from past the end of memory
     if (std::uint16_t e = awaitReady(f.drive, true)) return e;
     Drive *d = drive(f.drive);
+    if (d->readOnly) return doserr::kAccessDenied;
     std::size_t want = count;
     if (d->freeSpace) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *d->freeSpace));
     if (count == 0) {
@@ -614,6 +700,7 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
             return doserr::kPathNotFound;  // a directory whose records cannot be read
         }
     } else if (attrib != kAttrVolume) {
+        const bool discDrive = readOnly(r.drive);
         std::vector<FindRecord> found;
         std::error_code ec;
         for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
@@ -630,7 +717,8 @@ std::uint16_t Dos::findFirst(std::string_view pattern, std::uint8_t attrib, Find
             if (!matchesPattern(mask, upper)) continue;
             FindRecord f;
             f.attrib = isDir ? kAttrDirectory : kAttrArchive;
-            if (!isDir && ::access(it->path().c_str(), W_OK) != 0) f.attrib |= kAttrReadOnly;
+            if (!isDir && (discDrive || ::access(it->path().c_str(), W_OK) != 0))
+                f.attrib |= kAttrReadOnly;
             f.size = isDir ? 0
                            : static_cast<std::uint32_t>(
                                  std::min<std::uintmax_t>(it->file_size(e2), 0xFFFFFFFFu));
@@ -738,27 +826,47 @@ std::uint16_t Dos::rename(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
     if (!a.exists) return doserr::kFileNotFound;
-    if (std::uint16_t e = resolve(to, b, true))
+    if (std::uint16_t e = resolve(to, b, false))
         return e == doserr::kFileNotFound ? doserr::kAccessDenied : e;
     if (a.drive != b.drive) return doserr::kNotSameDevice;
+    if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.exists && b.host != a.host) return doserr::kAccessDenied;
     std::error_code ec;
     fs::rename(a.host, b.host, ec);
     return ec ? doserr::kAccessDenied : 0;
 }
 
+namespace {
+
+// Flushes a host file or folder to the disk; a failure to flush is not a
+// failure to write (the bytes are in the host's cache).
+void syncPath(const fs::path &p, bool folder) {
+    const int fd = ::open(p.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
     if (!a.exists || a.isDirectory) return doserr::kFileNotFound;
-    if (std::uint16_t e = resolve(to, b, true))
+    if (std::uint16_t e = resolve(to, b, false))
         return e == doserr::kFileNotFound ? doserr::kAccessDenied : e;
     if (a.drive != b.drive) return doserr::kNotSameDevice;
+    if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.isDirectory) return doserr::kAccessDenied;
+    // The new file's bytes reach the disk before its name does, and the
+    // folder's new entry right after, so that a crash leaves the old file or
+    // the whole new one. The host's rename is atomic.
+    syncPath(a.host, false);
     std::error_code ec;
-    fs::rename(a.host, b.host,
-               ec);  // atomic on the host: the old file stays until the new one is whole
-    return ec ? doserr::kAccessDenied : 0;
+    fs::rename(a.host, b.host, ec);
+    if (ec) return doserr::kAccessDenied;
+    syncPath(b.host.parent_path(), true);
+    return 0;
 }
 
 std::uint16_t Dos::attributes(std::string_view path, std::uint8_t &attrib) {
@@ -767,7 +875,8 @@ std::uint16_t Dos::attributes(std::string_view path, std::uint8_t &attrib) {
     if (std::uint16_t e = resolve(path, r, false)) return e;
     if (!r.exists) return doserr::kFileNotFound;
     attrib = r.isDirectory ? kAttrDirectory : kAttrArchive;
-    if (!r.isDirectory && (r.image || ::access(r.host.c_str(), W_OK) != 0)) attrib |= kAttrReadOnly;
+    if (!r.isDirectory && (r.image || readOnly(r.drive) || ::access(r.host.c_str(), W_OK) != 0))
+        attrib |= kAttrReadOnly;
     return 0;
 }
 
@@ -809,42 +918,6 @@ std::uint16_t Dos::resize(std::uint16_t segment, std::uint16_t paragraphs, std::
 }
 std::uint16_t Dos::largestFree() const {
     return machine_.memory().largestFree();
-}
-
-// --- Set-up from the host options -----------------------------------------------------
-
-bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
-    Dos &d = m.device<Dos>();
-    bool haveC = false;
-    for (const DriveMapping &map : options.drives) {
-        if (map.folders.empty()) {
-            error = std::string("--drive=") + map.letter + ": names no folder";
-            return false;
-        }
-        std::vector<fs::path> folders(map.folders.begin(), map.folders.end());
-        std::string label;
-        if (map.label) {
-            label = *map.label;
-        } else {
-            fs::path f = fs::path(map.folders.front()).lexically_normal();
-            std::string name = f.filename().string();
-            if (name.empty()) name = f.parent_path().filename().string();
-            if (name.empty() || name == "." || name == "..") {
-                std::error_code ec;
-                name = fs::absolute(f, ec).lexically_normal().parent_path().filename().string();
-            }
-            label = upperCase(name);
-        }
-        d.mount(map.letter, folders, label);
-        if (map.letter == 'C') haveC = true;
-    }
-    if (!haveC) {
-        std::error_code ec;
-        fs::path cwd = fs::current_path(ec);
-        d.mount('C', {cwd}, upperCase(cwd.filename().string()));
-    }
-    d.setCurrentDrive('C');
-    return true;
 }
 
 }  // namespace vpc

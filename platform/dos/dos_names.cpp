@@ -7,13 +7,12 @@ namespace {
 
 constexpr std::string_view kForbidden = "\"*+,:;<=>?[]|";
 
-bool validComponent(std::string_view c) {
-    if (c.empty()) return false;
+bool validCharacters(std::string_view c) {
     for (char ch : c) {
         auto u = static_cast<unsigned char>(ch);
         if (u < 0x20 || kForbidden.find(ch) != std::string_view::npos) return false;
     }
-    return !isDeviceName(c);
+    return true;
 }
 
 // One field (name or extension) against its pattern: '*' matches the rest of
@@ -44,6 +43,33 @@ void splitName(std::string_view n, std::string_view &base, std::string_view &ext
 }
 
 }  // namespace
+
+std::string dosComponent(std::string_view c) {
+    while (!c.empty() && (c.back() == '.' || c.back() == ' ')) c.remove_suffix(1);
+    if (c.empty() || !validCharacters(c)) return {};
+    const std::size_t dot = c.find('.');
+    std::string_view base = c.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : c.substr(dot + 1);
+    if (ext.find('.') != std::string_view::npos) return {};
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    if (base.empty()) return {};
+    std::string out = upperCase(base.substr(0, 8));
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!ext.empty()) out += "." + upperCase(ext.substr(0, 3));
+    if (isDeviceName(out)) return {};
+    return out;
+}
+
+std::string temporaryNameFor(std::string_view path) {
+    const std::size_t sep = path.find_last_of("\\/:");
+    const std::size_t dot = path.rfind('.');
+    const bool hasExt =
+        dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep);
+    if (!hasExt) return std::string(path) + ".$$$";
+    std::string ext(path.substr(dot + 1, 2));
+    while (ext.size() < 2) ext += '$';
+    return std::string(path.substr(0, dot)) + "." + ext + "$";
+}
 
 std::string upperCase(std::string_view s) {
     std::string out(s);
@@ -103,9 +129,14 @@ bool parseDosPath(std::string_view path, char currentDrive, DosPath &out) {
             if (c == ".") {
             } else if (c == "..") {
                 out.parts.emplace_back("..");
+                out.given.emplace_back("..");
             } else {
-                if (!validComponent(c)) return false;
-                out.parts.push_back(upperCase(c));
+                if (!validCharacters(c) || isDeviceName(c)) return false;
+                std::string name = dosComponent(c);
+                if (name.empty() && c.find_first_not_of(". ") == std::string_view::npos)
+                    return false;
+                out.parts.push_back(std::move(name));
+                out.given.push_back(upperCase(c));
             }
         }
         i = j;

@@ -29,18 +29,33 @@ std::vector<std::string> split(const std::string &s, char sep) {
     return parts;
 }
 
-// --drive=L:FOLDER[,FOLDER...][@LABEL]
+// Takes a trailing ":ro" or ":rw" off `s`.
+void takeAccessSuffix(std::string &s, DriveMapping &d) {
+    if (d.readOnly || s.size() < 3) return;
+    const std::string tail = s.substr(s.size() - 3);
+    if (tail != ":ro" && tail != ":rw") return;
+    d.readOnly = tail == ":ro";
+    s.resize(s.size() - 3);
+}
+
+// --drive=L:FOLDER[,FOLDER...][@LABEL][:ro|:rw]
 bool parseDrive(const std::string &v, DriveMapping &d, std::string &err) {
     if (v.size() < 3 || !std::isalpha(static_cast<unsigned char>(v[0])) || v[1] != ':') {
-        err = "--drive expects L:FOLDER[@LABEL], got '" + v + "'";
+        err = "--drive expects L:FOLDER[@LABEL][:ro|:rw], got '" + v + "'";
         return false;
     }
     d.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
     std::string rest = v.substr(2);
+    takeAccessSuffix(rest, d);
     auto at = rest.rfind('@');
     if (at != std::string::npos) {
         d.label = rest.substr(at + 1);
         rest = rest.substr(0, at);
+    }
+    takeAccessSuffix(rest, d);
+    if (rest.empty()) {
+        err = "--drive names no folder in '" + v + "'";
+        return false;
     }
     d.folders = split(rest, ',');
     for (auto &f : d.folders)
@@ -181,9 +196,14 @@ std::string hostOptionsHelp(const std::string &program) {
     return "Usage: " + program +
            " [HOST OPTIONS] [PROGRAM ARGUMENTS]\n"
            "Host options (they come first and are not passed to the program):\n"
-           "  --drive=L:FOLDER[,FOLDER...][@LABEL]  map drive L: to a host folder (a disc set\n"
-           "                                when several folders are given); the volume label\n"
-           "                                defaults to the folder's name in upper case\n"
+           "  --drive=L:FOLDER[,FOLDER...][@LABEL][:ro|:rw]  map drive L: to a host folder (a\n"
+           "                                disc set when several folders are given); the volume\n"
+           "                                label defaults to the folder's name in upper case;\n"
+           "                                the CD-ROM drives (D: unless the machine profile says\n"
+           "                                otherwise) and every disc set are read-only,\n"
+           "                                other drives writable, unless :ro or :rw says\n"
+           "                                so; a disc may also be a CD-ROM image (.iso, or a\n"
+           "                                .cue with its .bin): read-only, with its own label\n"
            "  --machine=FILE                the machine profile (see docs/machine-profile.md)\n"
            "  --headless                    no window: run as fast as the CPU allows\n"
            "  --build=4.31|4.32             the player build to behave as (default 4.32)\n"

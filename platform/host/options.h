@@ -14,6 +14,7 @@ struct DriveMapping {
     std::vector<std::string>
         folders;  // a disc set: the first is mounted, the others follow on disc changes
     std::optional<std::string> label;  // volume label; defaults to the folder's name in upper case
+    std::optional<bool> readOnly;  // :ro / :rw; by default a CD-ROM drive or disc set is read-only
 };
 
 struct HostOptions {
@@ -49,6 +50,11 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parseHostOptions(int argc, char **argv);
 std::string hostOptionsHelp(const std::string &program);
+
+class Machine;
+// Mounts the drives the options name (C: is the host's current folder unless
+// mapped). Called by the machine set-up (setup.cpp).
+bool setUpDrives(Machine &m, const HostOptions &options, std::string &error);
 
 // The options of the running program.
 const HostOptions &hostOptions();

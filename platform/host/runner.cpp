@@ -40,7 +40,8 @@ int runOnMachine(Machine &m, const std::vector<std::string> &args, const Program
     return code;
 }
 
-int runProgram(int argc, char **argv, const std::string &programName, const ProgramEntry &entry) {
+int runProgram(int argc, char **argv, const std::string &programName, const ProgramEntry &entry,
+               bool namesMissingFile) {
     ParsedCommandLine cl = parseHostOptions(argc, argv);
     if (!cl.error.empty()) {
         std::fprintf(stderr, "%s: %s\n", programName.c_str(), cl.error.c_str());
@@ -67,12 +68,19 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
     Machine m(*host, profile);
     if (cl.options.maxTicks) m.setTimeLimit(ticksToNanos(*cl.options.maxTicks));
     setCurrentMachine(&m);
-    if (std::string err; !setUpMachine(m, cl.options, err)) {
+    // The desktop host may have added its settings to the run's options.
+    if (std::string err; !setUpMachine(m, hostOptions(), err)) {
         std::fprintf(stderr, "%s: %s\n", programName.c_str(), err.c_str());
         setCurrentMachine(nullptr);
         return 2;
     }
     int code = runOnMachine(m, cl.gameArgs, entry);
+    if (code == 1 && namesMissingFile) {
+        const std::string &missing = m.device<Dos>().lastMissingFile();
+        if (!missing.empty())
+            std::fprintf(stderr, "%s: ended with status 1: cannot find %s\n", programName.c_str(),
+                         missing.c_str());
+    }
     setCurrentMachine(nullptr);
     return code;
 }

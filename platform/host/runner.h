@@ -20,7 +20,11 @@ void setDesktopHostFactory(HostFactory f);
 
 // Parses host options, builds the host and the machine, runs `entry` with the
 // game's own arguments and returns its exit status (2 for a host-option error).
-int runProgram(int argc, char **argv, const std::string &programName, const ProgramEntry &entry);
+// With `namesMissingFile`, a program that ends with status 1 after an open
+// found no file gets one line on standard error naming that file (the
+// installer's own exit for a missing file says nothing).
+int runProgram(int argc, char **argv, const std::string &programName, const ProgramEntry &entry,
+               bool namesMissingFile = false);
 
 // Runs `entry` on an existing machine, as runProgram does after set-up; used by
 // tests. Returns the exit status.

@@ -96,6 +96,59 @@ constexpr std::array kNamedKeys{
     NamedKey{"8", {0x09}},
     NamedKey{"9", {0x0A}},
     NamedKey{"0", {0x0B}},
+    NamedKey{"Minus", {0x0C}},
+    NamedKey{"Equals", {0x0D}},
+    NamedKey{"LBracket", {0x1A}},
+    NamedKey{"RBracket", {0x1B}},
+    NamedKey{"Semicolon", {0x27}},
+    NamedKey{"Quote", {0x28}},
+    NamedKey{"Backquote", {0x29}},
+    NamedKey{"Backslash", {0x2B}},
+    NamedKey{"Comma", {0x33}},
+    NamedKey{"Period", {0x34}},
+    NamedKey{"Slash", {0x35}},
+    NamedKey{"Kp0", {0x52}},
+    NamedKey{"Kp1", {0x4F}},
+    NamedKey{"Kp2", {0x50}},
+    NamedKey{"Kp3", {0x51}},
+    NamedKey{"Kp4", {0x4B}},
+    NamedKey{"Kp6", {0x4D}},
+    NamedKey{"Kp7", {0x47}},
+    NamedKey{"Kp8", {0x48}},
+    NamedKey{"Kp9", {0x49}},
+    NamedKey{"KpPeriod", {0x53}},
+    NamedKey{"KpStar", {0x37}},
+    NamedKey{"KpSlash", {0x35, true}},
+    NamedKey{"KpEnter", {0x1C, true}},
+    NamedKey{"NumLock", {0x45}},
+    NamedKey{"ScrollLock", {0x46}},
+    NamedKey{"RCtrl", {0x1D, true}},
+    NamedKey{"RAlt", {0x38, true}},
+};
+
+// The characters of a US keyboard: the unshifted and the shifted character
+// of each key that types one.
+struct CharKey {
+    char plain, shifted;
+    std::uint8_t code;
+};
+constexpr std::array kCharKeys{
+    CharKey{'1', '!', 0x02},  CharKey{'2', '@', 0x03},  CharKey{'3', '#', 0x04},
+    CharKey{'4', '$', 0x05},  CharKey{'5', '%', 0x06},  CharKey{'6', '^', 0x07},
+    CharKey{'7', '&', 0x08},  CharKey{'8', '*', 0x09},  CharKey{'9', '(', 0x0A},
+    CharKey{'0', ')', 0x0B},  CharKey{'-', '_', 0x0C},  CharKey{'=', '+', 0x0D},
+    CharKey{'q', 'Q', 0x10},  CharKey{'w', 'W', 0x11},  CharKey{'e', 'E', 0x12},
+    CharKey{'r', 'R', 0x13},  CharKey{'t', 'T', 0x14},  CharKey{'y', 'Y', 0x15},
+    CharKey{'u', 'U', 0x16},  CharKey{'i', 'I', 0x17},  CharKey{'o', 'O', 0x18},
+    CharKey{'p', 'P', 0x19},  CharKey{'[', '{', 0x1A},  CharKey{']', '}', 0x1B},
+    CharKey{'a', 'A', 0x1E},  CharKey{'s', 'S', 0x1F},  CharKey{'d', 'D', 0x20},
+    CharKey{'f', 'F', 0x21},  CharKey{'g', 'G', 0x22},  CharKey{'h', 'H', 0x23},
+    CharKey{'j', 'J', 0x24},  CharKey{'k', 'K', 0x25},  CharKey{'l', 'L', 0x26},
+    CharKey{';', ':', 0x27},  CharKey{'\'', '"', 0x28}, CharKey{'`', '~', 0x29},
+    CharKey{'\\', '|', 0x2B}, CharKey{'z', 'Z', 0x2C},  CharKey{'x', 'X', 0x2D},
+    CharKey{'c', 'C', 0x2E},  CharKey{'v', 'V', 0x2F},  CharKey{'b', 'B', 0x30},
+    CharKey{'n', 'N', 0x31},  CharKey{'m', 'M', 0x32},  CharKey{',', '<', 0x33},
+    CharKey{'.', '>', 0x34},  CharKey{'/', '?', 0x35},  CharKey{' ', ' ', 0x39},
 };
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -129,6 +182,14 @@ std::optional<std::vector<ScanKey>> scanKeysByName(std::string_view combination)
         start = plus + 1;
     }
     return keys;
+}
+
+std::optional<TypedChar> scanKeyForChar(char c) {
+    for (const auto &k : kCharKeys) {
+        if (k.plain == c) return TypedChar{{k.code}, false};
+        if (k.shifted == c) return TypedChar{{k.code}, true};
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string_view> scanKeyNames() {

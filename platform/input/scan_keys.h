@@ -33,6 +33,13 @@ inline constexpr ScanKey kGreyUp{0x48, true}, kGreyDown{0x50, true}, kGreyLeft{0
 std::optional<ScanKey> scanKeyByName(std::string_view name);
 // A key or a combination of keys joined by '+' ("Ctrl+Esc"), in pressing order.
 std::optional<std::vector<ScanKey>> scanKeysByName(std::string_view combination);
+// The key that types character `c` on a US keyboard, and whether Shift is
+// held for it; nothing for a character no key types.
+struct TypedChar {
+    ScanKey key;
+    bool shift = false;
+};
+std::optional<TypedChar> scanKeyForChar(char c);
 // Every key name scanKeyByName knows, for messages and documentation.
 std::vector<std::string_view> scanKeyNames();
 

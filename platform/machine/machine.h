@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos/memory_arena.h"
 #include "platform/host/host.h"
 #include "platform/machine/console.h"
 #include "platform/machine/device.h"
+#include "platform/machine/memory_arena.h"
 #include "platform/machine/port_bus.h"
 #include "platform/machine/profile.h"
 #include "platform/machine/scheduler.h"
@@ -58,6 +58,17 @@ class Machine {
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
+    // What the running program says about itself, for the host to watch (the
+    // player: "shot" and the name of the shot that is up, which an input
+    // script's `wait shot` holds for). Empty for a key never set.
+    void setProgramState(const std::string &key, const std::string &value) {
+        programStates_[key] = value;
+    }
+    std::string programState(const std::string &key) const {
+        auto it = programStates_.find(key);
+        return it == programStates_.end() ? std::string() : it->second;
+    }
+
     // Devices are created on first use and live as long as the machine.
     template <class T>
     T &device() {
@@ -88,6 +99,7 @@ class Machine {
     int depth_ = 0;
     std::optional<Nanos> limit_;
     bool quitRequested_ = false;
+    std::unordered_map<std::string, std::string> programStates_;
     std::unordered_map<std::type_index, Device *> devices_;
     std::vector<std::unique_ptr<Device>> order_;
 };

@@ -27,7 +27,7 @@ double edge(double t, double dt) {
 }
 }  // namespace
 
-PcSpeaker::PcSpeaker(Machine &m) : mixer_(m.device<Mixer>()) {
+PcSpeaker::PcSpeaker(Machine &m) : mixer_(m.device<Mixer>()), ports_(m.ports()) {
     mixer_.addSource(this);
     m.ports().map(
         kPortCounter2, kPortTimerMode, [](std::uint16_t) -> std::uint8_t { return 0; },
@@ -44,10 +44,12 @@ PcSpeaker::PcSpeaker(Machine &m) : mixer_(m.device<Mixer>()) {
             lowNext_ = !lowNext_;
             if (lowNext_) apply();
         });
-    // Port 61h belongs to the keyboard controller; the speaker only listens to it.
+    // Port 61h belongs to the keyboard controller; the speaker only listens to
+    // it. The keyboard handler's acknowledge writes leave bits 0-1 alone.
     m.ports().watch(kPortControlB, kPortControlB, [this](std::uint16_t, std::uint8_t v) {
+        bool speakerBits = ((v ^ port61_) & (kGateBit | kDataBit)) != 0;
         port61_ = v;
-        apply();
+        if (speakerBits) apply();
     });
 }
 
@@ -64,15 +66,24 @@ void PcSpeaker::apply() {
     frequencyHz_ = hz;
 }
 
+// As a program's sound(): channel 2 in square-wave mode, its divisor, then both
+// bits of port 61h, so that port 61h reads back what sounds.
 void PcSpeaker::setTone(int frequencyHz) {
-    mixer_.catchUp();
-    frequencyHz_ = frequencyHz;
-    on_ = frequencyHz > 0;
+    if (frequencyHz <= 0) {
+        off();
+        return;
+    }
+    int divisor = kTimerClockHz / frequencyHz;
+    if (divisor < 1) divisor = 1;
+    if (divisor > 0xFFFF) divisor = 0;  // 0 counts 65536
+    ports_.out(kPortTimerMode, 0xB6);
+    ports_.out(kPortCounter2, static_cast<std::uint8_t>(divisor & 0xFF));
+    ports_.out(kPortCounter2, static_cast<std::uint8_t>(divisor >> 8));
+    ports_.out(kPortControlB, ports_.in(kPortControlB) | kGateBit | kDataBit);
 }
 
 void PcSpeaker::off() {
-    mixer_.catchUp();
-    on_ = false;
+    ports_.out(kPortControlB, ports_.in(kPortControlB) & ~(kGateBit | kDataBit) & 0xFF);
 }
 
 void PcSpeaker::mixInto(std::span<std::int32_t> mix, int frames, int rateHz) {

@@ -3,7 +3,8 @@
 // Ports: 43h (timer mode: a control byte for channel 2 resets its lo/hi byte
 // order), 42h (channel 2 divisor, low byte then high byte), 61h bits 0 (timer
 // gate) and 1 (speaker data); both bits on sounds the tone at 1193182 Hz /
-// divisor. setTone()/off() do the same without the ports.
+// divisor. setTone()/off() program those ports as a program's sound() and
+// nosound() would.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace vpc {
 
 class Machine;
 class Mixer;
+class PortBus;
 
 class PcSpeaker : public Device, public AudioSource {
   public:
@@ -35,6 +37,7 @@ class PcSpeaker : public Device, public AudioSource {
   private:
     void apply();
     Mixer &mixer_;
+    PortBus &ports_;
     std::uint16_t divisor_ = 0;
     bool lowNext_ = true;
     std::uint8_t port61_ = 0;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <span>
 
-#include "platform/host/options.h"
 #include "platform/machine/byte_cursor.h"
 #include "platform/machine/machine.h"
 #include "platform/soundkit/midi/bnk.h"
@@ -188,13 +187,14 @@ WORD sosMIDIInitDriver(WORD deviceID, _SOS_MIDI_HARDWARE *, _SOS_MIDI_INIT_DRIVE
     d.deviceId = deviceID;
     // The player's settings may put another synth behind the device the
     // program chose; General MIDI without a usable SoundFont stays FM then.
-    const std::string &forced = vpc::hostOptions().midiSynth;
-    bool fm = forced == "fm" || (forced != "gm" && deviceID == _MIDI_FM);
+    const MidiKit::Synth forced = k->forcedSynth();
+    bool fm = forced == MidiKit::Synth::Fm ||
+              (forced != MidiKit::Synth::GeneralMidi && deviceID == _MIDI_FM);
     if (!fm) {
         auto gm = std::make_unique<vpc::GmSynth>();
-        if (gm->loadSoundFont(vpc::defaultSoundFont()))
+        if (gm->loadSoundFont(k->soundFont()))
             d.synth = std::move(gm);
-        else if (forced != "gm")
+        else if (forced != MidiKit::Synth::GeneralMidi)
             return _ERR_MIDI_NO_SOUNDFONT;
         else
             fm = true;

@@ -21,14 +21,14 @@ bool WidePlanar(const ViewMode &m) {
 
 }  // namespace
 
-void VGARectPlanar(int x, unsigned rowaddr, int w, int h, int col) {
+void VGARectPlanar(int x, unsigned rowaddr, int w, int h, int col, int rowBytes) {
     if (w <= 0 || h <= 0) return;
     std::uint8_t mode = GfxIn(kGfxModeReg);
     GfxOut(kGfxModeReg, (mode & 0xFC) | kWriteMode2);
     SeqOut(kMapMask, 0x0F);
     const int last = x + w - 1;
     for (int r = 0; r < h; ++r) {
-        unsigned row = rowaddr + static_cast<unsigned>(kRowBytes * r);
+        unsigned row = rowaddr + static_cast<unsigned>(rowBytes * r);
         for (int b = x / 8; b <= last / 8; ++b) {
             // The pixels of this byte inside x..last, most significant bit leftmost.
             int from = std::max(x, 8 * b) - 8 * b, to = std::min(last, 8 * b + 7) - 8 * b;

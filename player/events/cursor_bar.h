@@ -4,6 +4,7 @@
 // the pointer is: tall modes double its rows, 640-pixel modes its columns.
 #pragma once
 
+#include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 
 // Fills the bar with corners (x1, y1) and (x2, y2), bounds included, in the
@@ -13,5 +14,5 @@
 int FillCursorBar(ViewPtr view, int x1, int y1, int x2, int y2, int colour, int page);
 
 // Fills w x h pixels from column x in the 16-colour planar layout whose top
-// row starts at address rowaddr (80 bytes a row), with write mode 2.
-void VGARectPlanar(int x, unsigned rowaddr, int w, int h, int col);
+// row starts at address rowaddr (rowBytes a row), with write mode 2.
+void VGARectPlanar(int x, unsigned rowaddr, int w, int h, int col, int rowBytes = kRowBytes);

@@ -1,11 +1,11 @@
 // Playing an animation on timer 1 by double buffering between pages 0 and 1,
-// and drawing a shot's text.
+// and drawing lines of text. The caller hands in the frame rate, the loops
+// and the text (the shot engine, from the shot that is up).
 #include "player/events/events.h"
 #include "player/graphics/display.h"
-#include "player/shot/shot.h"
 #include "player/startup/services.h"
 
-int StartAnimation(ViewPtr AView) {
+int StartViewAnimation(ViewPtr AView, int rate, int frames) {
     if (AView->CurBuf != 0) {
         ViewHWBlit(AView, AView->CurBuf, 0);
         ViewHWDisplay(AView, 0);
@@ -21,9 +21,8 @@ int StartAnimation(ViewPtr AView) {
     AView->startFrame = first->NextFr;
     AView->numAnLoops = 0;
     AView->currFrNum = 1;
-    sdblog("Shot = %d DPAN = %d\n\r", CurrentShot ? CurrentShot->Gr.gr_AnimFrames : 0,
-           AView->NumAnim);
-    int period = FramePeriod(CurrentShot ? CurrentShot->Gr.gr_Rate : 0, AView->currFrame);
+    sdblog("Shot = %d DPAN = %d\n\r", frames, AView->NumAnim);
+    int period = FramePeriod(rate, AView->currFrame);
     if (period <= 1) period += 7;
     SetTimer(kAnimTimer, static_cast<std::uint16_t>(period), 0);
     if (GetDeltaFromXMS(AView, AView->currFrame) != 1) {
@@ -39,12 +38,10 @@ int StartAnimation(ViewPtr AView) {
     return 0;
 }
 
-int Animate(ViewPtr AView) {
+int AnimateView(ViewPtr AView, int rate, int loops) {
     int newbuf = AView->CurBuf == 0 ? 1 : 0;
-    if (!CurrentShot || CurrentShot->Gr.gr_BackDropType != 1 || !AView->AnFrames ||
-        !AView->currFrame)
-        return 0;
-    int period = FramePeriod(CurrentShot->Gr.gr_Rate, AView->currFrame);
+    if (!AView->AnFrames || !AView->currFrame) return 0;
+    int period = FramePeriod(rate, AView->currFrame);
     // A period of 0 would disarm the timer and freeze the animation on this
     // frame; it is raised as StartAnimation raises it.
     if (period <= 1) period = 7;
@@ -52,7 +49,7 @@ int Animate(ViewPtr AView) {
     ++AView->currFrNum;
     if (AView->currFrNum == AView->NumAnim) ++AView->numAnLoops;
     if (AView->currFrNum > AView->NumAnim) AView->currFrNum = 1;
-    if (CurrentShot->Gr.gr_AnimLoops == 0 || CurrentShot->Gr.gr_AnimLoops > AView->numAnLoops)
+    if (loops == 0 || loops > AView->numAnLoops)
         SetTimer(kAnimTimer, static_cast<std::uint16_t>(period), 0);
     int r = GetDeltaFromXMS(AView, AView->currFrame);
     if (r != 1) {
@@ -64,22 +61,20 @@ int Animate(ViewPtr AView) {
     return 0;
 }
 
-int DoText(ViewPtr AView) {
-    if (!CurrentShot || !CurrentShot->Text) return 0;
-    int x = CurrentShot->Tx.atx_XPos;
-    int y = CurrentShot->Tx.atx_YPos;
-    char *line = CurrentShot->Text;
+int DrawViewText(ViewPtr AView, char *&text, int x, int y, int colour, int lineDelta) {
+    if (!text) return 0;
+    char *line = text;
     for (;;) {
         char *p = line;
         while (*p && *p != '\r' && *p != '\n') ++p;
         bool more = *p != 0;
         *p = 0;
-        if (*line) ViewHWPlotString(AView, x, y, CurrentShot->Tx.atx_Colour, line, AView->CurBuf);
-        y += CurrentShot->Tx.atx_LineDelta - 1;
+        if (*line) ViewHWPlotString(AView, x, y, colour, line, AView->CurBuf);
+        y += lineDelta - 1;
         if (!more) break;
         line = p + 1;
     }
-    dfree(CurrentShot->Text);
-    CurrentShot->Text = nullptr;
+    dfree(text);
+    text = nullptr;
     return 0;
 }

@@ -8,7 +8,6 @@
 #include "player/graphics/planar.h"
 #include "player/graphics/view.h"
 #include "player/graphics/xms_io.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/stream/stream.h"
 

@@ -5,12 +5,14 @@
 #include <cstdint>
 
 #include "platform/machine/machine.h"
+#include "platform/vga/vga_regs.h"
 
-inline constexpr std::uint16_t kSeq = 0x3C4;
-inline constexpr std::uint16_t kGfx = 0x3CE;
-inline constexpr std::uint16_t kCrtc = 0x3D4;
-inline constexpr int kMapMask = 0x02, kMemoryMode = 0x04;  // sequencer
-inline constexpr int kGfxModeReg = 0x05, kBitMask = 0x08;  // graphics controller
+// The card's ports and indices (platform/vga/vga_regs.h) by the names the drawing uses.
+inline constexpr std::uint16_t kSeq = vpc::kPortSeqIndex;
+inline constexpr std::uint16_t kGfx = vpc::kPortGfxIndex;
+inline constexpr std::uint16_t kCrtc = vpc::kPortCrtcIndex;
+inline constexpr int kMapMask = vpc::kSeqMapMask, kMemoryMode = vpc::kSeqMemoryMode;
+inline constexpr int kGfxModeReg = vpc::kGfxMode, kBitMask = vpc::kGfxBitMask;
 
 inline void SeqOut(int idx, int v) {
     vpc::outpw(kSeq, static_cast<std::uint16_t>(idx | v << 8));

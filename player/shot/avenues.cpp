@@ -10,7 +10,6 @@
 #include "player/shot/shot_runner.h"
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 
 char Stack[kStackDepth][kNameLen];

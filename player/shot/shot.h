@@ -200,3 +200,9 @@ AveList *AllocAveL(const EventAvenue *av);
 void AddToAveList(AveList *head, AveList *node);
 void FreeAveL(AveList *node);
 void FreeAllAvenues(AveList *first);
+
+// The current shot's backdrop animation and text on a view (shot_display.cpp):
+// graphics is handed the shot's frame rate, loops and text.
+int StartAnimation(ViewPtr AView);
+int Animate(ViewPtr AView);
+int DoText(ViewPtr AView);

@@ -7,7 +7,6 @@
 #include "platform/dos/dos_crt.h"
 #include "player/shot/shot_reader.h"
 #include "player/startup/localise.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 
 static std::int32_t loadedSize = 0;

@@ -7,35 +7,32 @@
 
 #include <cstring>
 
+#include "platform/machine/byte_cursor.h"
+
 namespace {
 
 // Walks a record's bytes; Load reads fields, Save writes them.
 struct Load {
-    const std::uint8_t *p;
+    vpc::ByteCursor c;
     void bytes(void *dst, std::size_t n) {
-        std::memcpy(dst, p, n);
-        p += n;
+        const auto b = c.bytes(n);
+        if (!b.empty()) std::memcpy(dst, b.data(), n);
     }
     template <class T>
     void be16(T &v) {
-        v = static_cast<T>(static_cast<std::uint16_t>((p[0] << 8) | p[1]));
-        p += 2;
+        v = static_cast<T>(c.be16());
     }
     template <class T>
     void le16(T &v) {
-        v = static_cast<T>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-        p += 2;
+        v = static_cast<T>(c.le16());
     }
     template <class T>
     void le32(T &v) {
-        v = static_cast<T>(
-            static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-        p += 4;
+        v = static_cast<T>(c.le32());
     }
     template <class T>
     void u8(T &v) {
-        v = static_cast<T>(*p++);
+        v = static_cast<T>(c.u8());
     }
 };
 
@@ -211,40 +208,40 @@ static void terminate(T (&name)[N]) {
 }
 
 void DecodeGfx2(const std::uint8_t *p, Gfx2 &r) {
-    gfx2(Load{p}, r);
+    gfx2(Load{vpc::ByteCursor(p, kGfx2Size)}, r);
     terminate(r.gr_BackDrop);
 }
 void DecodeInput(const std::uint8_t *p, Input &r) {
-    input(Load{p}, r);
+    input(Load{vpc::ByteCursor(p, kInputSize)}, r);
 }
 void DecodeAscText(const std::uint8_t *p, AscText &r) {
-    ascText(Load{p}, r);
+    ascText(Load{vpc::ByteCursor(p, kAscTextSize)}, r);
     terminate(r.atx_FileName);
     terminate(r.atx_FontName);
 }
 void DecodeSample(const std::uint8_t *p, Sample &r) {
-    sample(Load{p}, r);
+    sample(Load{vpc::ByteCursor(p, kSampleSize)}, r);
     terminate(r.sa_FileName);
 }
 void DecodeComputerAudio(const std::uint8_t *p, ComputerAudio &r) {
-    computerAudio(Load{p}, r);
+    computerAudio(Load{vpc::ByteCursor(p, kComputerAudioSize)}, r);
     terminate(r.ca_AudioName);
 }
 void DecodeCDAudio(const std::uint8_t *p, CDAudio &r) {
-    cdAudio(Load{p}, r);
+    cdAudio(Load{vpc::ByteCursor(p, kCDAudioSize)}, r);
 }
 void DecodeFMAudio(const std::uint8_t *p, FMAudio &r) {
-    fmAudio(Load{p}, r);
+    fmAudio(Load{vpc::ByteCursor(p, kFMAudioSize)}, r);
     terminate(r.fm_FileName);
 }
 void DecodeEvent(const std::uint8_t *p, Event &r) {
-    event(Load{p}, r);
+    event(Load{vpc::ByteCursor(p, kEventSize)}, r);
 }
 void DecodePoint(const std::uint8_t *p, Point &r) {
-    point(Load{p}, r);
+    point(Load{vpc::ByteCursor(p, kPointSize)}, r);
 }
 void DecodeEventAvenue(const std::uint8_t *p, EventAvenue &r) {
-    eventAvenue(Load{p}, r);
+    eventAvenue(Load{vpc::ByteCursor(p, kEventAvenueSize)}, r);
     terminate(r.eav_FileName);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/host/headless/script.h"
+#include "platform/machine/machine.h"
 #include "player/events/events.h"
 #include "player/graphics/display.h"
 #include "player/graphics/view.h"
@@ -14,7 +14,6 @@
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
 #include "player/startup/localise.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
@@ -97,7 +96,7 @@ int ExecuteShot(const char *name) {
 
     if (isStream(shot)) {
         StopSample();
-        vpc::setScriptState("shot", shot->Name);  // an input script may wait for it
+        vpc::pc().setProgramState("shot", shot->Name);  // an input script may wait for it
         int n = CDXL(backdrop);
         if (n < 0) CloseDown("Failed to initialise NXL File");
         sdblog("Execute NXL Avenue %d\n\r", n);
@@ -132,6 +131,6 @@ int ExecuteShot(const char *name) {
     for (EventList *e = shot->Events; e; e = e->NextEv)
         if (e->Ev.ev_EventType == kEvTimeOut)
             SetSched(TimeOutTicks(e->Ev), reinterpret_cast<EvtCtlValue>(e));
-    vpc::setScriptState("shot", shot->Name);  // up and taking input: a script may wait for it
+    vpc::pc().setProgramState("shot", shot->Name);  // up and taking input: a script may wait for it
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "player/shot/hotspots.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/shot.h"
-#include "player/startup/main.h"
+#include "player/startup/services.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "common/gameport.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
-#include "platform/host/headless/script.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
@@ -119,20 +118,45 @@ void ResetGlobals() {
     SampRate = 0;
     SOSSampleHandle = 0;
     XLAudPlaying = 0;
-    Count = 0;                        // streams played
-    vpc::setScriptState("shot", "");  // no shot of this run is up yet
+    Count = 0;                              // streams played
+    vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
     ResetServices();
 }
 
-// MIDI, sound, the tick and the events go down, and the program ends.
-[[noreturn]] void ShortTeardown() {
-    MIDI_UnInit();
-    SND_UnInit();
-    TIM_UnInit();
-    KillEvents();
+void TakeDown();
+
+// Whether QvxMain is running, to take CloseDown's unwinding.
+bool QvxMainRunning = false;
+
+// The take-down, in one place: for a short one MIDI, sound, the tick and the
+// events go down; for a full one the screen and the stream too, then the
+// message shows. The program then ends.
+[[noreturn]] void EndProgram(const PlayerExit &e) {
+    QvxMainRunning = false;
+    if (e.shortTeardown) {
+        MIDI_UnInit();
+        SND_UnInit();
+        TIM_UnInit();
+        KillEvents();
+    } else {
+        TakeDown();
+        if (e.message) conPrintf("%s\n", e.message);
+    }
     vpc::exitProgram(0);
+}
+
+[[noreturn]] void Exit(PlayerExit e) {
+    if (QvxMainRunning) throw e;
+    EndProgram(e);
+}
+
+// Before graphics are up: the drivers, the tick and the events go down.
+[[noreturn]] void ShortTeardown() {
+    PlayerExit e;
+    e.shortTeardown = true;
+    Exit(e);
 }
 
 void TakeDown() {
@@ -284,9 +308,9 @@ void SetConfigDefaults(Config *c) {
 }
 
 void CloseDown(const char *message) {
-    TakeDown();
-    if (message) conPrintf("%s\n", message);
-    vpc::exitProgram(0);
+    PlayerExit e;
+    e.message = message;
+    Exit(e);
 }
 
 int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint16_t) {
@@ -304,18 +328,33 @@ int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint
     return 2;
 }
 
+static int RunPlayer(int argc, char **argv);
+
 int QvxMain(int argc, char **argv) {
+    // Every fatal exit below unwinds to here (CloseDown).
+    QvxMainRunning = true;
+    struct Running {
+        ~Running() { QvxMainRunning = false; }
+    } running;
+    try {
+        return RunPlayer(argc, argv);
+    } catch (const PlayerExit &e) {
+        EndProgram(e);
+    }
+}
+
+static int RunPlayer(int argc, char **argv) {
     ResetGlobals();
     InstallQuickSave();
-    // 1-2. The console is unbuffered: each line shows at once.
+    // The banner; the console is unbuffered, so each line shows at once.
     conPrintf("\n%s\n\n", PlayerBuild() == 431 ? "QVX Playback Engine 4.31 10-Oct-94"
                                                : "QVX Playback Engine 4.32 17-Oct-94");
-    // 3.
+    // DOS critical errors (a drive not ready, a read fault) come to CritErrHndl.
     vpc::dos().setCriticalHandler(
         [](std::uint16_t e, std::uint16_t ax, std::uint16_t bp, std::uint16_t si) {
             return static_cast<vpc::CriticalAction>(CritErrHndl(e, ax, bp, si));
         });
-    // 4-5.
+    // The configuration: built-in defaults, then the configuration file if there is one.
     SetConfigDefaults(&config);
     if (std::FILE *f = vpc::dosFopen(kConfigFileName, "rt")) {
         conPrintf("\x10 Using configuration file.\n");
@@ -326,13 +365,13 @@ int QvxMain(int argc, char **argv) {
     } else {
         conPrintf("\x10 No configuration file found - Using built-in defaults.\n");
     }
-    // 6-7.
+    // The command line, the drive map and the drives the data and the CD-ROM are on.
     ApplyCommandLine(argc, argv);
     LoadMapFile();
     DataDrive = CDROMDrive = static_cast<std::int16_t>(static_cast<signed char>(config.CDDrive));
     SBCompatible = config.Clone;
 
-    // 8. Conventional memory.
+    // Conventional memory: the 4.32 build refuses to run in too little.
     unsigned freeKB = FreeMemory();
     conPrintf("\x10 Free memory after loading: %dk\n", freeKB);
     unsigned required = PlayerBuild() == 431 ? 0 : kConventionalRequiredKB;
@@ -341,11 +380,11 @@ int QvxMain(int argc, char **argv) {
         vpc::exitProgram(0);
     }
 
-    // 9.
+    // The event queue and the timer.
     InitEvents();
     TIM_Init();
 
-    // 10.
+    // The processor and bus decide between full and reduced digital audio.
     conPrintf("\x10 Processor: %d %s - ", config.Processor, config.Bus);
     if (config.Bus[0] == 'S' || config.Processor < 486) {
         conPrintf("Reduced Digital Audio in effect.\n");
@@ -355,14 +394,14 @@ int QvxMain(int argc, char **argv) {
         FullDigitalAudio = 1;
     }
 
-    // 11-12.
+    // The digital sound and MIDI drivers, as configured or detected.
     if (!SND_Init(config.DigiEnable, config.DigiDetect, config.d_id, config.d_port, config.d_irq,
                   config.d_dma, config.d_name))
         ShortTeardown();
     if (!MIDI_Init(config.MidiEnable, config.m_name, config.m_id, config.m_port, config.m_irq))
         ShortTeardown();
 
-    // 13. XMS.
+    // Extended memory: the driver and, for 4.32, the largest block it can give.
     if (XMS_Exists()) {
         XMS_Stat stat{};
         XMS_Available avail{};
@@ -380,13 +419,13 @@ int QvxMain(int argc, char **argv) {
         ShortTeardown();
     }
 
-    // 14.
+    // A VGA card that takes 16-bit register writes.
     if (CheckVGA() == -1) {
         conPrintf("\n\x10 Aborting - 16Bit Register Compatible VGA Card required\n");
         ShortTeardown();
     }
 
-    // 15. ReelMagic.
+    // A ReelMagic card, and whether its driver has the palette fix.
     id = static_cast<std::int16_t>(FindRMDriver());
     if (id == kReelMagicId) {
         if (FindPalFix()) {
@@ -398,10 +437,10 @@ int QvxMain(int argc, char **argv) {
         }
     }
 
-    // 16.
+    // The joystick, when enabled.
     if (config.JoyEnable) CalibrateJoystick();
 
-    // 17.
+    // The CD-ROM drive and its volume label.
     conPrintf("\x10 CD-ROM Drive '%c:' ", CDROMDrive);
     if (const char *label = CheckCDROM(static_cast<char>(CDROMDrive))) {
         conPrintf("Volume: %s\n", label);
@@ -410,7 +449,7 @@ int QvxMain(int argc, char **argv) {
         ShortTeardown();
     }
 
-    // 18-19.
+    // The scores, the views and the stream engine.
     InitScores();
     InitViews();
     if (!XL_Init()) {
@@ -418,7 +457,7 @@ int QvxMain(int argc, char **argv) {
         ShortTeardown();
     }
 
-    // 20.
+    // The mouse; without one the pointer starts in the middle of the screen.
     if (EquipFlg & 1) {
         conPrintf("\x10 Mouse found.\n");
     } else {
@@ -427,7 +466,7 @@ int QvxMain(int argc, char **argv) {
         MouseY = 100;
     }
 
-    // 21-22.
+    // A pause to read the report, then the first view with its palette.
     Delay(kReportPauseTicks);
     CurrentShot = nullptr;
     CurrentView = StartingView();
@@ -436,7 +475,7 @@ int QvxMain(int argc, char **argv) {
     EnabStickyPal();
     ViewHWInit(CurrentView, 1);
 
-    // 23-24.
+    // The first shot, then the event loop until the game ends.
     if (ExecuteShot(StartShot) != 0) CloseDown("Failed to find data files.");
     EventLoop();
 }

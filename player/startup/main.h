@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
+#include "player/startup/services.h"
+
 int QvxMain(int argc, char **argv);
 
-// The orderly shut-down used by every fatal condition once graphics are up:
-// takes the subsystems down, restores the text screen, prints `message` (if
-// any) and ends the program with code 0.
-[[noreturn]] void CloseDown(const char *message);
+// CloseDown, the player's one way out, is declared with the services.
 
 // The DOS critical-error handler: 1 asks DOS to retry, 2 to abort. Read
 // faults are retried up to nine times per shot.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/machine/exit.h"
+
 // Debug log QVXEXEC.LOG (build 4.31 only). Returns -1 when the log cannot be opened.
 int sdblog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -86,3 +88,15 @@ void bclose(FileInfo *fi);
 std::int32_t bseek(FileInfo *fi, std::int32_t offset, int origin);
 // Bytes read or -1.
 int bread(FileInfo *fi, void *buffer, std::uint16_t count);
+
+// The player's one way out for every fatal condition once graphics are up.
+// Inside QvxMain it unwinds to QvxMain, which takes the subsystems down,
+// restores the text screen, prints `message` (if any) and ends the program
+// with code 0; a module driven on its own (no QvxMain running) is taken down
+// the same way where it calls.
+[[noreturn]] void CloseDown(const char *message);
+// What CloseDown throws to QvxMain; a program exit of code 0 to anyone else.
+struct PlayerExit : vpc::ProgramExit {
+    const char *message = nullptr;
+    bool shortTeardown = false;  // only the drivers, the tick and the events go down
+};

@@ -16,6 +16,8 @@ inline constexpr std::size_t kInputEntries = 8;  // entries of an input table
 inline constexpr std::size_t kInputEntryBytes = 5;
 inline constexpr std::uint32_t kMaxSliceSize = 65536;     // audio and effect frames must be smaller
 inline constexpr std::uint16_t kStreamAudioRate = 16000;  // the only rate the stream sound plays at
+inline constexpr std::uint16_t kMaxScreenWidth = 320;     // streams play on the 320 x 200 screen
+inline constexpr std::uint16_t kMaxScreenHeight = 200;
 
 // Frame types.
 inline constexpr std::uint8_t kGraphics = 3;

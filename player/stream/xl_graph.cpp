@@ -7,6 +7,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
+#include "player/events/cursor_bar.h"
 #include "player/graphics/vga_modes.h"
 #include "player/stream/nxl_format.h"
 #include "player/stream/xl_state.h"
@@ -192,13 +193,19 @@ void SetVGAPal(const std::uint8_t *pal, std::uint16_t count, std::uint16_t first
                                std::span<const std::uint8_t>(pal, 3u * count));
 }
 
-// A bar's rectangle in the unchained 256-colour layout, cut to the screen so
-// that a long bar never runs on into the next lines or page.
-static void fillBar(int x, std::uint16_t rowOffset, int width, int height, std::uint8_t colour) {
+// A bar's rectangle on the page being drawn, cut to the visible picture (the
+// 320 x 200 screen), so that a long bar never runs on into the next lines or
+// page. 256-colour streams have the unchained layout, 16-colour ones the
+// planar one (one bit a pixel in each plane).
+static void fillBar(int x, int y, int width, int height, std::uint8_t colour) {
     width = std::min(width, kBarScreenWidth - x);
-    height = std::min(height, kBarScreenLines);
+    height = std::min(height, kBarScreenLines - y);
     if (width <= 0 || height <= 0) return;
-    VGARect13(x, rowOffset, width, height, colour);
+    const unsigned row = static_cast<unsigned>(y) * XLScrLinLen + XLDrawBuf * XLBufSiz;
+    if (XLStoreType)
+        VGARect13(x, row, width, height, colour);
+    else
+        VGARectPlanar(x, row, width, height, colour, XLScrLinLen);
 }
 
 void XLDoBar(int slot) {
@@ -210,9 +217,8 @@ void XLDoBar(int slot) {
     int length = (nxl::get16(bar, nxl::kBarUnit) & 0xFF) * (v & 0xFF) + 1;
     int thick = nxl::get16(bar, nxl::kBarThick) + 1;
     bool vertical = nxl::get16(bar, nxl::kBarVertical) != 0;
-    std::uint16_t row = static_cast<std::uint16_t>(
-        (nxl::get16(bar, nxl::kBarY) & 0xFF) * XLScrLinLen + XLDrawBuf * XLBufSiz);
-    fillBar(nxl::get16(bar, nxl::kBarX), row, vertical ? thick : length, vertical ? length : thick,
+    fillBar(nxl::get16(bar, nxl::kBarX), nxl::get16(bar, nxl::kBarY) & 0xFF,
+            vertical ? thick : length, vertical ? length : thick,
             static_cast<std::uint8_t>(nxl::get16(bar, nxl::kBarColour)));
 }
 

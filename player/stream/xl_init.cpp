@@ -5,7 +5,6 @@
 #include "player/graphics/view.h"
 #include "player/shot/scores.h"
 #include "player/sound/sound.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/stream/nxl_format.h"
 #include "player/stream/xl_state.h"
@@ -85,7 +84,7 @@ int CDXLInit(std::uint8_t *ring) {
     view->NumPlanes = XLPixDepth > 4 ? 8 : XLPixDepth;
     view->PalSize = 256;
     // Only the 320 x 200 screen has line lengths, pages and a mode for streams.
-    if (width > 320 || height > 200) {
+    if (width > nxl::kMaxScreenWidth || height > nxl::kMaxScreenHeight) {
         sdblog("NXL picture %ux%u depth %u not supported\n\r", width, height, XLPixDepth);
         DisposeView(view);
         return -2;

@@ -129,6 +129,38 @@ static bool tableIsEmpty(std::uint8_t slot) {
     return true;
 }
 
+// Whether a key can still end a wait: some table the key loop consults (the
+// current stream's, the common one, or one a key entry switches to) has a key
+// entry (codes 1-6) that stops the stream. Score tests are taken as holding;
+// an entry bound to another frame cannot act while playback stands still.
+// Without such an entry a wait would hold for ever, so it does not wait.
+static bool keyCanEndWait() {
+    bool seen[16] = {};
+    std::uint8_t todo[16];
+    int n = 0;
+    auto visit = [&](unsigned slot) {
+        slot &= 0x0F;
+        if (!seen[slot]) {
+            seen[slot] = true;
+            todo[n++] = static_cast<std::uint8_t>(slot);
+        }
+    };
+    visit(XLCurStream);
+    visit(0);
+    while (n > 0) {
+        const std::uint8_t *frame = XLInput[todo[--n]];
+        for (std::size_t code = 1; code <= 6; ++code) {
+            const std::uint8_t *e = frame + nxl::kInputEvents + nxl::kInputEntryBytes * code;
+            const std::uint8_t type = e[nxl::kInpType];
+            if ((type >> 4) == 2 && nxl::get32(nxl::Bytes(frame, 64), nxl::kFrame) != XLFrameNum)
+                continue;
+            if ((type & 0x0F) == 2) return true;
+            if ((type & 0x0F) == 1) visit(e[nxl::kInpCode]);
+        }
+    }
+    return false;
+}
+
 void XLInputCheck(std::uint8_t type, std::uint8_t flags, std::uint8_t slot) {
     XLKeyCount = 0;
     doPair(kCodeAlways);
@@ -141,7 +173,7 @@ void XLInputCheck(std::uint8_t type, std::uint8_t flags, std::uint8_t slot) {
     for (;;) {
         DeQueueEvt(&XLEvent);
         if (XLEvent.EvtCode == 0) {
-            if (!XLWaitInput) break;
+            if (!XLWaitInput || !keyCanEndWait()) break;
             vpc::pc().idle();  // the stream pauses here until a key acts
             continue;
         }

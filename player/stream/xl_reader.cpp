@@ -7,7 +7,6 @@
 #include "player/shot/scores.h"
 #include "player/sound/sound.h"
 #include "player/startup/localise.h"
-#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/stream/xl_state.h"
 

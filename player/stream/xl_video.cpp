@@ -4,6 +4,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
+#include "platform/vga/vga_regs.h"
 #include "player/stream/xl_state.h"
 
 // The card of the machine the stream plays on, looked up once per stream
@@ -15,8 +16,8 @@ void XLVidAttach() {
 }
 
 void XLVidMapMask(std::uint8_t mask) {
-    vpc::outp(kSeqIndex, kSeqMapMask);
-    vpc::outp(kSeqData, mask);
+    vpc::outp(vpc::kPortSeqIndex, vpc::kSeqMapMask);
+    vpc::outp(vpc::kPortSeqData, mask);
 }
 
 void XLVidWrite(std::uint16_t dst, const std::uint8_t *src, std::uint32_t n) {
@@ -71,22 +72,22 @@ void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v) {
 
 void XLVidLatchCopy(std::uint16_t dst, std::uint16_t src, std::uint32_t n) {
     auto &vga = *g_vga;
-    vpc::outp(kGfxIndex, kGfxMode);
-    std::uint8_t mode = vpc::inp(kGfxData);
-    vpc::outp(kGfxData, static_cast<std::uint8_t>((mode & 0xF0) | 0x01));
+    vpc::outp(vpc::kPortGfxIndex, vpc::kGfxMode);
+    std::uint8_t mode = vpc::inp(vpc::kPortGfxData);
+    vpc::outp(vpc::kPortGfxData, static_cast<std::uint8_t>((mode & 0xF0) | 0x01));
     XLVidMapMask(kAllPlanes);
     for (std::uint32_t i = 0; i < n; ++i) {
         vga.readMem(static_cast<std::uint16_t>(src + i));
         vga.writeMem(static_cast<std::uint16_t>(dst + i), 0);
     }
-    vpc::outp(kGfxIndex, kGfxMode);
-    vpc::outp(kGfxData, mode);
+    vpc::outp(vpc::kPortGfxIndex, vpc::kGfxMode);
+    vpc::outp(vpc::kPortGfxData, mode);
 }
 
 void XLVidStart(std::uint16_t address) {
     // The two halves go out back to back; the CRTC takes them at the next retrace.
-    vpc::outp(kCrtcIndex, kCrtcStartHigh);
-    vpc::outp(kCrtcData, static_cast<std::uint8_t>(address >> 8));
-    vpc::outp(kCrtcIndex, kCrtcStartLow);
-    vpc::outp(kCrtcData, static_cast<std::uint8_t>(address));
+    vpc::outp(vpc::kPortCrtcIndex, vpc::kCrtcStartHigh);
+    vpc::outp(vpc::kPortCrtcData, static_cast<std::uint8_t>(address >> 8));
+    vpc::outp(vpc::kPortCrtcIndex, vpc::kCrtcStartLow);
+    vpc::outp(vpc::kPortCrtcData, static_cast<std::uint8_t>(address));
 }

@@ -5,13 +5,7 @@
 
 #include <cstdint>
 
-inline constexpr std::uint16_t kSeqIndex = 0x3C4, kSeqData = 0x3C5;
-inline constexpr std::uint16_t kGfxIndex = 0x3CE, kGfxData = 0x3CF;
-inline constexpr std::uint16_t kCrtcIndex = 0x3D4, kCrtcData = 0x3D5;
-inline constexpr std::uint16_t kDacWriteIndex = 0x3C8, kDacData = 0x3C9;
-inline constexpr std::uint8_t kSeqMapMask = 2;
-inline constexpr std::uint8_t kGfxMode = 5;
-inline constexpr std::uint8_t kCrtcStartHigh = 0x0C, kCrtcStartLow = 0x0D;
+// The ports and indices are the card's (platform/vga/vga_regs.h).
 inline constexpr std::uint8_t kAllPlanes = 0x0F;
 
 // Binds the calls below to the current machine's card; done when a stream starts.

@@ -22,7 +22,7 @@
 
 namespace vpc::testing {
 
-enum class DiscKind { Folder, Iso, BinCue };
+enum class DiscKind { Folder, Iso, BinCue, BinCueMode2 };
 
 inline std::string kindName(const ::testing::TestParamInfo<DiscKind> &i) {
     switch (i.param) {
@@ -32,6 +32,8 @@ inline std::string kindName(const ::testing::TestParamInfo<DiscKind> &i) {
             return "Iso";
         case DiscKind::BinCue:
             return "BinCue";
+        case DiscKind::BinCueMode2:
+            return "BinCueMode2";
     }
     return "Unknown";
 }
@@ -47,18 +49,20 @@ inline bool haveXorriso() {
     return std::system("command -v xorriso >/dev/null 2>&1") == 0;
 }
 
-// Makes an ISO 9660 image of `dir` with volume label `label`.
+// Makes an ISO 9660 image of `dir` with volume label `label` (and more
+// mkisofs options, such as -R -J for Rock Ridge and Joliet names).
 inline bool makeIso(const std::filesystem::path &dir, const std::string &label,
-                    const std::filesystem::path &iso) {
-    std::string cmd = "xorriso -as mkisofs -quiet -V '" + label + "' -o '" + iso.string() + "' '" +
-                      dir.string() + "' >/dev/null 2>&1";
+                    const std::filesystem::path &iso, const std::string &options = "") {
+    std::string cmd = "xorriso -as mkisofs -quiet " + options + " -V '" + label + "' -o '" +
+                      iso.string() + "' '" + dir.string() + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 
-// Writes `iso` as a raw mode 1 image (sync, header, data, zeroed EDC/ECC)
-// with a cue sheet naming it.
+// Writes `iso` as a raw image with a cue sheet naming it: mode 1 (sync,
+// header, data, zeroed EDC/ECC) or mode 2 form 1 (sync, header, subheader,
+// data, zeroed EDC/ECC).
 inline void makeBinCue(const std::filesystem::path &iso, const std::filesystem::path &bin,
-                       const std::filesystem::path &cue) {
+                       const std::filesystem::path &cue, bool mode2 = false) {
     std::ifstream in(iso, std::ios::binary);
     std::ofstream out(bin, std::ios::binary);
     std::vector<char> data(2048);
@@ -71,12 +75,16 @@ inline void makeBinCue(const std::filesystem::path &iso, const std::filesystem::
         head[12] = bcd(lba / 75 / 60);
         head[13] = bcd(lba / 75 % 60);
         head[14] = bcd(lba % 75);
+        head[15] = mode2 ? 2 : 1;
         out.write(reinterpret_cast<const char *>(head), 16);
+        if (mode2) out.write("\0\0\x08\0\0\0\x08\0", 8);  // form 1 data, twice
         out.write(data.data(), 2048);
-        out.write(std::string(288, '\0').data(), 288);
+        const std::size_t tail = mode2 ? 280 : 288;
+        out.write(std::string(tail, '\0').data(), static_cast<std::streamsize>(tail));
     }
     std::ofstream(cue) << "FILE \"" << bin.filename().string() << "\" BINARY\n"
-                       << "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+                       << "  TRACK 01 " << (mode2 ? "MODE2" : "MODE1")
+                       << "/2352\n    INDEX 01 00:00:00\n";
 }
 
 // A directory record of an ISO 9660 image, found by name, to make it lie.
@@ -177,18 +185,20 @@ class DiscDrive : public ::testing::TestWithParam<DiscKind> {
     std::filesystem::path iso() const { return root_ / "disc.iso"; }
     // (Re)mounts drive D: from the disc folder, building the image if need be;
     // `edit` changes the image's bytes first.
-    void mountDisc(const std::function<void(std::string &)> &edit = {}) {
+    void mountDisc(const std::function<void(std::string &)> &edit = {},
+                   const std::string &options = "") {
         std::filesystem::path what = disc_;
         if (GetParam() != DiscKind::Folder) {
-            ASSERT_TRUE(makeIso(disc_, kLabel, iso()));
+            ASSERT_TRUE(makeIso(disc_, kLabel, iso(), options));
             if (edit) {
                 std::string bytes = readAll(iso());
                 edit(bytes);
                 writeAll(iso(), bytes);
             }
             what = iso();
-            if (GetParam() == DiscKind::BinCue) {
-                makeBinCue(iso(), root_ / "disc.bin", root_ / "disc.cue");
+            if (GetParam() == DiscKind::BinCue || GetParam() == DiscKind::BinCueMode2) {
+                makeBinCue(iso(), root_ / "disc.bin", root_ / "disc.cue",
+                           GetParam() == DiscKind::BinCueMode2);
                 what = root_ / "disc.cue";
             }
         }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "disc_drive_fixture.h"
+#include "platform/host/options.h"
 
 namespace vpc::testing {
 namespace {
@@ -137,14 +138,11 @@ TEST_P(DiscDrive, AReadPastTheEndOfTheDiscIsAReadFault) {
     dos().close(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DiscDrive,
-                         ::testing::Values(DiscKind::Folder, DiscKind::Iso, DiscKind::BinCue),
-                         kindName);
-
-// Behaviour only an image has: writes refused, lying records, bad cue sheets.
-using DiscImageDrive = DiscDrive;
-
-TEST_P(DiscImageDrive, TakesNoWrites) {
+TEST_P(DiscDrive, TakesNoWrites) {
+    // A CD-ROM drive refuses writes; an image does even when the drive is
+    // made writable.
+    if (GetParam() != DiscKind::Folder) dos().setReadOnly('D', false);
+    EXPECT_TRUE(dos().readOnly('D'));
     std::uint16_t h = 0;
     EXPECT_EQ(dos().open("D:\\README.TXT", kOpenReadWrite, h), doserr::kAccessDenied);
     EXPECT_EQ(dos().open("D:\\README.TXT", kOpenWrite, h), doserr::kAccessDenied);
@@ -163,13 +161,31 @@ TEST_P(DiscImageDrive, TakesNoWrites) {
     EXPECT_EQ(readFile("D:\\README.TXT"), "hello disc\r\n");
 }
 
+INSTANTIATE_TEST_SUITE_P(Kinds, DiscDrive,
+                         ::testing::Values(DiscKind::Folder, DiscKind::Iso, DiscKind::BinCue,
+                                           DiscKind::BinCueMode2),
+                         kindName);
+
+// Behaviour only an image has: ISO 9660 names, lying records, bad cue sheets.
+using DiscImageDrive = DiscDrive;
+
+TEST_P(DiscImageDrive, ShowsTheIso9660NamesNotJolietOrRockRidge) {
+    put("TORVA1/LongFileName.txt", "long");
+    put("TORVA1/lower.txt", "low");
+    mountDisc({}, "-R -J");
+    EXPECT_EQ(names("D:\\TORVA1\\*.TXT", 0),
+              (std::vector<std::string>{"LONGFILE.TXT 4", "LOWER.TXT 3"}));
+    EXPECT_EQ(readFile("D:\\TORVA1\\LONGFILE.TXT"), "long");
+    EXPECT_EQ(readFile("D:\\TORVA1\\SUB\\DEEP.DAT"), "deep");
+}
+
 TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
     struct Case {
         const char *what;
         std::function<void(std::string &, const IsoRecord &sub, const IsoRecord &big,
                            const IsoRecord &torva)>
             edit;
-        const char *path;         // opened after the edit
+        std::string path;         // opened after the edit
         std::uint16_t openError;  // its open's error
         std::uint16_t readError;  // its first read's error, when it opens
         std::uint16_t findError;  // finding in D:\TORVA1\SUB
@@ -199,6 +215,18 @@ TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
              setRecord(img, sub, torva.extent, torva.size);
          },
          "D:\\TORVA1\\SUB\\SUB\\SUB\\SUB\\START.SHT", 0, 0, 0},
+        {"a folder that is its own parent, followed too deep",
+         [](std::string &img, const IsoRecord &sub, auto &, const IsoRecord &torva) {
+             setRecord(img, sub, torva.extent, torva.size);
+         },
+         "D:\\TORVA1" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 40; ++i) s += "\\SUB";
+                 return s;
+             }() +
+             "\\START.SHT",
+         doserr::kPathNotFound, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,7 +259,8 @@ TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, DiscImageDrive, ::testing::Values(DiscKind::Iso, DiscKind::BinCue),
+INSTANTIATE_TEST_SUITE_P(Images, DiscImageDrive,
+                         ::testing::Values(DiscKind::Iso, DiscKind::BinCue, DiscKind::BinCueMode2),
                          kindName);
 
 class DiscSets : public DiscDrive {};
@@ -266,6 +295,14 @@ TEST_P(DiscSets, MixImagesAndFoldersAndChangeDiscs) {
     ASSERT_EQ(dos().read(h, buf, sizeof buf, n), 0);
     EXPECT_EQ(std::string(buf, n), pattern(10000, 1).substr(0, 16));
     dos().close(h);
+    // Without a label given, a set's folders are named after the first folder.
+    HostOptions options;
+    options.drives.push_back({'E', {iso().string(), two.string()}, std::nullopt, std::nullopt});
+    std::string error;
+    ASSERT_TRUE(setUpDrives(*machine_, options, error)) << error;
+    EXPECT_EQ(dos().volumeLabel('E'), kLabel);
+    ASSERT_TRUE(dos().changeDisc('E', 1));
+    EXPECT_EQ(dos().volumeLabel('E'), "TWO");
 }
 
 TEST_P(DiscSets, AnUnreadableImageIsADriveNotReady) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "dos_fixture.h"
+#include "platform/dos/command.h"
+#include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/options.h"
 
@@ -206,6 +208,150 @@ TEST_F(Files, DrivesFromTheHostOptions) {
     EXPECT_TRUE(dos().changeDisc('G', 1));
     EXPECT_EQ(readAll("G:\\SECOND.TXT"), "2");
     EXPECT_FALSE(dos().changeDisc('G', 2));
+}
+
+}  // namespace
+}  // namespace vpc::testing
+
+namespace vpc::testing {
+namespace {
+
+// D: is the machine's CD-ROM drive: every change to it is refused as DOS
+// refuses it on a CD-ROM, and nothing on the host changes.
+TEST_F(Files, TheCdRomDriveIsReadOnly) {
+    put("d/TITLE1.LBM", "picture");
+    put("d/SUB/KEEP.TXT", "keep");
+    std::uint16_t h = 0;
+    struct Case {
+        const char *what;
+        std::uint16_t error;
+    } cases[] = {
+        {"create", dos().create("D:\\TITLE1.LBM", 0, h)},
+        {"create new", dos().createNew("D:\\NEW.TXT", h)},
+        {"open to write", dos().open("D:\\TITLE1.LBM", kOpenWrite, h)},
+        {"open to read and write", dos().open("D:\\TITLE1.LBM", kOpenReadWrite, h)},
+        {"delete", dos().remove("D:\\TITLE1.LBM")},
+        {"rename", dos().rename("D:\\TITLE1.LBM", "D:\\OTHER.LBM")},
+        {"replace", dos().replace("D:\\SUB\\KEEP.TXT", "D:\\TITLE1.LBM")},
+        {"make a directory", dos().mkdir("D:\\NEWDIR")},
+        {"remove a directory", dos().rmdir("D:\\SUB")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.error, doserr::kAccessDenied) << c.what;
+    EXPECT_EQ(dos().openHandles(), 0);
+    EXPECT_EQ(dosFopenReplacing("D:\\TITLE1.LBM", "wb"), nullptr);
+    EXPECT_EQ(dosFopen("D:\\LOG.TXT", "a"), nullptr);
+    EXPECT_EQ(get("d/TITLE1.LBM"), "picture");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "d"), {}), 2);
+    // Reading, looking and changing directory still work.
+    EXPECT_EQ(readAll("D:\\TITLE1.LBM"), "picture");
+    std::uint8_t attrib = 0;
+    ASSERT_EQ(dos().attributes("D:\\TITLE1.LBM", attrib), 0);
+    EXPECT_TRUE(attrib & kAttrReadOnly);
+    EXPECT_EQ(dos().chdir("D:\\SUB"), 0);
+    // The same drive made writable takes changes; C: made read-only refuses them.
+    dos().setReadOnly('D', false);
+    EXPECT_EQ(dos().remove("D:\\TITLE1.LBM"), 0);
+    dos().setReadOnly('C', true);
+    EXPECT_EQ(dos().create("C:\\A.TXT", 0, h), doserr::kAccessDenied);
+    EXPECT_FALSE(hostExists("c/A.TXT"));
+}
+
+TEST_F(Files, ReadOnlyDefaultsAndTheDriveOption) {
+    char arg0[] = "qvxplay";
+    const std::string d = (root_ / "d").string(), c = (root_ / "c").string();
+    std::vector<std::string> args = {
+        "--drive=C:" + c,                    // a hard disk: writable
+        "--drive=D:" + d + "@TORVA1",        // the CD-ROM drive: read-only
+        "--drive=E:" + d + "," + c,          // a disc set: read-only
+        "--drive=F:" + d + ":ro",            // made read-only
+        "--drive=G:" + d + "," + c + ":rw",  // a disc set made writable
+        "--drive=H:" + d + "@LABEL:ro",      // label, then the access
+        "--drive=I:" + d + ":rw@LABEL",      // access, then the label
+    };
+    std::vector<char *> argv = {arg0};
+    for (auto &a : args) argv.push_back(a.data());
+    ParsedCommandLine cl = parseHostOptions(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(cl.error.empty()) << cl.error;
+    std::string err;
+    ASSERT_TRUE(setUpDrives(*machine_, cl.options, err)) << err;
+    const std::pair<char, bool> expect[] = {{'C', false}, {'D', true}, {'E', true}, {'F', true},
+                                            {'G', false}, {'H', true}, {'I', false}};
+    for (auto [letter, ro] : expect) EXPECT_EQ(dos().readOnly(letter), ro) << letter;
+    EXPECT_EQ(dos().volumeLabel('H'), "LABEL");
+    EXPECT_EQ(dos().volumeLabel('I'), "LABEL");
+    EXPECT_EQ(dos().driveFolder('F'), std::filesystem::path(d));
+    // A profile with its CD-ROM drive at R: leaves D: writable.
+    MachineProfile p;
+    p.cdromFirst = 'R';
+    HeadlessHost host;
+    Machine other(host, p);
+    setCurrentMachine(&other);
+    dos().mount('D', {root_ / "d"}, "");
+    dos().mount('R', {root_ / "d"}, "");
+    EXPECT_FALSE(dos().readOnly('D'));
+    EXPECT_TRUE(dos().readOnly('R'));
+    setCurrentMachine(machine_.get());
+}
+
+}  // namespace
+}  // namespace vpc::testing
+
+namespace vpc::testing {
+namespace {
+
+// Names are made as DOS makes them, so what a program creates it can find,
+// list and delete by the name it used.
+TEST_F(Files, NamesAreMadeAsDosMakesThem) {
+    struct Case {
+        const char *given;
+        const char *host;  // the host file made, or nullptr when refused
+    } cases[] = {
+        {"FOO.", "FOO"},        {"BAR .", "BAR"},
+        {"BLANK ", "BLANK"},    {"LONGFILENAME.TEXT", "LONGFILE.TEX"},
+        {"short.t", "SHORT.T"}, {"A.B.C", nullptr},
+        {".TXT", nullptr},      {"...", nullptr},
+        {"A+B.TXT", nullptr},   {"A;B", nullptr},
+        {"NUL.", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given);
+        std::uint16_t h = 0;
+        const std::uint16_t e = dos().create(std::string("C:\\") + c.given, 0, h);
+        if (!c.host) {
+            EXPECT_NE(e, 0);
+            continue;
+        }
+        ASSERT_EQ(e, 0);
+        std::size_t done = 0;
+        dos().write(h, "x", 1, done);
+        dos().close(h);
+        EXPECT_TRUE(hostExists(std::string("c/") + c.host));
+        EXPECT_EQ(readAll((std::string("C:\\") + c.given).c_str()), "x");
+        FindRecord r;
+        ASSERT_EQ(dos().findFirst(std::string("C:\\") + c.host, 0, r), 0);
+        EXPECT_STREQ(r.name, c.host);
+        EXPECT_EQ(dos().remove(std::string("C:\\") + c.given), 0);
+        EXPECT_FALSE(hostExists(std::string("c/") + c.host));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "c"), {}), 0);
+    EXPECT_EQ(dos().mkdir("C:\\LONGDIRECTORY"), 0);
+    EXPECT_TRUE(hostExists("c/LONGDIRE"));
+    EXPECT_EQ(dos().chdir("C:\\LONGDIRECTORY."), 0);
+    // The interpreter's commands follow the same rules.
+    machine_->console().clearOutput();
+    runCommand("ECHO a >FOO.");
+    runCommand("ECHO b >LONGFILENAME.TEXT");
+    runCommand("ECHO c >A.B.C");
+    EXPECT_EQ(machine_->console().output(), "File creation error\r\n");
+    EXPECT_EQ(get("c/LONGDIRE/FOO"), "a\r\n");
+    EXPECT_EQ(get("c/LONGDIRE/LONGFILE.TEX"), "b\r\n");
+    runCommand("TYPE FOO");
+    EXPECT_NE(machine_->console().output().find("a\r\n"), std::string::npos);
+    runCommand("DEL *.*");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "c" / "LONGDIRE"), {}), 0);
+    // A host file with a longer name is still found by that name.
+    put("c/LongHostName.anim", "long");
+    EXPECT_EQ(readAll("C:\\LONGHOSTNAME.ANIM"), "long");
 }
 
 }  // namespace

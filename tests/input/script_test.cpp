@@ -11,6 +11,7 @@
 #include "common/gameport.h"
 #include "machine_fixture.h"
 #include "platform/host/setup.h"
+#include "platform/input/bios_keyboard.h"
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
@@ -192,6 +193,44 @@ TEST_F(ScriptRun, KeyAndHoldReleaseOnTime) {
     at(25);
     EXPECT_FALSE(keyboard().isDown(b));
     EXPECT_FALSE(keyboard().isDown(scan::kCtrl));
+}
+
+// Every key of a US keyboard has a name; `type` types a text through them,
+// with Shift where a character needs it, as the BIOS then reads it.
+TEST_F(ScriptRun, PunctuationKeysAndTypeReachTheBiosAsCharacters) {
+    struct Named {
+        const char *name;
+        std::uint8_t code;
+        bool extended;
+    };
+    for (const Named &k :
+         {Named{"Semicolon", 0x27, false}, Named{"Backslash", 0x2B, false},
+          Named{"Slash", 0x35, false}, Named{"Minus", 0x0C, false}, Named{"Equals", 0x0D, false},
+          Named{"Comma", 0x33, false}, Named{"Period", 0x34, false}, Named{"Quote", 0x28, false},
+          Named{"Backquote", 0x29, false}, Named{"LBracket", 0x1A, false},
+          Named{"RBracket", 0x1B, false}, Named{"Kp0", 0x52, false}, Named{"Kp9", 0x49, false},
+          Named{"KpStar", 0x37, false}, Named{"KpSlash", 0x35, true}}) {
+        auto key = scanKeyByName(k.name);
+        ASSERT_TRUE(key) << k.name;
+        EXPECT_EQ(key->code, k.code) << k.name;
+        EXPECT_EQ(key->extended, k.extended) << k.name;
+    }
+    const std::string text = "C:\\OTHER a;b'[]=-,./`~|\"{}_+<>?!@$%^&*() 09";
+    std::vector<ScriptStep> steps;
+    std::string error;
+    ASSERT_TRUE(parseInputScript("5 type " + text + "\n", "s", steps, error)) << error;
+    scheduleInputScript(machine, std::move(steps));
+    std::string typed;
+    for (std::size_t t = 0; t < 10 + 2 * text.size(); ++t) {
+        machine.advance(ticksToNanos(1));
+        while (auto k = biosPeekKey()) {
+            typed += static_cast<char>(*k & 0xFF);
+            biosReadKey();
+        }
+    }
+    EXPECT_EQ(typed, text);
+    EXPECT_FALSE(parseInputScript("1 type\n", "s", steps, error));
+    EXPECT_FALSE(parseInputScript("1 type caf\xe9\n", "s", steps, error));
 }
 
 // `wait shot NAME` holds the script until the program publishes that shot;

@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,8 +70,12 @@ class InstallerRun : public ::testing::Test {
         vpc::setCurrentMachine(machine_.get());
         vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
         vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
+        // The disc folder stands for a copy of the disc on a writable drive, so
+        // that runs from D: can keep TORVA.CFG beside the installer.
+        vpc::dos().setReadOnly('D', !discWritable_);
         vpc::dos().setCurrentDrive(startDrive);
         if (!startDir_.empty()) vpc::dos().chdir(startDir_);
+        if (atStart_) atStart_();
         pending_.assign(keys.begin(), keys.end());
         feed();
         const int code = vpc::runOnMachine(*machine_, {"INSTALL"}, inst::InstallMain);
@@ -106,10 +111,12 @@ class InstallerRun : public ::testing::Test {
     void expectScreen(const std::string &name) { expectScreenMatches(name, vpc::vga().scanout()); }
 
     fs::path root_;
+    bool discWritable_ = true;
     vpc::HeadlessHost host_;
     std::unique_ptr<vpc::Machine> machine_;
     std::string output_;
-    std::size_t left_ = 0;  // keys never typed
+    std::size_t left_ = 0;           // keys never typed
+    std::function<void()> atStart_;  // on the fresh machine, before the installer starts
 
   private:
     // Every few ticks: when the installer waits for a key and none is

@@ -45,6 +45,19 @@ TEST_F(InstallerRun, QuitInstallationRewritesTheConfiguration) {
     expectScreen("end-quit-installation");
 }
 
+TEST_F(InstallerRun, QuitOnAReadOnlyDiscWarnsAndLeavesTheDiscAlone) {
+    discWritable_ = false;
+    const std::string old = "\r\n[PRODUCT]         TORVANEX\r\n";
+    put("d/TORVA.CFG", old);
+    EXPECT_EQ(run({"Up", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter",
+                   "Enter"}),
+              0);
+    EXPECT_EQ(read("d/TORVA.CFG"), old);
+    for (const auto &e : fs::directory_iterator(root_ / "d"))
+        EXPECT_EQ(e.path().filename().string().find('$'), std::string::npos) << e.path();
+    EXPECT_TRUE(output_.ends_with(kTerminated)) << output_;
+}
+
 TEST_F(InstallerRun, QuitWithoutAConfigurationAsksForTheGameDirectory) {
     const std::vector<std::string> quit = {"Down", "Down", "Down", "Down",
                                            "Down", "Down", "Down", "Enter"};
@@ -84,11 +97,35 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
     EXPECT_EQ(read("c/GAMES/TORVA/TORVA.LOG"), "0\tC:\\\r\n1\tGAMES\r\n1\tTORVA \r\n");
     EXPECT_FALSE(exists("c/torva.log"));
     const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
-    EXPECT_NE(cfg.find("[CD_SPEED]        30"), std::string::npos) << cfg;
+    // The default drive reads at no cost: the test rates the top of its scale.
+    EXPECT_NE(cfg.find("[CD_SPEED]        32000"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("[DIGITAL]         0 NULL ID: 0  P: 0  I: 0  D: 0"), std::string::npos);
     EXPECT_NE(cfg.find("[MIDI]            0 NULL ID: 0 P: 0  I: 0"), std::string::npos) << cfg;
     EXPECT_FALSE(exists("d/TORVA.CFG"));
     expectScreen("end-full-installation");
+}
+
+// An install directory that is the disc's own folder under another name
+// (C: on the same folder, GAMES\TORVA a link back to it): every copy is
+// refused as a copy onto itself, no file of the disc is cut, and the
+// installer says the installation is not complete.
+TEST_F(InstallerRun, InstallingOntoTheDiscFolderCutsNoFile) {
+    fs::remove_all(root_ / "c");
+    fs::create_directory_symlink(root_ / "d", root_ / "c");
+    fs::create_directories(root_ / "d" / "GAMES");
+    fs::create_directory_symlink("..", root_ / "d" / "GAMES" / "TORVA");
+    run(join(join(kToDirectory, {"Enter"}), join(kRestOfInstall, {"Enter"})));
+    EXPECT_FALSE(output_.ends_with(kInstalled)) << output_;
+    const fs::path disc = fs::path(QVX_BINARY_DIR) / "demo" / "installer" / "disc";
+    int compared = 0;
+    for (const auto &e : fs::directory_iterator(disc)) {
+        if (!e.is_regular_file()) continue;
+        EXPECT_EQ(fs::file_size(root_ / "d" / e.path().filename()), e.file_size()) << e.path();
+        ++compared;
+    }
+    EXPECT_GE(compared, 12);
+    fs::remove(root_ / "d" / "GAMES" / "TORVA");
+    fs::remove(root_ / "c");
 }
 
 TEST_F(InstallerRun, InstalledDisk1StartsThePlayerOnTheFirstDisc) {
@@ -115,8 +152,7 @@ TEST_F(InstallerRun, InstalledDisk1StartsThePlayerOnTheFirstDisc) {
 }
 
 TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
-    put("d/LOADPATS.EXE", "stand-in");
-    put("d/TORPATCH.INI", "stand-in");
+    // The patch loader and its list come from the demo disc itself.
     vpc::MachineProfile p;
     p.soundCardId = 0xE023;
     p.soundCardIrq = 11;
@@ -159,6 +195,22 @@ TEST_F(InstallerRun, GravisCardCopiesPatchFilesAndLoadsThemInTheBatchFiles) {
     EXPECT_STREQ(c.m_name, "UltraSound");
     EXPECT_EQ(c.Clone, 0);
     expectScreen("end-gravis");
+    // DISK1 runs the patch loader, which says it has nothing to do, then the player.
+    ASSERT_EQ(vpc::dos().setCurrentDrive('C'), 0);
+    ASSERT_EQ(vpc::dos().chdir("\\GAMES\\TORVA"), 0);
+    int played = 0;
+    auto player = [&](int, char **) { return ++played, 0; };
+    char name[] = "qvxrun", arg[] = "DISK1";
+    char *argv[] = {name, arg, nullptr};
+    const std::size_t mark = machine_->console().output().size();
+    EXPECT_EQ(vpc::BatchRunnerMain(2, argv, player), 0);
+    EXPECT_EQ(played, 1);
+    EXPECT_NE(machine_->console().output().find(
+                  "TORVA>LOADPATS -iTORPATCH.INI\r\n"
+                  "LOADPATS: the virtual UltraSound needs no patches loaded.\r\n",
+                  mark),
+              std::string::npos)
+        << machine_->console().output().substr(mark);
 }
 
 TEST_F(InstallerRun, NoneWithAGravisCardSkipsTheMidiQuestion) {

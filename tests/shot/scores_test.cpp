@@ -1,5 +1,6 @@
 // The score store, the script interpreter and score files.
 #include <cstring>
+#include <fstream>
 
 #include "player/startup/services.h"
 #include "shot_fixture.h"
@@ -209,6 +210,18 @@ TEST_F(ScoreTest, AShortScoreFileFailsAndChangesItsBytesOnly) {
     EXPECT_STREQ(ScoreStore[1].identifier, "IOERROR");
     EXPECT_STREQ(ScoreStore[2].identifier, "THIRD");
     EXPECT_STREQ(ScoreStore[2].value, "3");
+}
+
+TEST_F(ScoreTest, ASaveOntoTheCdRomFailsAndKeepsTheDisc) {
+    std::filesystem::create_directories(root_ / "d" / "TORVA1");
+    std::ofstream(root_ / "d" / "TORVA1" / "TITLE1.LBM", std::ios::binary) << "picture";
+    vpc::dos().mount('D', {root_ / "d"}, "TORVA1");  // the CD-ROM drive: read-only
+    Store("GOLD", "1");
+    run("save \"D:\\TORVA1\\TITLE1.LBM\"");
+    EXPECT_EQ(var("IOERROR"), "1");
+    std::ifstream in(root_ / "d" / "TORVA1" / "TITLE1.LBM", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "picture");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "d" / "TORVA1"), {}), 1);
 }
 
 TEST_F(ScoreTest, AFailedSaveKeepsTheOldFile) {

@@ -73,6 +73,38 @@ TEST_F(Input, AWaitFlaggedTablePausesUntilAKeyActs) {
     EXPECT_EQ(XLNFrames, 1);  // the picture after the table was never reached
 }
 
+// A wait no key can end does not wait: the tables the keys reach have no key
+// entry that stops the stream (none at all, only score changes, a stop only at
+// `nokey`, which a wait never offers); the stream plays on. A key that
+// switches to a table with a stop still makes it wait for that key.
+TEST_F(Input, AWaitNoKeyCanEndDoesNotWait) {
+    Image a = pattern(320, 200, 256, 1);
+    savePng("a.png", a);
+    struct Case {
+        const char *tables;
+        int stop;
+        bool waits;  // for the keys 300 (Left) and 400 (Enter) ticks after the start
+    } cases[] = {
+        {"input slot 0 wait\n", 0, false},
+        {"input slot 0 wait\non select inc 1 stays\non nokey inc 2 stays\n", 0, false},
+        {"input slot 0 wait\non nokey stop 7 once\n", 7, false},
+        {"input slot 1\non select stop 7 once\ninput slot 0 wait\non left switch 1 stays\n", 7,
+         true},
+    };
+    for (const Case &c : cases) {
+        InitScores();
+        build(std::string("screen width 320 height 200 depth 8\n") + c.tables +
+              "picture a.png at 0\npicture a.png at 10\npicture a.png at 20\nend\n");
+        mode256();
+        const std::int64_t start = machine->ticks();
+        keyAt(start + 300, kLeft);
+        keyAt(start + 400, kEnter);
+        EXPECT_EQ(play(), c.stop) << c.tables;
+        EXPECT_EQ(machine->ticks() - start >= 300, c.waits) << c.tables;
+    }
+    InitScores();
+}
+
 // XLDoEvent on hand-made tables: bindings, tests and actions.
 class Entries : public StreamTest {
   protected:

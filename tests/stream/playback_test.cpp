@@ -1,5 +1,7 @@
 // Pictures of encoded streams reach the screen as their source PNGs, at the
 // ticks their time codes give.
+#include "platform/dos/cd_timing.h"
+#include "player/shot/scores.h"
 #include "stream_fixture.h"
 
 namespace streamtest {
@@ -35,6 +37,51 @@ TEST_F(Playback, FullScreen256ColourPicturesAppearAtTheirTimeCodes) {
     EXPECT_GE(tb, vpc::ticksToNanos(40));
     EXPECT_LT(tb, vpc::ticksToNanos(41) + vpc::kFramePeriod);
     EXPECT_EQ(CurrentView->CurBuf, 1);  // the page on display when the stream ended
+}
+
+// On a single-speed drive the pictures come in later than their time codes:
+// each is shown as soon as it has been read, and none is dropped.
+class SlowDrive : public StreamTest {
+  protected:
+    SlowDrive() { profile.cdromKBps = 150; }
+};
+
+TEST_F(SlowDrive, LateFramesAreShownAsSoonAsTheyAreRead) {
+    constexpr int kPictures = 5;
+    std::string source = "screen width 320 height 200 depth 8\n";
+    std::vector<Image> images;
+    for (int i = 0; i < kPictures; ++i) {
+        images.push_back(pattern(320, 200, 256, 10 + i));
+        savePng("p" + std::to_string(i) + ".png", images.back());
+        source += "picture p" + std::to_string(i) + ".png at " + std::to_string(2 * i) + "\n";
+    }
+    const std::vector<std::uint8_t> file = build(source + "end\n");
+    mode256();
+    const vpc::Nanos start = machine->now();
+    EXPECT_EQ(play(), 0);
+    // A picture's bytes end about (i + 1) / N of the way through the file;
+    // it cannot show before they are read, and is shown within one more 8 KB
+    // read, the drive's first seek and two display refreshes after.
+    const double perByte = 1e9 / (150.0 * 1024.0);
+    vpc::Nanos last = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        const Rgb want = render(images[static_cast<std::size_t>(i)], 0, 0);
+        vpc::Nanos shownAt = -1;
+        for (auto &f : host.frames)
+            if (f.pixels == want) {
+                shownAt = f.at - start;
+                break;
+            }
+        ASSERT_GE(shownAt, 0) << "picture " << i << " was never shown";
+        const double readBy = perByte * static_cast<double>(file.size()) * (i + 1) / kPictures;
+        EXPECT_GT(static_cast<double>(shownAt), readBy - perByte * 8192) << i;
+        EXPECT_LT(static_cast<double>(shownAt),
+                  readBy + perByte * (8192 + vpc::kCdSeekBytes) + 2.0 * vpc::kFramePeriod)
+            << i;
+        EXPECT_GT(shownAt, vpc::ticksToNanos(2 * i)) << "picture " << i << " is late";
+        EXPECT_GT(shownAt, last) << i;
+        last = shownAt;
+    }
 }
 
 }  // namespace
@@ -145,6 +192,50 @@ TEST_F(Playback, SixteenColourPicturesFullAndStretched) {
     EXPECT_EQ(play(), 0);
     EXPECT_TRUE(frameAt(15)->pixels == render(img, 0, 0));
     EXPECT_TRUE(screen() == render(half, 0, 0, 2, 2, 2));
+}
+
+// Bars are cut to the visible picture, never running on into the other page,
+// and 16-colour streams draw them in the planar layout: each case's rectangle
+// and nothing else is in the bar's colour.
+TEST_F(Playback, ScoreBarsAreCutToThePictureInBothLayouts) {
+    struct Case {
+        int depth, x, y, thick, unit, vertical;
+        int x0, y0, x1, y1;  // the rectangle shown, bounds included
+    } cases[] = {
+        {8, 20, 150, 3, 67, 1, 20, 150, 23, 199},  // 202 long from line 150
+        {8, 300, 10, 1, 10, 0, 300, 10, 319, 11},  // 31 long from column 300
+        {4, 21, 40, 0, 10, 0, 21, 40, 51, 40},
+        {4, 5, 190, 2, 10, 1, 5, 190, 7, 199},
+    };
+    for (const Case &c : cases) {
+        InitScores();  // score 3 counts from 0 in each case
+        const int colours = c.depth == 8 ? 256 : 16, colour = c.depth == 8 ? 200 : 12;
+        Image img = pattern(320, 200, colours, 5);
+        savePng("p.png", img);
+        build("screen width 320 height 200 depth " + std::to_string(c.depth) +
+              "\ninput slot 0\non always switch 1 once\ninput slot 1\non always inc 3 stays\n"
+              "bar slot 1 score 3 x " +
+              std::to_string(c.x) + " y " + std::to_string(c.y) + " thick " +
+              std::to_string(c.thick) + " unit " + std::to_string(c.unit) + " colour " +
+              std::to_string(colour) + " vertical " + std::to_string(c.vertical) +
+              "\npicture p.png at 0 show flip,bar1\nend\n");
+        if (c.depth == 8)
+            mode256();
+        else
+            mode16();
+        EXPECT_EQ(play(), 0);
+        Rgb want = render(img, 0, 0);
+        for (int y = c.y0; y <= c.y1; ++y)
+            for (int x = c.x0; x <= c.x1; ++x) want[y * 320 + x] = shown(img.palette[colour]);
+        EXPECT_TRUE(screen() == want) << "bar at " << c.x << "," << c.y;
+        // The page not shown was never drawn on.
+        bool clean = true;
+        for (std::uint32_t a = 0; a < XLBufSiz; ++a)
+            for (int p = 0; p < 4; ++p)
+                clean = clean && vpc::vga().planeByte(p, XLDrawBuf * XLBufSiz + a) == 0;
+        EXPECT_TRUE(clean) << "bar at " << c.x << "," << c.y;
+    }
+    InitScores();
 }
 
 }  // namespace

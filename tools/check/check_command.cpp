@@ -1,4 +1,5 @@
 // qvxtool check: the command line of the movie checker.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,8 @@ int CheckCommand(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--graph") && i + 1 < argc) {
             graph = argv[++i];
+        } else if (!std::strncmp(argv[i], "--graph=", 8) && argv[i][8]) {
+            graph = argv[i] + 8;
         } else if (!std::strcmp(argv[i], "--quiet")) {
             quiet = true;
         } else if (argv[i][0] == '-') {
@@ -55,12 +58,20 @@ int CheckCommand(int argc, char **argv) {
     for (const Node &n : r.nodes) shots += n.exists ? 1 : 0;
     std::printf("%d shots, %d errors, %d warnings\n", shots, r.errors(), warnings);
     if (!graph.empty()) {
-        std::string text =
-            EndsWith(graph, ".dot") || EndsWith(graph, ".gv") ? GraphDot(r) : GraphSvg(r);
+        std::string text, error;
+        if (EndsWith(graph, ".dot") || EndsWith(graph, ".gv")) {
+            text = GraphDot(r);
+        } else if (!GraphSvgByDot(r, text, error)) {
+            // Without Graphviz, the simple drawing.
+            std::fprintf(stderr, "qvxtool check: %s: %s; drawing a simple graph instead\n",
+                         graph.c_str(), error.c_str());
+            text = GraphSvg(r);
+        }
         std::ofstream f(graph, std::ios::binary);
         f << text;
         if (!f) {
-            std::fprintf(stderr, "qvxtool check: cannot write %s\n", graph.c_str());
+            std::fprintf(stderr, "qvxtool check: %s: cannot write (%s)\n", graph.c_str(),
+                         std::strerror(errno));
             return 2;
         }
     }

@@ -48,6 +48,9 @@ Report CheckMovie(const std::vector<std::filesystem::path> &discs);
 // with a simple layered layout.
 std::string GraphDot(const Report &r);
 std::string GraphSvg(const Report &r);
+// The DOT text drawn as SVG by Graphviz's dot (labels shown, loops curved);
+// false with `error` when dot is not there or fails.
+bool GraphSvgByDot(const Report &r, std::string &svg, std::string &error);
 
 // One finding as a line of text.
 std::string FormatFinding(const Finding &f);

@@ -1,8 +1,19 @@
-// The shot graph: Graphviz DOT text and a plain SVG with a layered layout.
+// The shot graph: Graphviz DOT text, drawn as SVG by Graphviz's dot, and a
+// plain SVG with a layered layout for when dot is not installed.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "tools/check/movie_check.h"
 
@@ -61,7 +72,8 @@ std::string NodeLabel(const Report &r, const Node &n) {
 std::string GraphDot(const Report &r) {
     std::set<std::string> bad = ShotsWithErrors(r);
     std::string o =
-        "digraph shots {\n  rankdir=LR;\n  node [shape=box, fontname=\"Helvetica\"];\n"
+        "digraph shots {\n  rankdir=LR;\n  splines=true;\n  node [shape=box, "
+        "fontname=\"Helvetica\"];\n"
         "  edge [fontname=\"Helvetica\", fontsize=9];\n";
     std::map<int, std::vector<int>> byDisc;
     for (std::size_t i = 0; i < r.nodes.size(); ++i)
@@ -180,6 +192,76 @@ std::string GraphSvg(const Report &r) {
     }
     o += "</svg>\n";
     return o;
+}
+
+namespace {
+
+// A scratch file of the system's temporary folder, removed when it goes.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(const char *stem) {
+        const char *tmp = std::getenv("TMPDIR");
+        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+        int fd = mkstemp(path.data());
+        if (fd < 0)
+            path.clear();
+        else
+            close(fd);
+    }
+    ~ScratchFile() {
+        if (!path.empty()) unlink(path.c_str());
+    }
+};
+
+}  // namespace
+
+bool GraphSvgByDot(const Report &r, std::string &svg, std::string &error) {
+    ScratchFile in("qvx-graph-dot"), out("qvx-graph-svg");
+    if (in.path.empty() || out.path.empty()) {
+        error = std::string("cannot make a scratch file (") + std::strerror(errno) + ")";
+        return false;
+    }
+    {
+        std::ofstream f(in.path, std::ios::binary);
+        f << GraphDot(r);
+        if (!f) {
+            error = "cannot write " + in.path;
+            return false;
+        }
+    }
+    // The program and its arguments as a list: no shell reads them.
+    std::string prog = "dot", format = "-Tsvg", outFlag = "-o" + out.path;
+    char *argv[] = {prog.data(), format.data(), outFlag.data(), in.path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "dot", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = std::string("cannot run Graphviz's dot (") + std::strerror(rc) +
+                "); install graphviz, or write the graph as OUT.dot";
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                    ? "Graphviz's dot is not installed; install graphviz, or write the graph as "
+                      "OUT.dot"
+                    : "Graphviz's dot failed on the graph";
+        return false;
+    }
+    std::ifstream f(out.path, std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    svg = text.str();
+    if (svg.empty()) {
+        error = "Graphviz's dot wrote no picture";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace check

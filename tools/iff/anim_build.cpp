@@ -35,7 +35,9 @@ bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Byte
     std::map<std::uint32_t, int> seen;
     for (const RgbImage &f : frames) {
         if (f.width != frames[0].width || f.height != frames[0].height) {
-            err = "frames differ in size";
+            err = "frame " + std::to_string(&f - frames.data() + 1) + " is " +
+                  std::to_string(f.width) + "x" + std::to_string(f.height) + ", frame 1 is " +
+                  std::to_string(frames[0].width) + "x" + std::to_string(frames[0].height);
             return false;
         }
         for (int y = 0; y < f.height; ++y)
@@ -46,9 +48,15 @@ bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Byte
     if (!planes)
         while ((std::size_t{1} << ++planes) < pal.size()) {
         }
-    if (planes > 8 || pal.size() > (std::size_t{1} << planes)) {
+    if (pal.size() > 256) {
+        err = std::to_string(pal.size()) +
+              " colours, at most 256 (reduce to 256 colours with "
+              "--colours 256)";
+        return false;
+    }
+    if (pal.size() > (std::size_t{1} << planes)) {
         err = std::to_string(pal.size()) + " colours do not fit in " + std::to_string(planes) +
-              " planes";
+              " planes (" + std::to_string(1 << planes) + " colours)";
         return false;
     }
     if (frames[0].width % 16 != 0) {
@@ -58,8 +66,21 @@ bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Byte
     std::vector<Indexed> pics(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i)
         if (!MapToPalette(frames[i], pal, planes, pics[i], err)) return false;
+    return BuildAnimIndexed(pics, opt, out, err);
+}
 
-    int n = static_cast<int>(frames.size());
+bool BuildAnimIndexed(const std::vector<Indexed> &pics, const AnimOptions &opt, Bytes &out,
+                      std::string &err) {
+    if (pics.size() < 2) {
+        err = "an animation needs at least two frames";
+        return false;
+    }
+    for (const Indexed &p : pics)
+        if (p.width != pics[0].width || p.height != pics[0].height || p.width % 16) {
+            err = "the frames are not all of one size and a width that is a multiple of 16";
+            return false;
+        }
+    int n = static_cast<int>(pics.size());
     Bytes dpan;
     PutBe16(dpan, 0);
     PutBe16(dpan, static_cast<std::uint16_t>(n));

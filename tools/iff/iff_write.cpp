@@ -151,7 +151,7 @@ bool Quantise(const RgbImage &img, const IlbmOptions &opt, Indexed &out, std::st
             out.pix[static_cast<std::size_t>(y) * img.width + x] =
                 static_cast<std::uint8_t>(it->second);
             if (out.palette.size() > 256) {
-                err = "more than 256 colours";
+                err = "more than 256 colours (reduce to 256 colours with --colours 256)";
                 return false;
             }
         }
@@ -163,7 +163,8 @@ bool Quantise(const RgbImage &img, const IlbmOptions &opt, Indexed &out, std::st
     }
     if (need > out.planes) {
         err = std::to_string(out.palette.size()) + " colours do not fit in " +
-              std::to_string(out.planes) + " planes";
+              std::to_string(out.planes) + " planes (reduce to " + std::to_string(1 << out.planes) +
+              " colours with --colours " + std::to_string(1 << out.planes) + ")";
         return false;
     }
     return true;

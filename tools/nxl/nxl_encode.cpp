@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "player/stream/nxl_format.h"
+#include "tools/common/player_limits.h"
 
 namespace nxltool {
 
@@ -477,7 +479,69 @@ std::string encodeSource(const Source &src, const std::string &sourceName,
     return {};
 }
 
-int encodeCommand(const std::string &srcPath, const std::string &outPath) {
+std::string checkPlayable(const Source &src, const std::string &sourceName,
+                          const std::string &baseDir) {
+    Ctx c{sourceName, baseDir, nullptr, {}};
+    std::uint64_t width = 320, height = 200, audio = 0;
+    const Statement *screen = nullptr;
+    bool sound = false;
+    const int maxW = tools::MaxStreamWidth(), maxH = tools::MaxStreamHeight();
+    const std::string screenSize = std::to_string(maxW) + "x" + std::to_string(maxH);
+    for (const Statement &st : src.statements) {
+        c.st = &st;
+        auto number = [&](const char *k, std::size_t i, std::uint64_t &v) {
+            if (st.has(k) && st.opts.at(k).size() > i) parseNumber(st.opts.at(k)[i], 0xFFFFFFFF, v);
+        };
+        if (st.kind == "screen") {
+            screen = &st;
+            number("width", 0, width);
+            number("height", 0, height);
+            number("audio", 0, audio);
+            if (width > static_cast<std::uint64_t>(maxW) ||
+                height > static_cast<std::uint64_t>(maxH))
+                return c.fail("screen " + std::to_string(width) + "x" + std::to_string(height) +
+                              ": streams play on the " + screenSize +
+                              " screen, and the player shows nothing of a larger one (width " +
+                              std::to_string(maxW) + " height " + std::to_string(maxH) + ")"),
+                       c.error;
+        } else if (st.kind == "sound" || st.kind == "effect" || st.kind == "audio") {
+            sound = true;
+        } else if (st.kind == "picture") {
+            tools::IndexedImage img;
+            if (!tools::readIndexedPng(c.path(st.file), img).empty()) continue;  // the encoder says
+            std::uint64_t x = 0, y = 0, w = static_cast<std::uint64_t>(img.width),
+                          h = static_cast<std::uint64_t>(img.height);
+            if (st.has("rect")) {
+                number("rect", 0, x);
+                number("rect", 1, y);
+                number("rect", 2, w);
+                number("rect", 3, h);
+            }
+            std::uint64_t gx = x, gy = y;
+            number("pos", 0, gx);
+            number("pos", 1, gy);
+            if (gx + w > width || gy + h > height)
+                return c.fail(st.file + ": " + std::to_string(w) + "x" + std::to_string(h) +
+                              " at " + std::to_string(gx) + "," + std::to_string(gy) +
+                              " does not fit the stream's " + std::to_string(width) + "x" +
+                              std::to_string(height) + " screen; scale to " +
+                              std::to_string(width) + "x" + std::to_string(height)),
+                       c.error;
+        }
+    }
+    const std::uint32_t rate = tools::StreamSoundRate();
+    if (sound && audio != rate) {
+        c.st = screen;
+        return c.fail("audio " + std::to_string(audio) +
+                      ": the player plays stream sound only at " + std::to_string(rate) +
+                      " Hz, so this stream would be silent (audio " + std::to_string(rate) + ")"),
+               c.error;
+    }
+    return {};
+}
+
+int encodeCommand(const std::string &srcPath, const std::string &outPath,
+                  const std::string &baseDir) {
     std::ifstream in(srcPath, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "qvxtool nxl: cannot read %s\n", srcPath.c_str());
@@ -488,8 +552,10 @@ int encodeCommand(const std::string &srcPath, const std::string &outPath) {
     Source src;
     std::string e = parseSource(ss.str(), srcPath, src);
     Frame out;
-    if (e.empty())
-        e = encodeSource(src, srcPath, std::filesystem::path(srcPath).parent_path().string(), out);
+    const std::string base =
+        baseDir.empty() ? std::filesystem::path(srcPath).parent_path().string() : baseDir;
+    if (e.empty()) e = checkPlayable(src, srcPath, base);
+    if (e.empty()) e = encodeSource(src, srcPath, base, out);
     if (!e.empty()) {
         std::fprintf(stderr, "qvxtool nxl: %s\n", e.c_str());
         return 1;
@@ -497,14 +563,24 @@ int encodeCommand(const std::string &srcPath, const std::string &outPath) {
     std::string tmp = outPath + ".tmp";
     {
         std::ofstream o(tmp, std::ios::binary);
-        o.write(reinterpret_cast<const char *>(out.data()),
-                static_cast<std::streamsize>(out.size()));
+        if (o)
+            o.write(reinterpret_cast<const char *>(out.data()),
+                    static_cast<std::streamsize>(out.size()));
         if (!o) {
-            std::fprintf(stderr, "qvxtool nxl: cannot write %s\n", outPath.c_str());
+            std::fprintf(stderr, "qvxtool nxl: %s: cannot write (%s)\n", outPath.c_str(),
+                         std::strerror(errno));
+            std::remove(tmp.c_str());
             return 1;
         }
     }
-    std::filesystem::rename(tmp, outPath);
+    std::error_code ec;
+    std::filesystem::rename(tmp, outPath, ec);
+    if (ec) {
+        std::fprintf(stderr, "qvxtool nxl: %s: cannot write (%s)\n", outPath.c_str(),
+                     ec.message().c_str());
+        std::remove(tmp.c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -33,7 +33,15 @@ std::string encodePicture(const PictureSpec &picture, const tools::IndexedImage 
 std::string encodeSource(const Source &src, const std::string &sourceName,
                          const std::string &baseDir, std::vector<std::uint8_t> &out);
 
+// Empty when the player can show and play what the source makes: a screen
+// within the stream screen, pictures within the screen, and sound at the
+// stream sound's rate; else "NAME:LINE: what is wrong" with the limit.
+std::string checkPlayable(const Source &src, const std::string &sourceName,
+                          const std::string &baseDir);
+
 // qvxtool nxl encode SRC OUT: 0 on success, else prints the error and returns 1.
-int encodeCommand(const std::string &srcPath, const std::string &outPath);
+// File names in the source are relative to baseDir, by default the source's folder.
+int encodeCommand(const std::string &srcPath, const std::string &outPath,
+                  const std::string &baseDir = "");
 
 }  // namespace nxltool

@@ -4,12 +4,15 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "tools/common/player_limits.h"
 
 namespace tools {
 namespace {
@@ -18,11 +21,13 @@ constexpr int kMinRate = 1000, kMaxRate = 65535;
 
 const char kUsage[] =
     "usage: qvxtool 8svx encode IN.wav OUT.8svx [--rate=HZ] [--loop=START[:LENGTH]] "
-    "[--volume=0..1] [--name=TEXT]\n"
+    "[--volume=0..1] [--name=TEXT] [--for=shot|any]\n"
     "       qvxtool 8svx dump FILE.8svx\n"
+    "       qvxtool 8svx decode IN.8svx OUT.wav   (prints the encode command)\n"
     "encode: any sound file libsndfile reads, mixed to mono and converted to HZ (default 16000),\n"
     "quantised to signed 8 bits without dither. --loop makes samples START.. (LENGTH of them, or\n"
-    "to the end) the repeating part.\n";
+    "to the end) the repeating part. A sound longer than a shot sample holds is a warning, and\n"
+    "refused with --for=shot.\n";
 
 bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
     std::ifstream f(path, std::ios::binary);
@@ -54,42 +59,79 @@ bool parseLong(const char *s, long &v) {
     return end != s && *end == 0;
 }
 
+// An option as --name=value or --name value; false when argv[i] is not `name`.
+bool optionValue(int argc, char **argv, int &i, const char *name, std::string &value,
+                 bool &missing) {
+    std::string a = argv[i];
+    std::string n = std::string("--") + name;
+    missing = false;
+    if (a.rfind(n + "=", 0) == 0) {
+        value = a.substr(n.size() + 1);
+        return true;
+    }
+    if (a != n) return false;
+    if (i + 1 >= argc) {
+        missing = true;
+        return true;
+    }
+    value = argv[++i];
+    return true;
+}
+
 int encode(int argc, char **argv) {
     if (argc < 3) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     SvxEncodeOptions o;
+    bool forShot = false;
     for (int i = 3; i < argc; ++i) {
-        std::string a = argv[i];
-        long v = 0;
-        if (a.rfind("--rate=", 0) == 0 && parseLong(a.c_str() + 7, v) && v >= kMinRate &&
-            v <= kMaxRate) {
-            o.rateHz = static_cast<int>(v);
-        } else if (a.rfind("--loop=", 0) == 0) {
-            std::string range = a.substr(7);
-            std::size_t colon = range.find(':');
-            long len = -1;
-            if (!parseLong(range.substr(0, colon).c_str(), v) || v < 0 ||
-                (colon != std::string::npos &&
-                 (!parseLong(range.substr(colon + 1).c_str(), len) || len <= 0))) {
-                std::fprintf(stderr,
-                             "qvxtool 8svx: bad loop '%s' (START or START:LENGTH in samples)\n",
-                             range.c_str());
+        std::string v, name;
+        bool missing = false;
+        long n = 0;
+        for (const char *option : {"rate", "loop", "volume", "name", "for"})
+            if (name.empty() && optionValue(argc, argv, i, option, v, missing)) name = option;
+        if (!name.empty()) {
+            if (missing) {
+                std::fprintf(stderr, "qvxtool 8svx: --%s needs a value\n%s", name.c_str(), kUsage);
                 return 2;
             }
-            o.loopStart = v;
-            o.loopLength = len;
-        } else if (a.rfind("--volume=", 0) == 0) {
-            o.volume = std::atof(a.c_str() + 9);
-            if (!(o.volume >= 0 && o.volume <= 1)) {
-                std::fprintf(stderr, "qvxtool 8svx: volume must lie between 0 and 1\n");
+            if (name == "rate") {
+                if (!parseLong(v.c_str(), n) || n < kMinRate || n > kMaxRate) {
+                    std::fprintf(stderr, "qvxtool 8svx: --rate takes %d to %d\n", kMinRate,
+                                 kMaxRate);
+                    return 2;
+                }
+                o.rateHz = static_cast<int>(n);
+            } else if (name == "loop") {
+                std::size_t colon = v.find(':');
+                long len = -1;
+                if (!parseLong(v.substr(0, colon).c_str(), n) || n < 0 ||
+                    (colon != std::string::npos &&
+                     (!parseLong(v.substr(colon + 1).c_str(), len) || len <= 0))) {
+                    std::fprintf(stderr,
+                                 "qvxtool 8svx: bad loop '%s' (START or START:LENGTH in samples)\n",
+                                 v.c_str());
+                    return 2;
+                }
+                o.loopStart = n;
+                o.loopLength = len;
+            } else if (name == "volume") {
+                o.volume = std::atof(v.c_str());
+                if (!(o.volume >= 0 && o.volume <= 1)) {
+                    std::fprintf(stderr, "qvxtool 8svx: volume must lie between 0 and 1\n");
+                    return 2;
+                }
+            } else if (name == "name") {
+                o.name = v;
+            } else if (v == "shot") {
+                forShot = true;
+            } else if (v != "any") {
+                std::fprintf(stderr, "qvxtool 8svx: --for takes shot or any\n");
                 return 2;
             }
-        } else if (a.rfind("--name=", 0) == 0) {
-            o.name = a.substr(7);
         } else {
-            std::fprintf(stderr, "qvxtool 8svx: unknown option '%s'\n%s", a.c_str(), kUsage);
+            std::fprintf(stderr, "qvxtool 8svx: unknown option '%s'\n%s", argv[i], kUsage);
             return 2;
         }
     }
@@ -99,10 +141,80 @@ int encode(int argc, char **argv) {
         std::fprintf(stderr, "qvxtool 8svx: %s\n", err.c_str());
         return 1;
     }
-    if (!writeFile(argv[2], BuildSvx(s))) {
-        std::fprintf(stderr, "qvxtool 8svx: cannot write %s\n", argv[2]);
+    if (s.body.empty()) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: no sound in the file (0 samples)\n", argv[1]);
         return 1;
     }
+    // A shot sample lives in the stream sound buffer: the player refuses a longer one.
+    const std::size_t most = MaxShotSampleBytes();
+    if (s.body.size() > most) {
+        std::fprintf(
+            stderr,
+            "qvxtool 8svx: %s: %s%zu bytes of sound (%.2f s at %d Hz); a shot sample "
+            "holds at most %zu bytes (%.2f s), so the player would not play it in a shot\n",
+            argv[1], forShot ? "" : "warning: ", s.body.size(),
+            static_cast<double>(s.body.size()) / o.rateHz, o.rateHz, most,
+            static_cast<double>(most) / o.rateHz);
+        if (forShot) return 1;
+    }
+    if (!writeFile(argv[2], BuildSvx(s))) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: cannot write (%s)\n", argv[2],
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// qvxtool 8svx decode IN.8svx OUT.wav: 16-bit samples that encode to the same bytes.
+int decode(int argc, char **argv) {
+    if (argc != 3) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(argv[1], bytes)) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: cannot read (%s)\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    SvxParsed p;
+    std::string err;
+    if (!ParseSvx(bytes, p, err) || !p.haveHeader || p.sample.compression != 0 ||
+        p.sample.samplesPerSec < kMinRate) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: %s\n", argv[1],
+                     err.empty() ? "not an uncompressed 8SVX sample with its header" : err.c_str());
+        return 1;
+    }
+    const SvxSample &v = p.sample;
+    SF_INFO info{};
+    info.samplerate = v.samplesPerSec;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(argv[2], SFM_WRITE, &info);
+    if (!f) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: cannot write (%s)\n", argv[2],
+                     sf_strerror(nullptr));
+        return 1;
+    }
+    std::vector<short> pcm(v.body.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<short>(v.body[i] * 256);
+    sf_count_t wrote = sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size()));
+    sf_close(f);
+    if (wrote != static_cast<sf_count_t>(pcm.size())) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: cannot write all of it\n", argv[2]);
+        return 1;
+    }
+    std::string options;
+    if (v.samplesPerSec != 16000) options += " --rate=" + std::to_string(v.samplesPerSec);
+    if (v.repeatHiSamples)
+        options += " --loop=" + std::to_string(v.oneShotHiSamples) + ":" +
+                   std::to_string(v.repeatHiSamples);
+    if (v.volume != kSvxFullVolume) {
+        char vol[32];
+        std::snprintf(vol, sizeof vol, "%.17g", v.volume / static_cast<double>(kSvxFullVolume));
+        options += std::string(" --volume=") + vol;
+    }
+    if (!v.name.empty()) options += " --name=" + v.name;
+    std::printf("qvxtool 8svx encode %s %s%s\n", argv[2], argv[1], options.c_str());
     return 0;
 }
 
@@ -237,6 +349,7 @@ int SvxCommand(int argc, char **argv) {
     ++argv;
     if (argc >= 1 && !std::strcmp(argv[0], "encode")) return encode(argc, argv);
     if (argc >= 1 && !std::strcmp(argv[0], "dump")) return dump(argc, argv);
+    if (argc >= 1 && !std::strcmp(argv[0], "decode")) return decode(argc, argv);
     std::fputs(kUsage, argc >= 1 && !std::strcmp(argv[0], "--help") ? stdout : stderr);
     return argc >= 1 && !std::strcmp(argv[0], "--help") ? 0 : 2;
 }

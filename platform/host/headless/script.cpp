@@ -113,6 +113,45 @@ std::map<std::string, ScriptActionParser> builtInActions() {
         if (!keys) return std::nullopt;
         return [keys = *keys](Machine &, std::int64_t) { release(keys); };
     };
+    // `type TEXT`: one keystroke every two ticks (press, release a tick
+    // later), with Shift around the characters that need it.
+    a["type"] = [](const std::vector<std::string> &args,
+                   std::string &expected) -> std::optional<ScriptAction> {
+        std::string text;
+        for (std::size_t i = 0; i < args.size(); ++i) text += (i ? " " : "") + args[i];
+        std::vector<TypedChar> keys;
+        for (char c : text) {
+            auto k = scanKeyForChar(c);
+            if (!k) {
+                expected = "a text of characters a US keyboard types (no tabs or '#')";
+                return std::nullopt;
+            }
+            keys.push_back(*k);
+        }
+        if (keys.empty()) {
+            expected = "a text to type";
+            return std::nullopt;
+        }
+        return [keys](Machine &m, std::int64_t tick) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const TypedChar k = keys[i];
+                auto stroke = [k] {
+                    if (k.shift) keyboard().pressKey(scan::kLShift);
+                    keyboard().pressKey(k.key);
+                };
+                auto lift = [k] {
+                    keyboard().releaseKey(k.key);
+                    if (k.shift) keyboard().releaseKey(scan::kLShift);
+                };
+                const auto at = static_cast<std::int64_t>(2 * i);
+                if (i == 0)
+                    stroke();
+                else
+                    later(m, tick, at, stroke);
+                later(m, tick, at + 1, lift);
+            }
+        };
+    };
     a["move"] = [](const std::vector<std::string> &args,
                    std::string &expected) -> std::optional<ScriptAction> {
         int x = 0, y = 0;
@@ -244,12 +283,6 @@ std::string upperCase(std::string s) {
     return s;
 }
 
-// What programs publish for `wait` ("shot": the shot the player runs).
-std::map<std::string, std::string> &scriptStates() {
-    static std::map<std::string, std::string> states;
-    return states;
-}
-
 // The steps of one script, run one after the other: each is put on the
 // scheduler when the one before has run, so a `wait` can hold the rest.
 struct ScriptQueue {
@@ -263,7 +296,7 @@ void scheduleNext(Machine &m, const std::shared_ptr<ScriptQueue> &q) {
     const std::int64_t tick = q->steps[q->next].tick + q->delay;
     m.events().addAt(ticksToNanos(tick), [&m, q, tick] {
         ScriptStep &s = q->steps[q->next];
-        if (s.until && !s.until()) {
+        if (s.until && !s.until(m)) {
             ++q->delay;  // look again at the next tick
         } else {
             if (s.run) s.run(m, tick);
@@ -334,10 +367,8 @@ bool parseInputScript(std::string_view text, const std::string &name,
         }
         ScriptStep step{tick, lineNo, t[1], std::move(*run), {}};
         if (t[1] == "wait")
-            step.until = [key = args[0], value = upperCase(args[1])] {
-                const auto &states = scriptStates();
-                auto it = states.find(key);
-                return it != states.end() && it->second == value;
+            step.until = [key = args[0], value = upperCase(args[1])](Machine &m) {
+                return upperCase(m.programState(key)) == value;
             };
         steps.push_back(std::move(step));
         previous = tick;
@@ -363,7 +394,7 @@ void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps) {
 }
 
 void setScriptState(const std::string &key, const std::string &value) {
-    scriptStates()[key] = upperCase(value);
+    pc().setProgramState(key, value);
 }
 
 bool setUpInputScript(Machine &m, const HostOptions &options, std::string &error) {

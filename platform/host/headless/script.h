@@ -38,7 +38,7 @@ struct ScriptStep {
     ScriptAction run;
     // A `wait`: the script holds here until this is true; the ticks spent
     // waiting are added to every later step.
-    std::function<bool()> until;
+    std::function<bool(Machine &)> until;
 };
 
 // Upper bound of a tick or a duration in a script (about 580 years of ticks).
@@ -50,8 +50,9 @@ bool parseInputScript(std::string_view text, const std::string &name,
 bool loadInputScript(const std::string &path, std::vector<ScriptStep> &steps, std::string &error);
 // Puts the steps on the machine's scheduler at their ticks.
 void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps);
-// What a program publishes for the script's `wait KEY VALUE` (the player:
-// "shot" and the name of the shot it runs); values compare without case.
+// `wait KEY VALUE` holds until the program has set that state on the machine
+// (Machine::setProgramState); values compare without case. This sets it on
+// the current machine, as the program would.
 void setScriptState(const std::string &key, const std::string &value);
 
 // --script=FILE from the host options; true when there is none.

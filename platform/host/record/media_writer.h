@@ -1,25 +1,19 @@
-// A video file with one picture stream and one sound stream, through
-// FFmpeg's libraries: FFV1 and FLAC in Matroska (lossless, the default),
-// H.264 with FLAC in Matroska, or H.264 with AAC in MP4.
+// Writing a video file with one picture stream and one sound stream. The
+// encoder lives in a module of its own (qvx_media.so, built on FFmpeg's
+// libraries), loaded the first time a recording starts, so that a program
+// that records nothing never loads FFmpeg and the hundred libraries it needs.
 //
-// Pictures are 0xRRGGBB pixels timed in display refreshes (1/70 s); sound is
-// interleaved 16-bit stereo, timed by its own sample count. Output is
-// bit-exact: the same pictures and sound give the same file.
+// The module writes FFV1 and FLAC in Matroska (lossless, the default), H.264
+// with FLAC in Matroska, or H.264 with AAC in MP4. Pictures are 0xRRGGBB
+// pixels timed in display refreshes (1/70 s); sound is interleaved 16-bit
+// stereo, timed by its own sample count. Output is bit-exact: the same
+// pictures and sound give the same file.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVStream;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
 
 namespace vpc {
 
@@ -34,42 +28,27 @@ struct MediaSettings {
     int channels = 2;
 };
 
-// Checks the file name and codec before anything is written ("" when fine).
-std::string checkMediaSettings(const MediaSettings &s);
-
 class MediaWriter {
   public:
-    MediaWriter();
-    ~MediaWriter();
-    MediaWriter(const MediaWriter &) = delete;
-    MediaWriter &operator=(const MediaWriter &) = delete;
-
-    // Creates the file and writes its header.
-    bool open(const MediaSettings &s, std::string &error);
+    virtual ~MediaWriter() = default;
+    // Creates the file and writes its header; false with `error` naming the
+    // file and the cause (a bad name or codec, a folder that is not there).
+    virtual bool open(const MediaSettings &s, std::string &error) = 0;
     // A picture of width x height pixels shown from `pts` for `duration` refreshes.
-    bool writeVideo(std::span<const std::uint32_t> pixels, std::int64_t pts, std::int64_t duration,
-                    std::string &error);
+    virtual bool writeVideo(std::span<const std::uint32_t> pixels, std::int64_t pts,
+                            std::int64_t duration, std::string &error) = 0;
     // Sound frames that follow the ones written before.
-    bool writeAudio(std::span<const std::int16_t> interleaved, std::string &error);
+    virtual bool writeAudio(std::span<const std::int16_t> interleaved, std::string &error) = 0;
     // Flushes the encoders and writes the index; the file is then complete.
-    bool finish(std::string &error);
-    bool isOpen() const { return format_ != nullptr; }
-
-  private:
-    bool encode(AVCodecContext *c, AVStream *st, AVFrame *f, std::string &error);
-    bool sendAudioFrame(int samples, std::string &error);
-    void release();
-
-    MediaSettings settings_;
-    AVFormatContext *format_ = nullptr;
-    AVCodecContext *video_ = nullptr, *audio_ = nullptr;
-    AVStream *videoStream_ = nullptr, *audioStream_ = nullptr;
-    AVFrame *picture_ = nullptr, *sound_ = nullptr;
-    AVPacket *packet_ = nullptr;
-    SwsContext *convert_ = nullptr;
-    std::vector<std::int16_t> pendingAudio_;  // interleaved, less than one codec frame
-    std::int64_t audioPts_ = 0;
-    std::map<std::int64_t, std::int64_t> durations_;  // picture pts -> duration
+    virtual bool finish(std::string &error) = 0;
 };
+
+// A writer from the media module, or null with `error` saying why.
+std::unique_ptr<MediaWriter> makeMediaWriter(std::string &error);
+
+// The module's entry point.
+using MakeMediaWriterFn = MediaWriter *(*)();
+inline constexpr const char *kMediaModuleEntry = "qvx_make_media_writer";
+inline constexpr const char *kMediaModuleName = "qvx_media.so";
 
 }  // namespace vpc

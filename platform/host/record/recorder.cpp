@@ -62,7 +62,12 @@ bool Recorder::start(const RecordOptions &o, std::string &error) {
     s.frameRateHz = kRetraceHz;
     s.sampleRate = Mixer::kOutputRateHz;
     s.channels = Mixer::kChannels;
-    if (!writer_.open(s, error)) return false;
+    if (!writer_) writer_ = makeMediaWriter(error);
+    if (!writer_) {
+        error = o.path + ": " + error;
+        return false;
+    }
+    if (!writer_->open(s, error)) return false;
     Mixer &mx = machine_.device<Mixer>();
     mx.catchUp();  // sound from the present on
     start_ = Mixer::frameTime(mx.framesRendered());
@@ -170,7 +175,7 @@ void Recorder::work() {
         }
         if (job.kind == Job::Finish) {
             std::string error;
-            if (!writer_.finish(error)) {
+            if (!writer_->finish(error)) {
                 std::lock_guard lock(mutex_);
                 if (failure_.empty()) failure_ = error;
             }
@@ -191,7 +196,7 @@ void Recorder::encode(Job &job) {
     std::string error;
     bool ok = true;
     if (job.kind == Job::Sound) {
-        ok = writer_.writeAudio(job.sound, error);
+        ok = writer_->writeAudio(job.sound, error);
     } else {
         const FrameView from{job.width, job.height, job.pixels};
         scaled_.resize(static_cast<std::size_t>(outW_) * outH_);
@@ -201,7 +206,7 @@ void Recorder::encode(Job &job) {
             scaled_ = job.pixels;
         else
             scaleLetterboxed(from, outW_, outH_, scaled_);
-        ok = writer_.writeVideo(scaled_, job.pts, job.duration, error);
+        ok = writer_->writeVideo(scaled_, job.pts, job.duration, error);
     }
     if (!ok) {
         std::lock_guard lock(mutex_);

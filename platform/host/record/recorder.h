@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,7 +90,7 @@ class Recorder : public Device {
     std::string failure_;
     bool failed_ = false;
     std::thread thread_;
-    MediaWriter writer_;  // used by the encoding thread only while it runs
+    std::unique_ptr<MediaWriter> writer_;  // used by the encoding thread only while it runs
     std::vector<std::uint32_t> scaled_;
 };
 

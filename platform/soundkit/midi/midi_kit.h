@@ -5,9 +5,11 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "platform/machine/device.h"
 #include "platform/soundkit/midi/fm_synth.h"
+#include "platform/soundkit/midi/gm_synth.h"
 #include "platform/soundkit/midi/sequencer.h"
 #include "platform/soundkit/sos_midi.h"
 
@@ -36,7 +38,15 @@ class MidiKit : public Device {
 
     // Null: the machine's mixer. Set before drivers are opened.
     void setOutput(MidiOutput *out) { output_ = out; }
+    // The SoundFont General-MIDI drivers load (empty: the system's); set before they open.
+    void setSoundFont(const std::string &path) { soundFont_ = path; }
+    std::string soundFont() const { return soundFont_.empty() ? kSystemSoundFont : soundFont_; }
     MidiOutput &output();
+    // The synth every driver plays through, whatever device it was opened
+    // for (the desktop host's setting); AsOpened: the device's own.
+    enum class Synth { AsOpened, Fm, GeneralMidi };
+    void forceSynth(Synth s) { forced_ = s; }
+    Synth forcedSynth() const { return forced_; }
 
     struct Driver {
         bool open = false;
@@ -64,6 +74,8 @@ class MidiKit : public Device {
   private:
     Machine &m_;
     MidiOutput *output_ = nullptr;
+    std::string soundFont_;
+    Synth forced_ = Synth::AsOpened;
     std::unique_ptr<MidiOutput> mixerOutput_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/dos/command_runner.h"
+#include "platform/host/command_runner.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,6 +102,13 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         return player(static_cast<int>(copy.size()), v.data());
     });
 
+    // The UltraSound patch loader the batch files of a Gravis installation
+    // run: the virtual card needs no patches loaded, so it only says so.
+    registerCommandProgram("LOADPATS", [](const std::vector<std::string> &) {
+        conPrintf("LOADPATS: the virtual UltraSound needs no patches loaded.\r\n");
+        return 0;
+    });
+
     std::string batch = argv[1];
     int disk = diskOfBatch(batch);
     int code = 0;
@@ -135,6 +142,7 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         if (pc().quitRequested()) break;
         batch = "DISK" + std::to_string(disk);
     }
+    unregisterCommandProgram("LOADPATS");
     unregisterCommandProgram("QVXPLAY");
     return code;
 }

@@ -1,8 +1,12 @@
-#include "platform/host/record/media_writer.h"
-
+// The media module: MediaWriter on FFmpeg's libraries (libavformat,
+// libavcodec, libswscale), loaded by makeMediaWriter.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <vector>
+
+#include "platform/host/record/media_writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -37,6 +41,38 @@ bool supportsPixelFormat(const AVCodec *codec, AVPixelFormat f) {
 
 }  // namespace
 
+class FfmpegWriter : public MediaWriter {
+  public:
+    FfmpegWriter() = default;
+    ~FfmpegWriter() override;
+    FfmpegWriter(const FfmpegWriter &) = delete;
+    FfmpegWriter &operator=(const FfmpegWriter &) = delete;
+
+    bool open(const MediaSettings &s, std::string &error) override;
+    bool writeVideo(std::span<const std::uint32_t> pixels, std::int64_t pts, std::int64_t duration,
+                    std::string &error) override;
+    bool writeAudio(std::span<const std::int16_t> interleaved, std::string &error) override;
+    bool finish(std::string &error) override;
+
+  private:
+    bool encode(AVCodecContext *c, AVStream *st, AVFrame *f, std::string &error);
+    bool sendAudioFrame(int samples, std::string &error);
+    void release();
+
+    MediaSettings settings_;
+    AVFormatContext *format_ = nullptr;
+    AVCodecContext *video_ = nullptr, *audio_ = nullptr;
+    AVStream *videoStream_ = nullptr, *audioStream_ = nullptr;
+    AVFrame *picture_ = nullptr, *sound_ = nullptr;
+    AVPacket *packet_ = nullptr;
+    SwsContext *convert_ = nullptr;
+    std::vector<std::int16_t> pendingAudio_;  // interleaved, less than one codec frame
+    std::int64_t audioPts_ = 0;
+    std::map<std::int64_t, std::int64_t> durations_;  // picture pts -> duration
+};
+
+namespace {
+
 std::string checkMediaSettings(const MediaSettings &s) {
     const std::string ext = extensionOf(s.path);
     if (ext != ".mkv" && ext != ".mp4") return s.path + ": a recording is a .mkv or .mp4 file";
@@ -51,9 +87,9 @@ std::string checkMediaSettings(const MediaSettings &s) {
     return {};
 }
 
-MediaWriter::MediaWriter() = default;
+}  // namespace
 
-MediaWriter::~MediaWriter() {
+FfmpegWriter::~FfmpegWriter() {
     if (format_) {
         std::string ignored;
         finish(ignored);
@@ -61,7 +97,7 @@ MediaWriter::~MediaWriter() {
     release();
 }
 
-void MediaWriter::release() {
+void FfmpegWriter::release() {
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
     av_frame_free(&picture_);
@@ -77,7 +113,7 @@ void MediaWriter::release() {
     videoStream_ = audioStream_ = nullptr;
 }
 
-bool MediaWriter::open(const MediaSettings &s, std::string &error) {
+bool FfmpegWriter::open(const MediaSettings &s, std::string &error) {
     release();
     settings_ = s;
     pendingAudio_.clear();
@@ -167,7 +203,7 @@ bool MediaWriter::open(const MediaSettings &s, std::string &error) {
     return true;
 }
 
-bool MediaWriter::encode(AVCodecContext *c, AVStream *st, AVFrame *f, std::string &error) {
+bool FfmpegWriter::encode(AVCodecContext *c, AVStream *st, AVFrame *f, std::string &error) {
     if (int e = avcodec_send_frame(c, f); e < 0) {
         error = settings_.path + ": encoding failed: " + averror(e);
         return false;
@@ -196,8 +232,8 @@ bool MediaWriter::encode(AVCodecContext *c, AVStream *st, AVFrame *f, std::strin
     }
 }
 
-bool MediaWriter::writeVideo(std::span<const std::uint32_t> pixels, std::int64_t pts,
-                             std::int64_t duration, std::string &error) {
+bool FfmpegWriter::writeVideo(std::span<const std::uint32_t> pixels, std::int64_t pts,
+                              std::int64_t duration, std::string &error) {
     const int w = settings_.width, h = settings_.height;
     if (pixels.size() < static_cast<std::size_t>(w) * h) return true;
     if (av_frame_make_writable(picture_) < 0) {
@@ -219,7 +255,7 @@ bool MediaWriter::writeVideo(std::span<const std::uint32_t> pixels, std::int64_t
     return encode(video_, videoStream_, picture_, error);
 }
 
-bool MediaWriter::sendAudioFrame(int samples, std::string &error) {
+bool FfmpegWriter::sendAudioFrame(int samples, std::string &error) {
     const int ch = settings_.channels;
     av_frame_unref(sound_);
     sound_->nb_samples = samples;
@@ -247,7 +283,7 @@ bool MediaWriter::sendAudioFrame(int samples, std::string &error) {
     return encode(audio_, audioStream_, sound_, error);
 }
 
-bool MediaWriter::writeAudio(std::span<const std::int16_t> interleaved, std::string &error) {
+bool FfmpegWriter::writeAudio(std::span<const std::int16_t> interleaved, std::string &error) {
     pendingAudio_.insert(pendingAudio_.end(), interleaved.begin(), interleaved.end());
     const int frame = audio_->frame_size > 0 ? audio_->frame_size : 4096;
     while (pendingAudio_.size() >= static_cast<std::size_t>(frame) * settings_.channels)
@@ -255,7 +291,7 @@ bool MediaWriter::writeAudio(std::span<const std::int16_t> interleaved, std::str
     return true;
 }
 
-bool MediaWriter::finish(std::string &error) {
+bool FfmpegWriter::finish(std::string &error) {
     if (!format_) return true;
     bool ok = true;
     if (!pendingAudio_.empty()) {
@@ -284,3 +320,7 @@ bool MediaWriter::finish(std::string &error) {
 }
 
 }  // namespace vpc
+
+extern "C" __attribute__((visibility("default"))) vpc::MediaWriter *qvx_make_media_writer() {
+    return new vpc::FfmpegWriter();
+}

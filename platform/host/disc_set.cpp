@@ -1,0 +1,133 @@
+#include "platform/host/disc_set.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/dos/disc_image.h"
+#include "platform/dos/dos_names.h"
+
+namespace fs = std::filesystem;
+
+namespace vpc {
+namespace {
+
+// "TORVA2" -> 2; 0 for any other name.
+int discOfFolder(const std::string &name) {
+    const std::string prefix = kGameDataFolder;
+    std::string up = upperCase(name);
+    if (up.size() != prefix.size() + 1 || up.compare(0, prefix.size(), prefix) != 0) return 0;
+    int n = up.back() - '0';
+    return n >= 1 && n <= kGameDiscs ? n : 0;
+}
+
+std::string lookedFor() {
+    std::string s = "a folder ";
+    for (int n = 1; n <= kGameDiscs; ++n)
+        s += std::string(kGameDataFolder) + std::to_string(n) +
+             (n + 1 < kGameDiscs    ? ", "
+              : n + 1 == kGameDiscs ? " or "
+                                    : "");
+    return s + " at its root";
+}
+
+// A label as a folder name: letters, digits, '_' and '-' only, its disc
+// number dropped ("QVXDEMO1" -> "QVXDEMO", "TORVA_2" -> "TORVA").
+std::string gameName(const std::string &label) {
+    std::string n;
+    for (char c : label) n += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+    while (!n.empty() && std::isdigit(static_cast<unsigned char>(n.back()))) n.pop_back();
+    while (!n.empty() && (n.back() == '_' || n.back() == '-')) n.pop_back();
+    while (!n.empty() && (n.front() == '_' || n.front() == '-')) n.erase(0, 1);
+    return n;
+}
+
+}  // namespace
+
+int identifyDisc(const fs::path &path, GameDisc &disc, std::string &error) {
+    disc = {};
+    disc.path = path;
+    std::error_code ec;
+    const std::string name = path.string();
+    if (fs::is_directory(path, ec)) {
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code e2;
+            if (int n = discOfFolder(it->path().filename().string());
+                n && it->is_directory(e2) && !it->is_symlink(e2)) {
+                disc.number = n;
+                return n;
+            }
+        }
+        error = name + " is not a disc of the game (looked for " + lookedFor() + ")";
+        return 0;
+    }
+    if (!fs::exists(path, ec)) {
+        error = name + ": no such file or folder";
+        return 0;
+    }
+    if (upperCase(path.extension().string()) == ".BIN") {
+        error = name + " is a raw disc image: give the .cue sheet that goes with it";
+        return 0;
+    }
+    if (!isDiscImageName(path)) {
+        error = name +
+                " is not a disc of the game (looked for an .iso or .cue image or a folder, "
+                "with " +
+                lookedFor() + ")";
+        return 0;
+    }
+    std::string why;
+    auto image = DiscImage::open(path, why);
+    if (!image) {
+        error = why + ", so not a disc of the game (looked for " + lookedFor() + ")";
+        return 0;
+    }
+    if (const std::vector<DiscEntry> *root = image->list({})) {
+        for (const DiscEntry &e : *root) {
+            if (int n = discOfFolder(e.name); n && e.isDirectory) {
+                disc.number = n;
+                disc.label = image->label();
+                return n;
+            }
+        }
+    }
+    error = name + " is not a disc of the game (looked for " + lookedFor() + ")";
+    return 0;
+}
+
+std::optional<DiscSet> gatherDiscs(const std::vector<fs::path> &paths, std::string &error) {
+    std::vector<std::optional<GameDisc>> slots(kGameDiscs);
+    for (const fs::path &p : paths) {
+        GameDisc d;
+        if (!identifyDisc(p, d, error)) return std::nullopt;
+        auto &slot = slots[static_cast<std::size_t>(d.number - 1)];
+        if (slot) {
+            error = slot->path.string() + " and " + p.string() + " are both disc " +
+                    std::to_string(d.number);
+            return std::nullopt;
+        }
+        slot = d;
+    }
+    std::vector<int> missing;
+    for (int n = 1; n <= kGameDiscs; ++n)
+        if (!slots[static_cast<std::size_t>(n - 1)]) missing.push_back(n);
+    if (!missing.empty()) {
+        std::string which;
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            which += (i == 0                    ? ""
+                      : i + 1 == missing.size() ? " and "
+                                                : ", ") +
+                     std::to_string(missing[i]);
+        error = std::string(missing.size() == 1 ? "disc " : "discs ") + which +
+                (missing.size() == 1 ? " is" : " are") + " missing (the disc with the folder " +
+                kGameDataFolder + std::to_string(missing.front()) + ")";
+        return std::nullopt;
+    }
+    DiscSet set;
+    for (auto &s : slots) set.discs.push_back(*s);
+    for (const GameDisc &d : set.discs)
+        if (set.name.empty() && !d.label.empty()) set.name = gameName(d.label);
+    if (set.name.empty()) set.name = kGameDataFolder;
+    return set;
+}
+
+}  // namespace vpc

@@ -1,0 +1,233 @@
+// qvx-play: from the game's discs (images or folders, in any order) to the
+// game. Keeps one installation per game under
+// $XDG_DATA_HOME/qvx/games/<name>/, which is drive C:. The first time (or
+// with --reinstall) it runs the game's own installer from disc one; then it
+// plays the installed game with the batch runner, the disc set in drive D:.
+// The installation is never emptied: saves, scores and settings stay.
+//
+// The installer and the runner are started directly with their arguments,
+// never through a shell; names read from discs only choose among the discs
+// given and the folders inside the installation.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_names.h"
+#include "platform/host/disc_set.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kProgram = "qvx-play";
+#ifndef QVX_VERSION
+#define QVX_VERSION "0.1.0"
+#endif
+
+constexpr const char *kUsage =
+    "Usage: qvx-play [OPTIONS] DISC...\n"
+    "       qvx-play --list\n"
+    "Installs and plays the game from its three discs, each an ISO 9660 image (.iso),\n"
+    "a .bin/.cue pair (give the .cue) or a folder holding a copy of the disc, in any\n"
+    "order. The installation is kept in $XDG_DATA_HOME/qvx/games/NAME/ (drive C:);\n"
+    "the first time the game's own installer runs from disc one.\n"
+    "Options:\n"
+    "  --list                 list the installed games\n"
+    "  --reinstall            run the installer again (saves and scores stay)\n"
+    "  --install-script=FILE  scripted input for the installer (needed with --headless\n"
+    "                         the first time)\n"
+    "  --help, --version\n"
+    "Other options (--headless, --fullscreen, --scale=..., --script=FILE, --max-ticks=N,\n"
+    "--frame-hashes=FILE, ...) go to the player; see qvxrun --help.\n";
+
+[[noreturn]] void fail(const std::string &line, int status = 2) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
+    std::exit(status);
+}
+
+fs::path gamesFolder() {
+    const char *data = std::getenv("XDG_DATA_HOME");
+    if (data && *data && fs::path(data).is_absolute()) return fs::path(data) / "qvx" / "games";
+    const char *home = std::getenv("HOME");
+    if (!home || !*home) fail("neither XDG_DATA_HOME nor HOME is set: nowhere to install");
+    return fs::path(home) / ".local" / "share" / "qvx" / "games";
+}
+
+// The folder of the installed game inside the installation (the one with
+// DISK1.BAT), as a DOS path below C:\, or nothing when not installed.
+std::optional<std::string> installedDirectory(const fs::path &c) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(c, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (it.depth() > 3) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code e2;
+        if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
+        if (vpc::upperCase(it->path().filename().string()) != "DISK1.BAT") continue;
+        std::string dos = "C:\\";
+        bool ok = true;
+        for (const fs::path &part : fs::relative(it->path().parent_path(), c, e2)) {
+            std::string s = part.string();
+            if (s == ".") continue;
+            ok = ok && vpc::fitsEightThree(s);
+            dos += (dos.size() > 3 ? "\\" : "") + vpc::upperCase(s);
+        }
+        if (ok && !e2) return dos;
+    }
+    return std::nullopt;
+}
+
+fs::path programDir() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+// Runs `argv` and waits; its exit status (128 + signal when killed).
+int run(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        fail("cannot start " + args[0], 1);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+int list() {
+    const fs::path games = gamesFolder();
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(games, ec), end; !ec && it != end; it.increment(ec))
+        if (std::error_code e2; it->is_directory(e2)) found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    if (found.empty()) {
+        std::printf("No game is installed yet (in %s).\n", games.c_str());
+        return 0;
+    }
+    for (const fs::path &g : found) {
+        auto dir = installedDirectory(g);
+        std::printf("%-12s %s  (%s)\n", g.filename().c_str(),
+                    dir ? ("installed in " + *dir).c_str() : "not installed", g.c_str());
+    }
+    return 0;
+}
+
+bool startsWith(const std::string &s, const char *p) {
+    return s.rfind(p, 0) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<fs::path> paths;
+    std::vector<std::string> hostArgs, installArgs;
+    std::string installScript;
+    bool reinstall = false, headless = false, listOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("%s %s\n", kProgram, QVX_VERSION);
+            return 0;
+        } else if (a == "--list") {
+            listOnly = true;
+        } else if (a == "--reinstall") {
+            reinstall = true;
+        } else if (startsWith(a, "--install-script=")) {
+            installScript = a.substr(17);
+        } else if (startsWith(a, "--drive=") || startsWith(a, "--start-dir=")) {
+            fail(a.substr(0, a.find('=')) + " is set by " + kProgram + " itself");
+        } else if (startsWith(a, "--")) {
+            hostArgs.push_back(a);
+            // The installer shares the window and machine with the game.
+            if (a == "--headless" || a == "--fullscreen" || a == "--no-mouse" ||
+                startsWith(a, "--scale=") || startsWith(a, "--machine="))
+                installArgs.push_back(a);
+            headless = headless || a == "--headless";
+        } else {
+            paths.emplace_back(a);
+        }
+    }
+    if (listOnly) return list();
+    if (paths.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    std::string error;
+    auto set = vpc::gatherDiscs(paths, error);
+    if (!set) fail(error);
+    std::string discs = "--drive=D:";
+    for (std::size_t i = 0; i < set->discs.size(); ++i) {
+        std::error_code ec;
+        fs::path p = fs::absolute(set->discs[i].path, ec);
+        if (p.string().find(',') != std::string::npos)
+            fail(p.string() + ": a disc's path cannot hold a comma");
+        discs += (i ? "," : "") + p.string();
+    }
+    discs += "@" + set->name;  // folders get the set's label; images keep their own
+
+    const fs::path bin = programDir();
+    const fs::path installer = bin / "qvxinstall", runner = bin / "qvxrun";
+    for (const fs::path &p : {installer, runner})
+        if (::access(p.c_str(), X_OK) != 0) fail(p.string() + " is missing", 1);
+
+    const fs::path c = gamesFolder() / set->name;
+    if (c.string().find(',') != std::string::npos)
+        fail(c.string() + ": the installation's path cannot hold a comma", 1);
+    const std::string cDrive = "--drive=C:" + c.string() + "@" + set->name;
+
+    auto dir = installedDirectory(c);
+    if (!dir || reinstall) {
+        if (headless && installScript.empty())
+            fail("installing needs the window, or --install-script=FILE with --headless");
+        std::error_code ec;
+        fs::create_directories(c, ec);
+        if (ec) fail(c.string() + ": " + ec.message(), 1);
+        std::printf("%s: installing %s from disc one (drive C: is %s)\n", kProgram,
+                    set->name.c_str(), c.c_str());
+        std::fflush(stdout);
+        std::vector<std::string> args = {installer.string(), cDrive, discs, "--start-dir=D:\\"};
+        if (!installScript.empty()) {
+            args.push_back("--script=" + installScript);
+            if (headless) args.push_back("--max-ticks=3600");
+        }
+        args.insert(args.end(), installArgs.begin(), installArgs.end());
+        int status = run(args);
+        if (status != 0)
+            fail("the installation did not finish (the installer's status " +
+                     std::to_string(status) + ")",
+                 1);
+        dir = installedDirectory(c);
+        if (!dir) fail("the installer ended without installing the game", 1);
+    }
+
+    std::vector<std::string> args = {runner.string(), cDrive, discs, "--start-dir=" + *dir};
+    args.insert(args.end(), hostArgs.begin(), hostArgs.end());
+    args.push_back("DISK1");
+    std::vector<char *> v;
+    for (std::string &a : args) v.push_back(a.data());
+    v.push_back(nullptr);
+    std::fflush(stdout);
+    ::execv(v[0], v.data());
+    fail("cannot start " + runner.string(), 1);
+}

@@ -1,0 +1,212 @@
+// The encoders refuse what the player cannot use: each bad input gives exit
+// status 1, a message naming the input file and the limit, and no output file.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/iff/png_read.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kTool = fs::path(QVX_BINARY_DIR) / "bin" / "qvxtool";
+
+struct ToolRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+ToolRun Tool(const std::string &args) {
+    ToolRun r;
+    std::string cmd = "'" + kTool.string() + "' " + args + " 2>&1";
+    if (std::FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, got);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return r;
+}
+
+class EncoderLimits : public ::testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qvx-limits-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A picture of `colours` colours (at most width of them across each row).
+    std::string Png(const std::string &name, int w, int h, int colours) {
+        tools::RgbImage img = tools::MakeRgbImage(w, h, [&](int x, int y) {
+            int c = (x + y * w) % colours;
+            return static_cast<std::uint32_t>((c * 7919) & 0xFFFFFF);
+        });
+        std::string err;
+        EXPECT_TRUE(tools::WritePngRgb((dir / name).string(), img, err)) << err;
+        return (dir / name).string();
+    }
+    std::string Wav(const std::string &name, double seconds, int rate = 16000) {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        std::string path = (dir / name).string();
+        SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr);
+        std::vector<short> pcm(static_cast<std::size_t>(seconds * rate));
+        for (std::size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = static_cast<short>(8000 * std::sin(static_cast<double>(i) * 0.05));
+        sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size()));
+        sf_close(f);
+        return path;
+    }
+    std::string Text(const std::string &name, const std::string &text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+};
+
+TEST_F(EncoderLimits, EveryEncoderRefusesWhatThePlayerCannotUse) {
+    const std::string a304 = Png("a304.png", 304, 200, 4),
+                      a320x240 = Png("a320x240.png", 320, 240, 4),
+                      a640x480 = Png("a640x480.png", 640, 480, 4),
+                      wide32 = Png("wide32.png", 640, 200, 32),
+                      many = Png("many.png", 320, 200, 1000), small = Png("small.png", 320, 200, 4),
+                      other = Png("other.png", 320, 400, 4);
+    Png("big.png", 640, 480, 4);
+    const std::string tenSeconds = Wav("long.wav", 10), empty = Wav("empty.wav", 0),
+                      tone = Wav("tone.wav", 1);
+    const std::string bigPicture = Text("big.txt",
+                                        "screen width 320 height 200 depth 8\n"
+                                        "picture big.png at 0\nend\n"),
+                      lowRate = Text("rate.txt",
+                                     "screen width 320 height 200 depth 8 audio 8000\n"
+                                     "sound tone.wav\npicture small.png at 0\nend\n"),
+                      bigScreen = Text("screen.txt",
+                                       "screen width 640 height 480 depth 8\n"
+                                       "picture small.png at 0\nend\n");
+    struct Case {
+        std::string args, input, limit;
+    } cases[] = {
+        {"ilbm encode " + a304, a304,
+         "no screen size of the player (320x200, 320x400, 640x200, "
+         "640x400); scale to 320x200"},
+        {"ilbm encode " + a320x240, a320x240, "scale to 320x200"},
+        {"ilbm encode " + a640x480, a640x480, "scale to 640x400"},
+        {"ilbm encode " + wide32, wide32,
+         "640x200 shows at most 16 colours (4 planes), the picture needs 32 colours (5 planes); "
+         "reduce to 16 colours with --colours 16"},
+        {"ilbm encode " + many, many,
+         "1000 colours, at most 256 (reduce to 256 colours with "
+         "--colours 256)"},
+        {"ilbm encode " + wide32 + " --ham", wide32,
+         "640x200 has no HAM screen mode (HAM shows at 320x200 or 320x400)"},
+        {"anim encode " + a640x480 + " " + a640x480, a640x480, "scale to 640x400"},
+        {"anim encode " + small + " " + other, other, "frame 2 is 320x400, frame 1"},
+        {"anim encode " + many + " " + small, many, "at most 256"},
+        {"8svx encode " + tenSeconds + " --for=shot", tenSeconds,
+         "160000 bytes of sound (10.00 s at 16000 Hz); a shot sample holds at most 64000 bytes"},
+        {"8svx encode " + empty, empty, "no sound in the file (0 samples)"},
+        {"nxl encode " + bigPicture, bigPicture,
+         ":2: big.png: 640x480 at 0,0 does not fit the stream's 320x200 screen"},
+        {"nxl encode " + lowRate, lowRate,
+         ":1: audio 8000: the player plays stream sound only at 16000 Hz"},
+        {"nxl encode " + bigScreen, bigScreen, ":1: screen 640x480: streams play on the 320x200"},
+    };
+    for (const Case &c : cases) {
+        // The command's own arguments put the output after the inputs.
+        std::string args = c.args, out = (dir / "OUT").string();
+        std::size_t firstOption = args.find(" --");
+        args.insert(firstOption == std::string::npos ? args.size() : firstOption, " " + out);
+        ToolRun r = Tool(args);
+        EXPECT_EQ(r.status, 1) << args << "\n" << r.output;
+        std::string sub = c.args.substr(0, c.args.find(' '));
+        EXPECT_EQ(r.output.rfind("qvxtool " + sub + ": " + c.input, 0), 0u) << r.output;
+        EXPECT_NE(r.output.find(c.limit), std::string::npos) << args << "\n" << r.output;
+        EXPECT_FALSE(fs::exists(out)) << args;
+        EXPECT_FALSE(fs::exists(out + ".tmp")) << args;
+    }
+}
+
+// What the messages advise works, and a long sound is only a warning
+// unless it is meant for a shot.
+TEST_F(EncoderLimits, TheAdviceMakesAPictureThePlayerShows) {
+    const std::string many = Png("many.png", 320, 200, 1000),
+                      wide32 = Png("wide32.png", 640, 200, 32),
+                      a640x480 = Png("a640x480.png", 640, 480, 1000);
+    const fs::path out = dir / "OUT.LBM";
+    for (const std::string &args :
+         {"ilbm encode " + many + " " + out.string() + " --colours 256",
+          "ilbm encode " + wide32 + " " + out.string() + " --colours=16",
+          "ilbm encode " + a640x480 + " " + out.string() + " --fit",
+          "ilbm encode " + a640x480 + " " + out.string() + " --fit=320x200 --colours 16",
+          "anim encode " + many + " " + many + " " + out.string() + " --colours 64"}) {
+        fs::remove(out);
+        ToolRun r = Tool(args);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.output;
+        ToolRun dump = Tool("iff dump " + out.string());
+        EXPECT_EQ(dump.status, 0) << dump.output;
+    }
+    EXPECT_NE(Tool("iff dump " + out.string()).output.find("64 colours"), std::string::npos);
+    Tool("ilbm encode " + a640x480 + " " + out.string() + " --fit=320x200 --colours 16");
+    ToolRun dump = Tool("iff dump " + out.string());
+    EXPECT_NE(dump.output.find("raster 320x200"), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("16 colours"), std::string::npos) << dump.output;
+
+    ToolRun r = Tool("8svx encode " + Wav("long.wav", 10) + " " + (dir / "LONG.8SV").string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("warning: 160000 bytes of sound"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(dir / "LONG.8SV"));
+}
+
+// Readers of the wrong kind of file, and writes that cannot happen, fail
+// with the file named and the reason; usage goes to standard output on
+// --help and to standard error (exit 2) for an unknown command.
+TEST_F(EncoderLimits, WrongFilesAndFailedWritesSayWhy) {
+    const std::string junk = Text("junk.txt", "hello\n"), tone = Wav("tone.wav", 0.5);
+    const std::string sample = (dir / "TONE.8SV").string();
+    ASSERT_EQ(Tool("8svx encode " + tone + " " + sample).status, 0);
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"iff dump " + junk, "qvxtool iff: " + junk + ": not an IFF file"},
+        {"nxl dump " + junk, "qvxtool nxl: " + junk + ": not an NXL stream"},
+        {"render " + sample + " " + (dir / "o.png").string(),
+         "qvxtool render: " + sample + ": an IFF 8SVX file, not a picture"},
+        {"ilbm encode " + Png("p.png", 320, 200, 4) + " " + (dir / "no/such/P.LBM").string(),
+         "qvxtool ilbm: " + (dir / "no/such/P.LBM").string() +
+             ": cannot write (No such file or directory)"},
+        {"midi make " + Text("bad.txt", "note 0 0 200 100 10\n") + " " + (dir / "M.MID").string(),
+         "0 to 127"},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = Tool(c.args);
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    }
+    ToolRun help = Tool("help ilbm 2>/dev/null");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: qvxtool ilbm encode", 0), 0u) << help.output;
+    EXPECT_EQ(Tool("8svx --help 2>/dev/null").status, 0);
+    EXPECT_EQ(Tool("--version").output.rfind("qvxtool ", 0), 0u);
+    EXPECT_EQ(Tool("frobnicate").status, 2);
+    // Only standard error reaches the pipe here.
+    ToolRun unknown = Tool("frobnicate 2>&1 >/dev/null | cat");
+    EXPECT_NE(unknown.output.find("usage: qvxtool COMMAND"), std::string::npos) << unknown.output;
+}
+
+}  // namespace

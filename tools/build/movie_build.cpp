@@ -1,0 +1,410 @@
+#include "tools/build/movie_build.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "tools/check/movie_check.h"
+#include "tools/iff/iff_commands.h"
+#include "tools/midi/smf_text.h"
+#include "tools/nxl/nxl_encode.h"
+#include "tools/nxl/nxl_source.h"
+#include "tools/shot/shot_source.h"
+#include "tools/sound/svx_command.h"
+
+namespace fs = std::filesystem;
+
+namespace tools {
+
+namespace {
+
+struct DiscSpec {
+    int number = 1;
+    std::string folder;              // the data folder, below OUT_DIR
+    std::vector<std::string> shots;  // source folders whose *.txt are shots
+    std::string root;                // a folder copied to the disc's root
+    int line = 0;
+};
+
+struct FileSpec {
+    std::string name;  // the file on the disc
+    int disc = 1;
+    std::vector<std::string> from;
+    std::vector<std::string> options;
+    std::string base;  // streams: where the names in the source are found
+    int line = 0;
+};
+
+struct Manifest {
+    std::vector<DiscSpec> discs;
+    std::vector<FileSpec> files;
+};
+
+std::string Trim(const std::string &s) {
+    std::size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> Words(const std::string &s) {
+    std::istringstream in(s);
+    std::vector<std::string> w;
+    for (std::string t; in >> t;) w.push_back(t);
+    return w;
+}
+
+std::string Upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A name that stays inside the folder it is written to.
+bool PlainRelative(const std::string &p) {
+    if (p.empty() || p[0] == '/' || p.find('\\') != std::string::npos) return false;
+    for (const auto &part : fs::path(p))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &m) {
+    std::string line, section;
+    DiscSpec *disc = nullptr;
+    FileSpec *spec = nullptr;
+    int n = 0;
+    auto fail = [&](const std::string &what) {
+        return file.string() + ":" + std::to_string(n) + ": " + what;
+    };
+    while (std::getline(in, line)) {
+        ++n;
+        std::size_t hash = line.find_first_of("#;");
+        line = Trim(hash == std::string::npos ? line : line.substr(0, hash));
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return fail("a section is [disc N] or [FILE.EXT]");
+            section = Trim(line.substr(1, line.size() - 2));
+            disc = nullptr;
+            spec = nullptr;
+            if (section.rfind("disc ", 0) == 0) {
+                int number = std::atoi(section.c_str() + 5);
+                if (number < 1 || number > 9) return fail("discs are numbered 1 to 9");
+                for (const DiscSpec &d : m.discs)
+                    if (d.number == number)
+                        return fail("disc " + std::to_string(number) + " twice");
+                m.discs.push_back({number, "", {}, "", n});
+                disc = &m.discs.back();
+            } else {
+                if (!PlainRelative(section) || section.find('/') != std::string::npos ||
+                    section.find('.') == std::string::npos)
+                    return fail("a file section names the file on the disc, such as [TITLE.LBM]");
+                m.files.push_back({section, 1, {}, {}, "", n});
+                spec = &m.files.back();
+            }
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos) return fail("expected KEY = VALUE or a [section]");
+        std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
+        if (disc && key == "folder") {
+            if (!PlainRelative(value)) return fail("'folder' is a folder below OUT_DIR");
+            disc->folder = value;
+        } else if (disc && key == "shots") {
+            for (const std::string &w : Words(value)) disc->shots.push_back(w);
+        } else if (disc && key == "root") {
+            disc->root = value;
+        } else if (spec && key == "from") {
+            spec->from = Words(value);
+        } else if (spec && key == "disc") {
+            spec->disc = std::atoi(value.c_str());
+        } else if (spec && key == "options") {
+            spec->options = Words(value);
+        } else if (spec && key == "base") {
+            spec->base = value;
+        } else if (!disc && !spec) {
+            return fail("'" + key + "' outside a section");
+        } else {
+            return fail("unknown key '" + key + "' in [" + section + "]");
+        }
+    }
+    std::sort(m.discs.begin(), m.discs.end(),
+              [](const DiscSpec &a, const DiscSpec &b) { return a.number < b.number; });
+    for (const DiscSpec &d : m.discs)
+        if (d.folder.empty())
+            return file.string() + ":" + std::to_string(d.line) + ": [disc " +
+                   std::to_string(d.number) + "] needs a 'folder'";
+    for (const FileSpec &f : m.files) {
+        bool known = std::any_of(m.discs.begin(), m.discs.end(),
+                                 [&](const DiscSpec &d) { return d.number == f.disc; });
+        if (!known)
+            return file.string() + ":" + std::to_string(f.line) + ": [" + f.name + "] is on disc " +
+                   std::to_string(f.disc) + ", which has no [disc " + std::to_string(f.disc) +
+                   "] section";
+        if (f.from.empty())
+            return file.string() + ":" + std::to_string(f.line) + ": [" + f.name + "] needs 'from'";
+    }
+    if (m.discs.empty()) return file.string() + ": no [disc N] section";
+    return {};
+}
+
+std::string ParseManifest(const fs::path &file, Manifest &m) {
+    std::ifstream in(file);
+    if (!in) return file.string() + ": cannot read (" + std::strerror(errno) + ")";
+    return ParseManifestText(in, file, m);
+}
+
+// Digits compared as numbers, so FRAME2 comes before FRAME10.
+bool NaturalLess(const std::string &a, const std::string &b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+            std::isdigit(static_cast<unsigned char>(b[j]))) {
+            std::size_t ie = i, je = j;
+            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
+            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
+            long x = std::stol(a.substr(i, ie - i)), y = std::stol(b.substr(j, je - j));
+            if (x != y) return x < y;
+            i = ie, j = je;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i, ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+enum class Kind { Picture, Animation, Sample, Song, Stream, Shot, Copy };
+
+Kind KindOf(const std::string &name) {
+    std::string ext = Upper(fs::path(name).extension().string());
+    if (ext == ".LBM" || ext == ".ILBM" || ext == ".IFF") return Kind::Picture;
+    if (ext == ".ANM" || ext == ".ANIM") return Kind::Animation;
+    if (ext == ".8SV" || ext == ".8SVX" || ext == ".SVX") return Kind::Sample;
+    if (ext == ".MID" || ext == ".MIDI") return Kind::Song;
+    if (ext == ".NXL") return Kind::Stream;
+    if (ext == ".SHT") return Kind::Shot;
+    return Kind::Copy;
+}
+
+int Run(int (*command)(int, char **), std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return command(static_cast<int>(args.size()), argv.data());
+}
+
+struct Builder {
+    fs::path src, out, manifestFile;
+    fs::file_time_type manifestTime;
+    int built = 0, current = 0;
+
+    fs::path Expand(const std::string &p) const {
+        if (p == "$OUT") return out;
+        if (p.rfind("$OUT/", 0) == 0) return out / p.substr(5);
+        return src / p;
+    }
+
+    // Whether `target` is at least as new as every input and the manifest.
+    bool UpToDate(const fs::path &target, const std::vector<fs::path> &inputs) const {
+        std::error_code ec;
+        auto t = fs::last_write_time(target, ec);
+        if (ec || t < manifestTime) return false;
+        for (const fs::path &in : inputs) {
+            auto i = fs::last_write_time(in, ec);
+            if (ec || i > t) return false;
+        }
+        return true;
+    }
+
+    // The pictures and sounds a stream source names.
+    static std::vector<fs::path> StreamInputs(const fs::path &source, const fs::path &base) {
+        std::vector<fs::path> r{source};
+        std::ifstream in(source, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        nxltool::Source s;
+        if (nxltool::parseSource(text.str(), source.string(), s).empty())
+            for (const nxltool::Statement &st : s.statements)
+                if (!st.file.empty() &&
+                    (st.kind == "picture" || st.kind == "sound" || st.kind == "effect"))
+                    r.push_back(base / st.file);
+        return r;
+    }
+
+    // Builds one file; false when its tool refused (the tool has said why).
+    bool One(Kind kind, const fs::path &target, std::vector<fs::path> inputs,
+             const std::vector<std::string> &options, const fs::path &base) {
+        for (const fs::path &in : inputs)
+            if (!fs::exists(in)) {
+                std::fprintf(stderr, "qvxtool build: %s: missing (a source of %s)\n",
+                             in.string().c_str(), target.filename().string().c_str());
+                return false;
+            }
+        if (kind == Kind::Animation && inputs.size() == 1 && fs::is_directory(inputs[0])) {
+            std::vector<std::string> frames;
+            for (const auto &e : fs::directory_iterator(inputs[0]))
+                if (Upper(e.path().extension().string()) == ".PNG")
+                    frames.push_back(e.path().string());
+            std::sort(frames.begin(), frames.end(), NaturalLess);
+            inputs.assign(frames.begin(), frames.end());
+        }
+        std::vector<fs::path> checked = inputs;
+        if (kind == Kind::Stream) checked = StreamInputs(inputs[0], base);
+        if (UpToDate(target, checked)) {
+            ++current;
+            return true;
+        }
+        ++built;
+        std::vector<std::string> args;
+        std::string t = target.string();
+        auto add = [&](std::initializer_list<std::string> l) {
+            args.insert(args.end(), l.begin(), l.end());
+        };
+        switch (kind) {
+            case Kind::Picture:
+                add({"encode", inputs[0].string(), t});
+                args.insert(args.end(), options.begin(), options.end());
+                return Run(IlbmCommand, args) == 0;
+            case Kind::Animation:
+                args.push_back("encode");
+                for (const fs::path &in : inputs) args.push_back(in.string());
+                args.push_back(t);
+                args.insert(args.end(), options.begin(), options.end());
+                return Run(AnimCommand, args) == 0;
+            case Kind::Sample:
+                add({"8svx", "encode", inputs[0].string(), t});
+                args.insert(args.end(), options.begin(), options.end());
+                return Run(SvxCommand, args) == 0;
+            case Kind::Song:
+                add({"midi", "make", inputs[0].string(), t});
+                return Run(qvxtool::midiCommand, args) == 0;
+            case Kind::Stream:
+                return nxltool::encodeCommand(inputs[0].string(), t, base.string()) == 0;
+            case Kind::Shot:
+                add({"shot", "compile", inputs[0].string(), t});
+                return Run(qvxtool::ShotCommand, args) == 0;
+            case Kind::Copy: {
+                std::error_code ec;
+                fs::copy_file(inputs[0], target, fs::copy_options::overwrite_existing, ec);
+                if (ec)
+                    std::fprintf(stderr, "qvxtool build: %s: cannot write (%s)\n", t.c_str(),
+                                 ec.message().c_str());
+                return !ec;
+            }
+        }
+        return false;
+    }
+
+    bool CopyTree(const fs::path &from, const fs::path &to) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(from, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            fs::path rel = fs::relative(it->path(), from), dst = to / rel;
+            if (it->is_directory()) {
+                fs::create_directories(dst, ec);
+            } else if (!UpToDate(dst, {it->path()})) {
+                ++built;
+                fs::copy_file(it->path(), dst, fs::copy_options::overwrite_existing, ec);
+            } else {
+                ++current;
+            }
+        }
+        if (ec)
+            std::fprintf(stderr, "qvxtool build: %s: cannot copy (%s)\n", from.string().c_str(),
+                         ec.message().c_str());
+        return !ec;
+    }
+};
+
+const char kUsage[] =
+    "usage: qvxtool build SRC_DIR OUT_DIR\n"
+    "Builds the discs that SRC_DIR/movie.ini describes into OUT_DIR, rebuilding only what\n"
+    "changed, then checks the movie (exit 1 on an error).\n";
+
+}  // namespace
+
+std::string CheckManifest(const std::string &text) {
+    std::istringstream in(text);
+    Manifest m;
+    return ParseManifestText(in, "movie.ini", m);
+}
+
+int BuildCommand(int argc, char **argv) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    Builder b;
+    b.src = argv[1];
+    b.out = argv[2];
+    b.manifestFile = b.src / "movie.ini";
+    Manifest m;
+    if (std::string e = ParseManifest(b.manifestFile, m); !e.empty()) {
+        std::fprintf(stderr, "qvxtool build: %s\n", e.c_str());
+        return 1;
+    }
+    b.manifestTime = fs::last_write_time(b.manifestFile);
+    std::vector<fs::path> discFolders;
+    for (const DiscSpec &d : m.discs) {
+        b.built = b.current = 0;
+        fs::path data = b.out / d.folder;
+        fs::path discRoot = fs::path(d.folder).has_parent_path() ? data.parent_path() : data;
+        std::error_code ec;
+        fs::create_directories(data, ec);
+        if (ec) {
+            std::fprintf(stderr, "qvxtool build: %s: cannot make the folder (%s)\n",
+                         data.string().c_str(), ec.message().c_str());
+            return 1;
+        }
+        discFolders.push_back(discRoot);
+        bool ok = true;
+        if (!d.root.empty()) ok = b.CopyTree(b.Expand(d.root), discRoot);
+        for (const FileSpec &f : m.files) {
+            if (!ok) break;
+            if (f.disc != d.number) continue;
+            std::vector<fs::path> inputs;
+            for (const std::string &p : f.from) inputs.push_back(b.Expand(p));
+            fs::path base = f.base.empty() ? inputs[0].parent_path() : b.Expand(f.base);
+            ok = b.One(KindOf(f.name), data / f.name, inputs, f.options, base);
+        }
+        for (const std::string &folder : d.shots) {
+            if (!ok) break;
+            std::vector<fs::path> sources;
+            for (const auto &e : fs::directory_iterator(b.Expand(folder), ec))
+                if (e.path().extension() == ".txt") sources.push_back(e.path());
+            if (ec) {
+                std::fprintf(stderr, "qvxtool build: %s: cannot read the folder (%s)\n",
+                             b.Expand(folder).string().c_str(), ec.message().c_str());
+                return 1;
+            }
+            std::sort(sources.begin(), sources.end());
+            for (const fs::path &s : sources) {
+                ok = b.One(Kind::Shot, data / (s.stem().string() + ".SHT"), {s}, {}, {});
+                if (!ok) break;
+            }
+        }
+        std::printf("qvxtool build: disc %d (%s): %d files, %d built, %d up to date\n", d.number,
+                    data.string().c_str(), b.built + b.current, b.built, b.current);
+        std::fflush(stdout);
+        if (!ok) return 1;
+    }
+    check::Report r = check::CheckMovie(discFolders);
+    int warnings = 0;
+    for (const check::Finding &f : r.findings) {
+        warnings += f.severity == check::Severity::Warning;
+        std::printf("qvxtool check: %s\n", check::FormatFinding(f).c_str());
+    }
+    int shots = 0;
+    for (const check::Node &n : r.nodes) shots += n.exists ? 1 : 0;
+    std::printf("qvxtool check: %d shots, %d errors, %d warnings\n", shots, r.errors(), warnings);
+    return r.errors() ? 1 : 0;
+}
+
+}  // namespace tools

@@ -1,0 +1,117 @@
+#include "tools/common/player_limits.h"
+
+#include <cstdlib>
+#include <limits>
+
+#include "player/graphics/iff.h"
+#include "player/graphics/view.h"
+#include "player/shot/shot_reader.h"
+#include "player/sound/sound.h"
+#include "player/stream/nxl_format.h"
+
+namespace tools {
+
+namespace {
+
+// The mode table as the player sets it up at start-up.
+void LoadModeTable() {
+    if (NumHWV == 0) InitViews();
+}
+
+std::string Size(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+std::string ColoursText(int planes) {
+    return std::to_string(1 << planes) + " colours (" + std::to_string(planes) +
+           (planes == 1 ? " plane)" : " planes)");
+}
+
+}  // namespace
+
+std::vector<ScreenMode> ScreenModes() {
+    LoadModeTable();
+    std::vector<ScreenMode> modes;
+    for (int i = 0; i < NumHWV; ++i)
+        modes.push_back({HWViews[i].physX, HWViews[i].physY, HWViews[i].physPixBits,
+                         (HWViews[i].flags & kHamSpec) != 0});
+    return modes;
+}
+
+int MostColoursAt(int width, int height) {
+    int planes = 0;
+    for (const ScreenMode &m : ScreenModes())
+        if (!m.ham && m.width == width && m.height == height && m.planes > planes)
+            planes = m.planes;
+    return planes ? 1 << planes : 0;
+}
+
+ScreenMode NearestScreenSize(int width, int height) {
+    ScreenMode best;
+    long bestD = std::numeric_limits<long>::max();
+    for (const ScreenMode &m : ScreenModes()) {
+        long d = std::labs(static_cast<long>(m.width) - width) +
+                 std::labs(static_cast<long>(m.height) - height);
+        if (!m.ham && d < bestD) bestD = d, best = m;
+    }
+    return best;
+}
+
+std::string PictureModeProblem(int width, int height, int planes, bool ham) {
+    LoadModeTable();
+    ViewRec view{};
+    if (SelectViewMode(&view, width, height, planes, ham ? kHamSpec : 0) == 0) return {};
+    // The reader shows the first 200 rows of a 256-line picture.
+    int rows = height == 256 ? 200 : height;
+    std::string sizes;
+    bool sizeKnown = false;
+    for (const ScreenMode &m : ScreenModes()) {
+        if (m.ham) continue;
+        std::string s = Size(m.width, m.height);
+        if (sizes.find(s) == std::string::npos) sizes += (sizes.empty() ? "" : ", ") + s;
+        sizeKnown |= m.width == width && m.height == rows;
+    }
+    if (ham) {
+        for (const ScreenMode &m : ScreenModes())
+            if (m.ham && m.width == width && m.height == rows)
+                return "HAM pictures have 6 planes, not " + std::to_string(planes);
+        std::string hamSizes;
+        for (const ScreenMode &m : ScreenModes())
+            if (m.ham) hamSizes += (hamSizes.empty() ? "" : " or ") + Size(m.width, m.height);
+        return Size(width, height) + " has no HAM screen mode (HAM shows at " + hamSizes +
+               "); scale to 320x200";
+    }
+    if (sizeKnown) {
+        int most = MostColoursAt(width, rows);
+        int mostPlanes = 0;
+        while ((1 << mostPlanes) < most) ++mostPlanes;
+        return Size(width, height) + " shows at most " + ColoursText(mostPlanes) +
+               ", the picture needs " + ColoursText(planes) + "; reduce to " +
+               std::to_string(most) + " colours with --colours " + std::to_string(most);
+    }
+    ScreenMode near = NearestScreenSize(width, height);
+    return Size(width, height) + " is no screen size of the player (" + sizes + "); scale to " +
+           Size(near.width, near.height) +
+           " (or letterbox with --fit=" + Size(near.width, near.height) + ")";
+}
+
+std::size_t MaxShotSampleBytes() {
+    return static_cast<std::size_t>(kMaxSampleBytes);
+}
+std::uint32_t StreamSoundRate() {
+    return nxl::kStreamAudioRate;
+}
+int MaxStreamWidth() {
+    return nxl::kMaxScreenWidth;
+}
+int MaxStreamHeight() {
+    return nxl::kMaxScreenHeight;
+}
+std::size_t MaxShotFileBytes() {
+    return static_cast<std::size_t>(kMaxShotFile);
+}
+std::size_t MaxSongBytes() {
+    return std::numeric_limits<std::uint16_t>::max();  // the song loader's 16-bit size
+}
+
+}  // namespace tools
