@@ -69,6 +69,18 @@ TEST(Settings, WrittenAndReadBackWithTheCommandLineOverridingThemForTheRun) {
     EXPECT_EQ(run.keys.bindings(), back.keys.bindings());
     expectSame(withCommandLine(back, HostOptions{}), back);  // nothing given: the file's
 
+    // Written back after a change in the menu: the run's own values stay out of the file,
+    // unless the menu changed them.
+    Settings menu = run;
+    menu.mute = false;
+    Settings kept = settingsToKeep(menu, back, o);
+    EXPECT_FALSE(kept.mute);
+    EXPECT_FALSE(kept.fullscreen);
+    EXPECT_EQ(kept.scaling, Scaling::Integer);
+    EXPECT_EQ(kept.soundFont, s.soundFont);
+    menu.scaling = Scaling::Smooth;
+    EXPECT_EQ(settingsToKeep(menu, back, o).scaling, Scaling::Smooth);
+
     // Options as the command line gives them.
     const char *argv[] = {"qvxplay", "--scale=integer", "--fullscreen", "--", "-P"};
     auto parsed = parseHostOptions(5, const_cast<char **>(argv));

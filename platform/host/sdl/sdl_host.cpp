@@ -590,15 +590,8 @@ void SdlHost::applySettings() {
     volumesPending_ = true;
 }
 
-// The file gets what the player chose; a value the command line gave for
-// this run stays out of it unless the menu changed it.
 void SdlHost::writeSettingsFile() {
-    Settings out = settings_;
-    if (options_.fullscreen && out.fullscreen) out.fullscreen = fileSettings_.fullscreen;
-    if (!options_.scale.empty() && scalingName(out.scaling) == options_.scale)
-        out.scaling = fileSettings_.scaling;
-    if (out.soundFont == options_.soundFont && !options_.soundFont.empty())
-        out.soundFont = fileSettings_.soundFont;
+    const Settings out = settingsToKeep(settings_, fileSettings_, options_);
     std::string error;
     if (writeSettings(settingsPath(), out, error))
         fileSettings_ = out;
