@@ -20,7 +20,8 @@ _qvxtool() {
         anim) actions="encode decode"
             options="--fps --planes --colours --fit --compress --mask" ;;
         8svx) actions="encode decode dump" options="--rate= --loop= --volume= --name= --for=" ;;
-        midi) actions="make dump messages" ;;
+        midi) actions="make dump messages render"
+            options="--synth --soundfont --seconds --banks" ;;
         nxl) actions="encode dump" ;;
         bnk) actions="make dump" ;;
         iff) actions="dump" ;;
@@ -33,6 +34,7 @@ _qvxtool() {
     case "$prev" in
         --compress) COMPREPLY=($(compgen -W "byterun1 none" -- "$cur")); return ;;
         --for) COMPREPLY=($(compgen -W "shot any" -- "$cur")); return ;;
+        --synth) COMPREPLY=($(compgen -W "fm gm" -- "$cur")); return ;;
     esac
     if [ "$COMP_CWORD" -eq 2 ] && [ -n "$actions" ]; then
         COMPREPLY=($(compgen -W "$actions --help" -- "$cur"))

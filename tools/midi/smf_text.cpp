@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/soundkit/midi/smf.h"
+#include "tools/midi/midi_render.h"
 
 namespace qvxtool {
 namespace {
@@ -347,6 +348,7 @@ bool readAll(const char *path, std::vector<std::uint8_t> &out) {
 
 int midiCommand(int argc, char **argv) {
     std::string sub = argc > 1 ? argv[1] : "";
+    if (sub == "render") return midiRenderCommand(argc - 1, argv + 1);
     std::vector<std::uint8_t> in;
     if ((sub == "make" && argc == 4) || (sub == "dump" && (argc == 3 || argc == 4)) ||
         (sub == "messages" && argc == 3)) {
@@ -419,7 +421,9 @@ int midiCommand(int argc, char **argv) {
     std::fputs(
         "usage: qvxtool midi make SOURCE.txt OUT.mid\n"
         "       qvxtool midi dump IN.mid [OUT.txt]   the note list that make reads\n"
-        "       qvxtool midi messages IN.mid         every message with its time\n",
+        "       qvxtool midi messages IN.mid         every message with its time\n"
+        "       qvxtool midi render IN.mid OUT.wav [--synth fm|gm] [--soundfont FILE] "
+        "[--seconds N]\n",
         stderr);
     return 2;
 }
