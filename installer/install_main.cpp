@@ -144,9 +144,10 @@ void ResetState() {
     MenuLeave = false;
 }
 
-std::uint8_t *FarAlloc(std::uint32_t bytes) {
-    const std::uint32_t paragraphs = (bytes + 15) / 16;
-    if (paragraphs > 0xFFFF) return nullptr;
+std::uint8_t *FarAlloc(std::uint64_t bytes) {
+    // In 64 bits, so that no size wraps round to a small block.
+    const std::uint64_t paragraphs = (bytes + 15) / 16;
+    if (bytes == 0 || paragraphs > 0xFFFF) return nullptr;
     std::uint16_t segment = 0, largest = 0;
     if (vpc::dos().allocate(static_cast<std::uint16_t>(paragraphs), segment, largest) != 0)
         return nullptr;
@@ -167,7 +168,7 @@ std::uint8_t *LoadWholeFile(const char *name, std::uint32_t extra, std::uint32_t
         vpc::dosClose(h);
         return nullptr;
     }
-    std::uint8_t *p = FarAlloc(static_cast<std::uint32_t>(size) + extra);
+    std::uint8_t *p = FarAlloc(static_cast<std::uint64_t>(size) + extra);
     if (!p) {
         vpc::dosClose(h);
         return nullptr;

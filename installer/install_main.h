@@ -13,7 +13,7 @@ int InstallMain(int argc, char **argv);
 [[noreturn]] void FatalError(const char *message);
 
 // Memory from DOS (paragraphs of the machine's arena); null when none is left.
-std::uint8_t *FarAlloc(std::uint32_t bytes);
+std::uint8_t *FarAlloc(std::uint64_t bytes);
 void FarFree(std::uint8_t *p);
 
 // Loads a whole file of the current directory into DOS memory (`extra` bytes

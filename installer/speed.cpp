@@ -47,10 +47,9 @@ void TestBox(const char *title) {
     DrawTextCentred(110, kGreen, title);
 }
 
+// The drive's speed is the time its reads take.
 int ReadBlock(int h) {
-    const int n = vpc::dosRead(h, CdBuffer, kBlock);
-    Spend(n > 0 ? static_cast<std::uint32_t>(n) : 0, vpc::pc().profile().cdromKBps);
-    return n;
+    return vpc::dosRead(h, CdBuffer, kBlock);
 }
 
 void ShowRate(int rate) {

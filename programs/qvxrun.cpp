@@ -1,6 +1,6 @@
 // qvxrun: runs a batch file (DISK1.BAT, or DISK1 as DOS accepts it) with the
 // built-in command interpreter on the virtual PC; QVXPLAY runs in-process.
-#include "platform/dos/command_runner.h"
+#include "platform/host/command_runner.h"
 #include "platform/host/runner.h"
 #include "player/startup/main.h"
 #ifdef QVX_HAVE_SDL

@@ -1,4 +1,6 @@
 // qvxtool: authoring and inspection tools for every file format of the game.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -12,41 +14,103 @@
 #include "tools/shot/shot_source.h"
 #include "tools/sound/svx_command.h"
 
+#ifndef QVXTOOL_VERSION
+#define QVXTOOL_VERSION "1.0"
+#endif
+
 namespace {
 
 struct Command {
     const char *name;
     int (*run)(int argc, char **argv);  // argv[0] is the command's name
+    const char *summary;
 };
 
 const Command kCommands[] = {
-    {"nxl", NxlToolMain},
-    {"shot", qvxtool::ShotCommand},
-    {"ilbm", [](int argc, char **argv) { return tools::IlbmCommand(argc - 1, argv + 1); }},
-    {"anim", [](int argc, char **argv) { return tools::AnimCommand(argc - 1, argv + 1); }},
-    {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); }},
-    {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); }},
-    {"8svx", tools::SvxCommand},
-    {"bnk", qvxtool::bnkCommand},
-    {"midi", qvxtool::midiCommand},
-    {"check", check::CheckCommand},
-    {"build", tools::BuildCommand},
-    {"new", tools::NewCommand},
-    {"dcb", qvxtool::DcbCommand},
-    {"font", qvxtool::FontCommand},
-    {"instdata", qvxtool::InstDataCommand},
+    {"build", tools::BuildCommand, "build a disc set from SRC_DIR/movie.ini"},
+    {"new", tools::NewCommand, "start a movie from a template"},
+    {"check", check::CheckCommand, "check a movie on its disc folders; draw its shot graph"},
+    {"shot", qvxtool::ShotCommand, "compile shot source to .SHT, dump a shot file as source"},
+    {"ilbm", [](int argc, char **argv) { return tools::IlbmCommand(argc - 1, argv + 1); },
+     "encode a PNG as an IFF ILBM picture, decode one to PNG"},
+    {"anim", [](int argc, char **argv) { return tools::AnimCommand(argc - 1, argv + 1); },
+     "encode PNG frames as an IFF ANIM animation, decode one to frames"},
+    {"8svx", tools::SvxCommand, "encode a WAV as an IFF 8SVX sample, decode or dump one"},
+    {"midi", qvxtool::midiCommand, "make a MIDI song from a note list, dump one as a note list"},
+    {"nxl", NxlToolMain, "encode an NXL stream from its source, dump one as source"},
+    {"bnk", qvxtool::bnkCommand, "make an FM instrument bank from text, dump one"},
+    {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); },
+     "show the chunks of any IFF file"},
+    {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); },
+     "draw a picture or an animation frame as the player shows it"},
+    {"dcb", qvxtool::DcbCommand, "the installer's backdrop: encode or draw"},
+    {"font", qvxtool::FontCommand, "the installer's font from a PSF or text font"},
+    {"instdata", qvxtool::InstDataCommand, "the installer's test sample and speed-test file"},
 };
+
+void Usage(std::FILE *to) {
+    std::fputs(
+        "usage: qvxtool COMMAND [ARGS...]\n"
+        "       qvxtool help COMMAND | qvxtool COMMAND --help | qvxtool --version\n\n",
+        to);
+    for (const Command &c : kCommands) std::fprintf(to, "  %-9s %s\n", c.name, c.summary);
+}
+
+const Command *Find(const char *name) {
+    for (const Command &c : kCommands)
+        if (!std::strcmp(name, c.name)) return &c;
+    return nullptr;
+}
+
+// A command's usage on standard output: what it prints on standard error
+// when called without arguments.
+int CommandHelp(const Command &c) {
+    std::fflush(stdout);
+    int saved = dup(STDERR_FILENO);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    char name[32];
+    std::snprintf(name, sizeof name, "%s", c.name);
+    char *argv[] = {name, nullptr};
+    c.run(1, argv);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2 || !std::strcmp(argv[1], "--help")) {
-        std::puts("usage: qvxtool COMMAND [ARGS...]");
-        for (const Command &c : kCommands) std::printf("  %s\n", c.name);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        Usage(stderr);
+        return 2;
     }
-    for (const Command &c : kCommands)
-        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "qvxtool: unknown command '%s'\n", argv[1]);
-    return 2;
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        Usage(stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("qvxtool %s\n", QVXTOOL_VERSION);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "help")) {
+        if (argc == 2) {
+            Usage(stdout);
+            return 0;
+        }
+        if (const Command *c = Find(argv[2])) return CommandHelp(*c);
+        std::fprintf(stderr, "qvxtool: unknown command '%s'\n", argv[2]);
+        Usage(stderr);
+        return 2;
+    }
+    const Command *c = Find(argv[1]);
+    if (!c) {
+        std::fprintf(stderr, "qvxtool: unknown command '%s'\n", argv[1]);
+        Usage(stderr);
+        return 2;
+    }
+    for (int i = 2; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help")) return CommandHelp(*c);
+    return c->run(argc - 1, argv + 1);
 }

@@ -8,9 +8,12 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host/host.h"
 #include "platform/machine/console.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/time.h"
 
 namespace vpc {
 
@@ -20,6 +23,18 @@ std::map<std::string, CommandProgram> &programs() {
     static std::map<std::string, CommandProgram> p;
     return p;
 }
+
+// DOS's command line holds 127 characters; a longer batch line is cut there.
+constexpr std::size_t kCommandLineMax = 127;
+// Each batch line costs the machine this much virtual time, so that a batch
+// file that runs itself for ever is still bounded by --max-ticks and still
+// sees the host's quit request.
+constexpr Nanos kBatchLineCost = kNanosPerMilli;
+
+// While a batch file runs, a batch file named on one of its lines takes its
+// place: the name waits here and the running one ends after that line.
+int g_batchDepth = 0;
+std::optional<std::string> g_chainTo;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -72,10 +87,17 @@ std::string trimTrailing(std::string s) {
     return s;
 }
 
+// Copies through a temporary file in the destination's folder that takes the
+// destination's name only once every byte is there: a copy that fails (a full
+// disk, a read fault) leaves the earlier file as it was.
 bool copyOne(const std::string &from, const std::string &to) {
+    std::uint8_t attrib = 0;
+    if (dos().attributes(to, attrib) == 0 && (attrib & (kAttrReadOnly | kAttrDirectory)))
+        return false;
+    const std::string temp = temporaryNameFor(to);
     std::uint16_t in = 0, out = 0;
     if (dos().open(from, kOpenRead, in) != 0) return false;
-    if (dos().create(to, 0, out) != 0) {
+    if (dos().create(temp, 0, out) != 0) {
         dos().close(in);
         return false;
     }
@@ -94,8 +116,9 @@ bool copyOne(const std::string &from, const std::string &to) {
         }
     }
     dos().close(in);
-    dos().close(out);
-    if (!ok) dos().remove(to);  // nothing half-copied is left
+    ok = dos().close(out) == 0 && ok;
+    ok = ok && dos().replace(temp, to) == 0;
+    if (!ok) dos().remove(temp);  // nothing half-copied is left
     return ok;
 }
 
@@ -133,7 +156,7 @@ int doCopy(const std::vector<std::string> &w, const Output &o) {
             if (!t.empty() && t.back() != '\\' && t.back() != ':') t += '\\';
             dst = t + std::string(baseName(src));
         }
-        if (upper(dst) == upper(src)) {
+        if (upper(dst) == upper(src) || dos().sameFile(src, dst)) {
             o.write("File cannot be copied onto itself\r\n");
             continue;
         }
@@ -234,7 +257,13 @@ int runProgramWords(const std::vector<std::string> &w, const Output &o) {
     if (auto dot = name.find('.'); dot != std::string::npos) {
         const std::string ext = name.substr(dot + 1);
         name = name.substr(0, dot);
-        if (ext == "BAT") return runBatchFile(w[0]);
+        if (ext == "BAT") {
+            if (g_batchDepth > 0) {
+                g_chainTo = w[0];
+                return 0;
+            }
+            return runBatchFile(w[0]);
+        }
     }
     auto it = programs().find(name);
     if (it != programs().end()) return it->second(w);
@@ -243,6 +272,10 @@ int runProgramWords(const std::vector<std::string> &w, const Output &o) {
     const std::string bat = std::string(w[0]) + ".BAT";
     if (dos().open(bat, kOpenRead, h) == 0) {
         dos().close(h);
+        if (g_batchDepth > 0) {
+            g_chainTo = bat;
+            return 0;
+        }
         return runBatchFile(bat);
     }
     o.write("Bad command or file name\r\n");
@@ -349,19 +382,68 @@ int runCommand(std::string_view line) {
     return code;
 }
 
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+
+// Reads the batch line that starts `offset` bytes into the file, as
+// COMMAND.COM does: the file is opened for each line, so it holds no handle
+// while the line runs. The line is read whole and cut at the command line's
+// length; the rest is dropped, never run. -1 when the file cannot be read,
+// 0 at its end, 1 with a line (offset moved past it).
+int readBatchLine(const std::string &path, long &offset, std::string &line) {
+    line.clear();
+    std::FILE *f = dosFopen(path.c_str(), "rb");
+    if (!f) return -1;
+    struct Close {
+        std::FILE *f;
+        ~Close() { dosFclose(f); }
+    } close{f};
+    if (offset > 0 && dosFseek(f, offset, SEEK_SET) != 0) return 0;
+    long skipped = 0;
+    for (int c; (c = dosFgetc(f)) != EOF && c != kCtrlZ;) {
+        ++offset;
+        if (c == '\n') return 1;
+        if (line.size() < kCommandLineMax) {
+            line += static_cast<char>(c);
+        } else if (++skipped % 65536 == 0) {
+            // A very long line takes its time to skip, and can be ended.
+            pc().advance(kBatchLineCost);
+            if (pc().quitRequested()) return 0;
+        }
+    }
+    return line.empty() && skipped == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int runBatchFile(std::string_view name) {
     std::string path(name);
-    if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
-    std::FILE *f = dosFopen(path.c_str(), "rt");
-    if (!f) return -1;
-    std::vector<std::string> lines;
-    char buffer[256];
-    while (dosFgets(buffer, sizeof buffer, f)) lines.emplace_back(buffer);
-    dosFclose(f);
     bool echo = true;
     int code = 0;
-    for (std::string line : lines) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    ++g_batchDepth;
+    struct Leave {
+        ~Leave() {
+            --g_batchDepth;
+            g_chainTo.reset();
+        }
+    } leave;
+    if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
+    long offset = 0;
+    std::string line;
+    if (readBatchLine(path, offset, line) < 0) return -1;
+    offset = 0;
+    for (;;) {
+        pc().advance(kBatchLineCost);
+        pc().host().pump(pc());
+        if (pc().quitRequested()) return code;
+        const int got = readBatchLine(path, offset, line);
+        if (got < 0) {
+            conWrite("Batch file missing\r\n");
+            return 1;
+        }
+        if (got == 0) return code;
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         bool quiet = false;
         std::size_t lead = line.find_first_not_of(" \t");
         if (lead == std::string::npos) continue;
@@ -382,9 +464,16 @@ int runBatchFile(std::string_view name) {
             conWrite("\r\n" + std::string(1, d) + ":\\" + dir + ">" + line + "\r\n");
         }
         code = runCommand(line);
-        if (pc().quitRequested()) break;
+        if (pc().quitRequested()) return code;
+        if (g_chainTo) {
+            // Control goes to the other batch file for good: no later line
+            // of this one runs.
+            path = *g_chainTo;
+            g_chainTo.reset();
+            if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
+            offset = 0;
+        }
     }
-    return code;
 }
 
 }  // namespace vpc

@@ -11,7 +11,6 @@
 
 #include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
-#include "platform/host/options.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 
@@ -211,6 +210,15 @@ std::optional<fs::path> Dos::hostPath(std::string_view dosPath) {
     return r.host;
 }
 
+bool Dos::sameFile(std::string_view a, std::string_view b) {
+    const auto pa = hostPath(a), pb = hostPath(b);
+    if (!pa || !pb) return false;
+    struct stat sa {
+    }, sb{};
+    if (::stat(pa->c_str(), &sa) != 0 || ::stat(pb->c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void Dos::injectReadFaults(char letter, int count) {
     if (Drive *d = drive(letter)) d->readFaults = count;
 }
@@ -246,6 +254,11 @@ CriticalAction Dos::raiseCritical(std::uint16_t code, char letter, bool writing)
 }
 
 void Dos::finishPendingAbort() {
+    if (streamDepth_ == 0 && pendingCdTime_ > 0) {
+        const Nanos cost = pendingCdTime_;
+        pendingCdTime_ = 0;
+        machine_.advance(cost);
+    }
     if (pendingAbort_ && streamDepth_ == 0) {
         pendingAbort_ = false;
         exitProgram(0);
@@ -379,6 +392,7 @@ Dos::OpenFile Dos::hostFile(int fd, char letter, std::uint8_t mode) {
 std::uint16_t Dos::newHandle(OpenFile file, std::uint16_t &handle) {
     for (int h = kFirstFileHandle; h < kMaxHandles; ++h) {
         if (!handles_[h].used()) {
+            file.serial = nextSerial_++;
             handles_[h] = std::move(file);
             handle = static_cast<std::uint16_t>(h);
             return 0;
@@ -446,6 +460,10 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
     OpenFile &f = handles_[handle];
     if (!f.used()) return doserr::kInvalidHandle;
     if (f.mode == kOpenWrite) return doserr::kAccessDenied;
+    // A read into emulated memory stays inside the block it starts in: past
+    // it lie other blocks and, past the end of memory, the host's own.
+    if (auto room = machine_.memory().room(buffer); room && count > *room)
+        return doserr::kArenaDamaged;
     auto *out = static_cast<std::uint8_t *>(buffer);
     for (;;) {
         // The file's folder was found when it was opened, so a read asks
@@ -463,13 +481,16 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
         } else if (f.image) {
             // Sectors past the end of a cut-short image fail to read.
             std::size_t got = 0;
+            const std::uint32_t at = f.pos;
             if (f.image->read(f.entry, f.pos, out, count, got)) {
                 f.pos += static_cast<std::uint32_t>(got);
                 done = got;
+                spendCdRead(f, *d, at, got);
                 return 0;
             }
             fault = true;
         } else {
+            const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
             std::size_t got = 0;
             while (got < count) {
                 ssize_t n = ::read(f.fd, out + got, count - got);
@@ -483,6 +504,7 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
             }
             if (!fault) {
                 done = got;
+                spendCdRead(f, *d, at, got);
                 return 0;
             }
             // A retry reads the same bytes again.
@@ -491,6 +513,19 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
         if (raiseCritical(criterr::kReadFault, f.drive, false) != CriticalAction::Retry)
             return doserr::kReadFault;
     }
+}
+
+void Dos::spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes) {
+    const MachineProfile &p = machine_.profile();
+    if (f.drive < p.cdromFirst || f.drive >= p.cdromFirst + static_cast<int>(p.cdromCount)) return;
+    const Nanos cost = cdReadCost(d.head, f.serial, offset, bytes, p.cdromKBps);
+    // Inside a C-runtime stream call the time passes once the call is back
+    // in C++ code (finishPendingAbort): the run-time's own code is never
+    // left by an exception from the time limit.
+    if (streamDepth_ > 0)
+        pendingCdTime_ += cost;
+    else
+        machine_.advance(cost);
 }
 
 std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t count,
@@ -509,6 +544,8 @@ std::uint16_t Dos::write(std::uint16_t handle, const void *buffer, std::size_t c
     OpenFile &f = handles_[handle];
     if (!f.used()) return doserr::kInvalidHandle;
     if (f.mode == kOpenRead || f.image) return doserr::kAccessDenied;
+    if (machine_.memory().contains(buffer) && !machine_.memory().contains(buffer, count))
+        return doserr::kArenaDamaged;  // the bytes would come from past the end of memory
     if (std::uint16_t e = awaitReady(f.drive, true)) return e;
     Drive *d = drive(f.drive);
     if (d->readOnly) return doserr::kAccessDenied;
@@ -799,6 +836,19 @@ std::uint16_t Dos::rename(std::string_view from, std::string_view to) {
     return ec ? doserr::kAccessDenied : 0;
 }
 
+namespace {
+
+// Flushes a host file or folder to the disk; a failure to flush is not a
+// failure to write (the bytes are in the host's cache).
+void syncPath(const fs::path &p, bool folder) {
+    const int fd = ::open(p.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     Resolved a, b;
     if (std::uint16_t e = resolve(from, a, true)) return e;
@@ -808,10 +858,15 @@ std::uint16_t Dos::replace(std::string_view from, std::string_view to) {
     if (a.drive != b.drive) return doserr::kNotSameDevice;
     if (readOnly(b.drive)) return doserr::kAccessDenied;
     if (b.isDirectory) return doserr::kAccessDenied;
+    // The new file's bytes reach the disk before its name does, and the
+    // folder's new entry right after, so that a crash leaves the old file or
+    // the whole new one. The host's rename is atomic.
+    syncPath(a.host, false);
     std::error_code ec;
-    fs::rename(a.host, b.host,
-               ec);  // atomic on the host: the old file stays until the new one is whole
-    return ec ? doserr::kAccessDenied : 0;
+    fs::rename(a.host, b.host, ec);
+    if (ec) return doserr::kAccessDenied;
+    syncPath(b.host.parent_path(), true);
+    return 0;
 }
 
 std::uint16_t Dos::attributes(std::string_view path, std::uint8_t &attrib) {
@@ -863,58 +918,6 @@ std::uint16_t Dos::resize(std::uint16_t segment, std::uint16_t paragraphs, std::
 }
 std::uint16_t Dos::largestFree() const {
     return machine_.memory().largestFree();
-}
-
-// --- Set-up from the host options -----------------------------------------------------
-
-bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
-    Dos &d = m.device<Dos>();
-    bool haveC = false;
-    for (const DriveMapping &map : options.drives) {
-        if (map.folders.empty()) {
-            error = std::string("--drive=") + map.letter + ": names no folder";
-            return false;
-        }
-        std::vector<fs::path> folders(map.folders.begin(), map.folders.end());
-        std::string label;
-        if (map.label) {
-            label = *map.label;
-        } else {
-            // The first folder names the drive; images have labels of their own.
-            std::string first = map.folders.front();
-            for (const std::string &name : map.folders) {
-                std::error_code ec;
-                if (!isDiscImageName(name) || fs::is_directory(name, ec)) {
-                    first = name;
-                    break;
-                }
-            }
-            fs::path f = fs::path(first).lexically_normal();
-            std::string name = f.filename().string();
-            if (name.empty()) name = f.parent_path().filename().string();
-            if (name.empty() || name == "." || name == "..") {
-                std::error_code ec;
-                name = fs::absolute(f, ec).lexically_normal().parent_path().filename().string();
-            }
-            label = upperCase(name);
-        }
-        d.mount(map.letter, folders, label);
-        if (map.readOnly) d.setReadOnly(map.letter, *map.readOnly);
-        // An image that cannot be read is a disc that is not ready; the
-        // user hears why once, here.
-        for (std::size_t i = 0; i < folders.size(); ++i)
-            if (std::string why = d.discError(map.letter, i); !why.empty())
-                std::fprintf(stderr, "qvx: drive %c: disc %zu: %s\n", map.letter, i + 1,
-                             why.c_str());
-        if (map.letter == 'C') haveC = true;
-    }
-    if (!haveC) {
-        std::error_code ec;
-        fs::path cwd = fs::current_path(ec);
-        d.mount('C', {cwd}, upperCase(cwd.filename().string()));
-    }
-    d.setCurrentDrive('C');
-    return true;
 }
 
 }  // namespace vpc

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/cd_timing.h"
 #include "platform/dos/disc_image.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/machine/device.h"
@@ -98,6 +99,9 @@ class Dos : public Device {
     // The host file a DOS path names (existing or not), or nothing when the
     // path is refused or its directory does not exist. For tools and tests.
     std::optional<std::filesystem::path> hostPath(std::string_view dosPath);
+    // True when two DOS paths name one existing host file, however spelt
+    // (another drive on the same folder, "..", a link): same device and inode.
+    bool sameFile(std::string_view a, std::string_view b);
 
     // --- Fault injection ----------------------------------------------------
     // The next `count` reads from files on the drive fail with a read fault.
@@ -119,6 +123,8 @@ class Dos : public Device {
     // call is back in C++ code.
     void enterStreamCall() { ++streamDepth_; }
     void leaveStreamCall() { --streamDepth_; }
+    // Carries out a pending abort, and spends the time of the CD-ROM reads
+    // made inside the stream call.
     void finishPendingAbort();
 
     // --- Files (functions 3Ch..42h, 5Bh) -----------------------------------
@@ -183,6 +189,7 @@ class Dos : public Device {
         std::optional<std::uint64_t> freeSpace;
         bool ready = true;
         bool readOnly = false;
+        CdHead head;  // a CD-ROM drive's position, for the cost of its reads
     };
     struct OpenFile {
         int fd = -1;
@@ -193,6 +200,7 @@ class Dos : public Device {
         DiscEntry entry;
         std::uint32_t pos = 0;
         bool used() const { return fd >= 0 || image; }
+        std::uint64_t serial = 0;  // tells one open from another
     };
     struct Search {
         std::vector<FindRecord> matches;
@@ -225,6 +233,9 @@ class Dos : public Device {
     static OpenFile hostFile(int fd, char letter, std::uint8_t mode);
     std::uint16_t newHandle(OpenFile file, std::uint16_t &handle);
     std::uint16_t createFile(std::string_view path, bool mustBeNew, std::uint16_t &handle);
+    // Spends the virtual time a read of `bytes` at `offset` takes when the
+    // file is on a CD-ROM drive.
+    void spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes);
 
     Machine &machine_;
     std::map<char, Drive> drives_;
@@ -236,13 +247,11 @@ class Dos : public Device {
     int streamDepth_ = 0;
     bool pendingAbort_ = false;
     std::string lastMissing_;
+    std::uint64_t nextSerial_ = 1;
+    Nanos pendingCdTime_ = 0;  // CD-ROM reads made inside a stream call
 };
 
 // The DOS of the current machine.
 Dos &dos();
-
-// Mounts the drives the host options name (C: is the host's current folder
-// unless mapped). Called by the machine set-up.
-bool setUpDrives(Machine &m, const struct HostOptions &options, std::string &error);
 
 }  // namespace vpc

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 
 namespace vpc {
 namespace {
@@ -212,15 +213,9 @@ std::FILE *openStream(const char *name, const Mode &m, bool replacing, const cha
     s->text = !m.binary;
     std::uint16_t e = 0;
     if (replacing) {
-        // The temporary file sits next to the final one: same name, extension $$$.
-        std::string fin = name;
-        std::size_t sep = fin.find_last_of("\\/:");
-        std::size_t dot = fin.rfind('.');
-        std::string base = (dot != std::string::npos && (sep == std::string::npos || dot > sep))
-                               ? fin.substr(0, dot)
-                               : fin;
-        s->tempName = base + ".$$$";
-        s->finalName = fin;
+        // The temporary file sits next to the final one.
+        s->finalName = name;
+        s->tempName = temporaryNameFor(s->finalName);
         s->replacing = true;
         e = dos().create(s->tempName, 0, s->handle);
     } else if (m.kind == 'r') {

@@ -60,6 +60,17 @@ std::string dosComponent(std::string_view c) {
     return out;
 }
 
+std::string temporaryNameFor(std::string_view path) {
+    const std::size_t sep = path.find_last_of("\\/:");
+    const std::size_t dot = path.rfind('.');
+    const bool hasExt =
+        dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep);
+    if (!hasExt) return std::string(path) + ".$$$";
+    std::string ext(path.substr(dot + 1, 2));
+    while (ext.size() < 2) ext += '$';
+    return std::string(path.substr(0, dot)) + "." + ext + "$";
+}
+
 std::string upperCase(std::string_view s) {
     std::string out(s);
     for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -44,6 +44,14 @@ bool fitsEightThree(std::string_view name);
 // case-insensitive, name and extension matched as separate fields.
 bool matchesPattern(std::string_view pattern, std::string_view name);
 
+// The temporary name a file is written under before it is put in place: the
+// same folder and name, the extension's first two characters and '$'
+// ("C:\GAMES\TORVA.CFG" gives "C:\GAMES\TORVA.CF$", "README" gives
+// "README.$$$"), so that files written side by side never share one, and a
+// temporary left by a run that was killed is taken by the next run that writes
+// the same file.
+std::string temporaryNameFor(std::string_view path);
+
 std::string upperCase(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 

@@ -48,6 +48,11 @@ struct ParsedCommandLine {
 ParsedCommandLine parseHostOptions(int argc, char **argv);
 std::string hostOptionsHelp(const std::string &program);
 
+class Machine;
+// Mounts the drives the options name (C: is the host's current folder unless
+// mapped). Called by the machine set-up (setup.cpp).
+bool setUpDrives(Machine &m, const HostOptions &options, std::string &error);
+
 // The options of the running program.
 const HostOptions &hostOptions();
 void setHostOptions(const HostOptions &o);

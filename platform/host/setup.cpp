@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/host/headless/frame_capture.h"
 #include "platform/host/headless/script.h"
 #include "platform/host/quick_save.h"
@@ -14,6 +16,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
 #include "platform/machine/machine.h"
+#include "platform/soundkit/midi/midi_kit.h"
 #include "platform/soundkit/mixer.h"
 #include "platform/vga/vga.h"
 
@@ -56,6 +59,58 @@ void startInCurrentFolder(Dos &d) {
 
 }  // namespace
 
+namespace fs = std::filesystem;
+
+bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
+    Dos &d = m.device<Dos>();
+    bool haveC = false;
+    for (const DriveMapping &map : options.drives) {
+        if (map.folders.empty()) {
+            error = std::string("--drive=") + map.letter + ": names no folder";
+            return false;
+        }
+        std::vector<fs::path> folders(map.folders.begin(), map.folders.end());
+        std::string label;
+        if (map.label) {
+            label = *map.label;
+        } else {
+            // The first folder names the drive; images have labels of their own.
+            std::string first = map.folders.front();
+            for (const std::string &name : map.folders) {
+                std::error_code ec;
+                if (!isDiscImageName(name) || fs::is_directory(name, ec)) {
+                    first = name;
+                    break;
+                }
+            }
+            fs::path f = fs::path(first).lexically_normal();
+            std::string name = f.filename().string();
+            if (name.empty()) name = f.parent_path().filename().string();
+            if (name.empty() || name == "." || name == "..") {
+                std::error_code ec;
+                name = fs::absolute(f, ec).lexically_normal().parent_path().filename().string();
+            }
+            label = upperCase(name);
+        }
+        d.mount(map.letter, folders, label);
+        if (map.readOnly) d.setReadOnly(map.letter, *map.readOnly);
+        // An image that cannot be read is a disc that is not ready; the
+        // user hears why once, here.
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            if (std::string why = d.discError(map.letter, i); !why.empty())
+                std::fprintf(stderr, "qvx: drive %c: disc %zu: %s\n", map.letter, i + 1,
+                             why.c_str());
+        if (map.letter == 'C') haveC = true;
+    }
+    if (!haveC) {
+        std::error_code ec;
+        fs::path cwd = fs::current_path(ec);
+        d.mount('C', {cwd}, upperCase(cwd.filename().string()));
+    }
+    d.setCurrentDrive('C');
+    return true;
+}
+
 bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     // Each module adds its set-up call here, in the order devices must come up.
     if (!setUpDrives(m, options, error)) return false;
@@ -76,6 +131,7 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     m.device<KeyboardController>();
     m.device<MouseDriver>().setInstalled(options.mouse);
     m.device<GamePort>();
+    if (!options.soundFont.empty()) m.device<MidiKit>().setSoundFont(options.soundFont);
     if (!setUpFrameCapture(m, options, error)) return false;
     if (!options.captureAudio.empty() &&
         !m.device<Mixer>().startCapture(options.captureAudio, error))

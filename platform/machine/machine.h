@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos/memory_arena.h"
 #include "platform/host/host.h"
 #include "platform/machine/console.h"
 #include "platform/machine/device.h"
+#include "platform/machine/memory_arena.h"
 #include "platform/machine/port_bus.h"
 #include "platform/machine/profile.h"
 #include "platform/machine/scheduler.h"

@@ -159,8 +159,8 @@ const std::vector<Key> &keys() {
              return true;
          }},
         {"cdrom", "drives", "a count from 0 to 26", inRange(&MachineProfile::cdromCount, 0, 26)},
-        {"cdrom", "speed", "KB per second from 1 to 100000",
-         inRange(&MachineProfile::cdromKBps, 1, 100000)},
+        {"cdrom", "speed", "KB per second from 1 to 100000, or 0 for no cost",
+         inRange(&MachineProfile::cdromKBps, 0, 100000)},
         {"display", "speed", "KB per second from 1 to 1000000",
          inRange(&MachineProfile::videoKBps, 1, 1000000)},
         {"gameport", "joystick", "host, yes or no",

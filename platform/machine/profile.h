@@ -52,10 +52,11 @@ struct MachineProfile {
     unsigned emsFreeKB = 0;
 
     // CD-ROM drives known to the CD-ROM extensions: the first letter and how
-    // many (0: no extensions), and the data rate of the drives.
+    // many (0: no extensions), and the data rate of the drives (0: reads
+    // take no virtual time).
     char cdromFirst = 'D';
     unsigned cdromCount = 1;
-    unsigned cdromKBps = 300;
+    unsigned cdromKBps = 0;
 
     // Bytes per second the processor writes into video memory, in KB.
     unsigned videoKBps = 4000;

@@ -18,6 +18,9 @@ class AudioSource {
     // Adds `frames` stereo frames (interleaved left, right) at `rateHz` to `mix`.
     // mix.size() == 2 * frames. Values are 16-bit scale; the mixer clips.
     virtual void mixInto(std::span<std::int32_t> mix, int frames, int rateHz) = 0;
+    // Music (the MIDI synths) or effects (samples, the speaker), for the
+    // host's two volumes.
+    virtual bool isMusic() const { return false; }
 };
 
 }  // namespace vpc

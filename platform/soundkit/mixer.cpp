@@ -81,7 +81,17 @@ void Mixer::render(std::int64_t until) {
         int frames = static_cast<int>(std::min<std::int64_t>(until - rendered_, kBlockFrames));
         std::span<std::int32_t> mix(mix_.data(), static_cast<std::size_t>(frames) * kChannels);
         std::fill(mix.begin(), mix.end(), 0);
-        for (AudioSource *s : sources_) s->mixInto(mix, frames, kOutputRateHz);
+        for (AudioSource *s : sources_) {
+            const std::int64_t gain = s->isMusic() ? musicGain_ : effectsGain_;
+            if (gain == 65536) {
+                s->mixInto(mix, frames, kOutputRateHz);
+                continue;
+            }
+            part_.assign(mix.size(), 0);
+            s->mixInto(part_, frames, kOutputRateHz);
+            for (std::size_t i = 0; i < mix.size(); ++i)
+                mix[i] += static_cast<std::int32_t>(part_[i] * gain / 65536);
+        }
         clip(mix, out_.data());
         std::span<const std::int16_t> out(out_.data(), mix.size());
         machine_.host().audio(machine_, out);
@@ -116,6 +126,15 @@ int Mixer::addOutputListener(OutputListener l) {
 
 void Mixer::removeOutputListener(int id) {
     std::erase_if(listeners_, [id](const auto &e) { return e.first == id; });
+}
+
+void Mixer::setVolumes(double music, double effects) {
+    catchUp();  // what was rendered before keeps the volumes it had
+    auto gain = [](double v) {
+        return static_cast<std::int64_t>(std::clamp(v, 0.0, 1.0) * 65536 + 0.5);
+    };
+    musicGain_ = gain(music);
+    effectsGain_ = gain(effects);
 }
 
 Mixer &mixer() {

@@ -66,6 +66,10 @@ class Mixer : public Device {
     int addOutputListener(OutputListener l);
     void removeOutputListener(int id);
 
+    // The player's volumes, 0 ... 1 each (the desktop host's settings). At 1
+    // and 1 (the default) the mix is exactly the sources' sum.
+    void setVolumes(double music, double effects);
+
   private:
     void render(std::int64_t until);
 
@@ -78,6 +82,9 @@ class Mixer : public Device {
     Scheduler::Id tick_ = 0;
     std::unique_ptr<WavWriter> capture_;
     std::vector<std::pair<int, OutputListener>> listeners_;
+    // Gains in 1/65536 steps; a source is mixed apart and scaled when its gain is not unity.
+    std::int64_t musicGain_ = 65536, effectsGain_ = 65536;
+    std::vector<std::int32_t> part_;
     int lastListenerId_ = 0;
 };
 

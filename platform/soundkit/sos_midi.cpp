@@ -191,7 +191,7 @@ WORD sosMIDIInitDriver(WORD deviceID, _SOS_MIDI_HARDWARE *, _SOS_MIDI_INIT_DRIVE
         d.synth = std::move(fm);
     } else {
         auto gm = std::make_unique<vpc::GmSynth>();
-        if (!gm->loadSoundFont(vpc::defaultSoundFont())) return _ERR_MIDI_NO_SOUNDFONT;
+        if (!gm->loadSoundFont(k->soundFont())) return _ERR_MIDI_NO_SOUNDFONT;
         d.synth = std::move(gm);
     }
     d.open = true;

@@ -77,8 +77,9 @@ std::int16_t cistrcmp(const char *a, const char *b) {
 }
 
 void *dmalloc(std::uint16_t size) {
-    // Sizes above 65520 would wrap to a tiny block when rounded up; refuse them.
-    if (size > 65520) return nullptr;
+    // Sizes above 65520 would wrap to a tiny block when rounded up; refuse them,
+    // and a size of 0, as the C library does.
+    if (size == 0 || size > 65520) return nullptr;
     std::uint16_t paras = static_cast<std::uint16_t>(size / 16 + (size % 16 ? 1 : 0));
     auto r = vpc::pc().memory().allocate(paras);
     return r.error ? nullptr : vpc::pc().memory().at(r.segment);
@@ -86,7 +87,7 @@ void *dmalloc(std::uint16_t size) {
 
 void *dlmalloc(std::uint32_t size) {
     std::uint32_t paras = size / 16 + (size % 16 ? 1 : 0);
-    if (paras > 0xFFFF) return nullptr;
+    if (size == 0 || paras > 0xFFFF) return nullptr;
     auto r = vpc::pc().memory().allocate(static_cast<std::uint16_t>(paras));
     return r.error ? nullptr : vpc::pc().memory().at(r.segment);
 }

@@ -173,4 +173,40 @@ TEST_F(EncoderLimits, TheAdviceMakesAPictureThePlayerShows) {
     EXPECT_TRUE(fs::exists(dir / "LONG.8SV"));
 }
 
+// Readers of the wrong kind of file, and writes that cannot happen, fail
+// with the file named and the reason; usage goes to standard output on
+// --help and to standard error (exit 2) for an unknown command.
+TEST_F(EncoderLimits, WrongFilesAndFailedWritesSayWhy) {
+    const std::string junk = Text("junk.txt", "hello\n"), tone = Wav("tone.wav", 0.5);
+    const std::string sample = (dir / "TONE.8SV").string();
+    ASSERT_EQ(Tool("8svx encode " + tone + " " + sample).status, 0);
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"iff dump " + junk, "qvxtool iff: " + junk + ": not an IFF file"},
+        {"nxl dump " + junk, "qvxtool nxl: " + junk + ": not an NXL stream"},
+        {"render " + sample + " " + (dir / "o.png").string(),
+         "qvxtool render: " + sample + ": an IFF 8SVX file, not a picture"},
+        {"ilbm encode " + Png("p.png", 320, 200, 4) + " " + (dir / "no/such/P.LBM").string(),
+         "qvxtool ilbm: " + (dir / "no/such/P.LBM").string() +
+             ": cannot write (No such file or directory)"},
+        {"midi make " + Text("bad.txt", "note 0 0 200 100 10\n") + " " + (dir / "M.MID").string(),
+         "0 to 127"},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = Tool(c.args);
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    }
+    ToolRun help = Tool("help ilbm 2>/dev/null");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: qvxtool ilbm encode", 0), 0u) << help.output;
+    EXPECT_EQ(Tool("8svx --help 2>/dev/null").status, 0);
+    EXPECT_EQ(Tool("--version").output.rfind("qvxtool ", 0), 0u);
+    EXPECT_EQ(Tool("frobnicate").status, 2);
+    // Only standard error reaches the pipe here.
+    ToolRun unknown = Tool("frobnicate 2>&1 >/dev/null | cat");
+    EXPECT_NE(unknown.output.find("usage: qvxtool COMMAND"), std::string::npos) << unknown.output;
+}
+
 }  // namespace

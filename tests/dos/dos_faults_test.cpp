@@ -1,7 +1,10 @@
 #include <fcntl.h>
 
+#include <cstring>
+
 #include "dos_fixture.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/dos/memory_arena.h"
 #include "platform/host/runner.h"
 #include "platform/machine/exit.h"
 
@@ -93,7 +96,7 @@ TEST_F(Faults, AFullDiskGivesShortWritesAndAReplacingStreamKeepsTheOldFile) {
     dosFprintf(f, "%s", "a much longer new text than five bytes");
     EXPECT_EQ(dosFclose(f), EOF);
     EXPECT_EQ(get("c/torva.cfg"), "old contents");
-    EXPECT_FALSE(hostExists("c/TORVA.$$$"));
+    EXPECT_FALSE(hostExists("c/TORVA.CF$"));
 
     dos().setFreeSpace('C', std::nullopt);
     f = dosFopenReplacing("TORVA.CFG", "w");
@@ -160,6 +163,44 @@ TEST_F(Faults, AStreamLeftOpenOutlivesItsMachine) {
     setCurrentMachine(nullptr);
     machine_.reset();  // closes it without reaching the machine that is gone
     EXPECT_EQ(get("c/LEFT.TXT"), "");
+}
+
+}  // namespace
+}  // namespace vpc::testing
+
+namespace vpc::testing {
+namespace {
+
+// A read into emulated memory is checked against the block it lands in, and a
+// write from it against the end of memory: no count reaches past them.
+TEST_F(Faults, ReadsIntoMemoryStayInsideTheirBlock) {
+    put("c/big.bin", std::string(4096, 'x'));
+    MemoryArena &mem = machine_->memory();
+    EXPECT_EQ(mem.allocate(0).error, doserr::kNotEnoughMemory);  // no block of nothing
+    const auto a = mem.allocate(2);                              // 32 bytes
+    const auto b = mem.allocate(2);
+    ASSERT_EQ(a.error, 0);
+    ASSERT_EQ(b.error, 0);
+    std::memset(mem.at(b.segment), 0x55, 32);
+    EXPECT_EQ(mem.room(mem.at(a.segment)), 32u);
+    EXPECT_EQ(mem.room(mem.at(a.segment) + 30), 2u);
+    int local = 0;
+    EXPECT_FALSE(mem.room(&local).has_value());
+    std::uint16_t h = 0;
+    ASSERT_EQ(dos().open("C:\\BIG.BIN", kOpenRead, h), 0);
+    std::size_t done = 0;
+    EXPECT_EQ(dos().read(h, mem.at(a.segment), 33, done), doserr::kArenaDamaged);
+    EXPECT_EQ(dos().read(h, mem.at(a.segment) + 16, 0xFFFFFFFFu, done), doserr::kArenaDamaged);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(mem.at(b.segment)[0], 0x55);  // the next block is untouched
+    EXPECT_EQ(dos().read(h, mem.at(a.segment), 32, done), 0);
+    EXPECT_EQ(done, 32u);
+    dos().close(h);
+    // A write whose bytes would come from past the end of memory is refused.
+    ASSERT_EQ(dos().create("C:\\OUT.BIN", 0, h), 0);
+    EXPECT_EQ(dos().write(h, mem.linear(0xFFFF0), 0x20000, done), doserr::kArenaDamaged);
+    EXPECT_EQ(done, 0u);
+    dos().close(h);
 }
 
 }  // namespace

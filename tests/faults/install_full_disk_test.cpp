@@ -93,5 +93,45 @@ TEST_F(FullDisk, AnInstallationOntoAFullDiskKeepsTheEarlierFilesAndSaysSo) {
     EXPECT_TRUE(output_.ends_with(installer_test::kInstalled)) << output_;
 }
 
+// The game files of an earlier installation stay whole when copies over them
+// fail for want of room: each copy goes to a temporary file first, which takes
+// the file's name only once it is complete.
+TEST_F(FullDisk, AFailedReinstallationKeepsTheEarlierGameFiles) {
+    const fs::path dir = root_ / "c" / "GAMES" / "TORVA";
+    const fs::path disc = fs::path(QVX_BINARY_DIR) / "demo" / "installer" / "disc";
+    const char *files[] = {"HMIDRV.DRV",   "HMIDET.DRV", "HMIMDRV.DRV", "DRUM.BNK",
+                           "MELODIC.BNK",  "TWANG.HMI",  "INSTALL.EXE", "INSTALL.DCB",
+                           "INSTFONT.RAW", "README.TXT", "QVXPLAY.EXE", "VOKSTEL.RAW"};
+    for (const char *f : files) put(fs::path("c/GAMES/TORVA") / f, std::string("earlier ") + f);
+    const std::vector<std::string> keys = {
+        "Enter", "Esc",  "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter",
+        "Esc",   "Down", "Down",  "Enter", "Down",  "Enter", "Enter", "Enter", "Enter"};
+    // Room for some of the files, not for all.
+    run(keys, 70 * 1024);
+    int kept = 0, replaced = 0;
+    for (const char *f : files) {
+        SCOPED_TRACE(f);
+        const std::string now = read(fs::path("c/GAMES/TORVA") / f);
+        std::string fresh;
+        for (const auto &e : fs::directory_iterator(disc))
+            if (vpc::upperCaseForTest(e.path().filename().string()) == f) {
+                std::ifstream in(e.path(), std::ios::binary);
+                fresh.assign(std::istreambuf_iterator<char>(in), {});
+            }
+        ASSERT_FALSE(fresh.empty());
+        if (now == std::string("earlier ") + f)
+            ++kept;
+        else if (now == fresh)
+            ++replaced;
+        else
+            ADD_FAILURE() << "cut to " << now.size() << " of " << fresh.size() << " bytes";
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(replaced, 0);
+    for (const auto &e : fs::recursive_directory_iterator(root_ / "c"))
+        EXPECT_EQ(e.path().filename().string().find('$'), std::string::npos) << e.path();
+    EXPECT_EQ(filesLeft_, 0);
+}
+
 }  // namespace
 }  // namespace faults

@@ -14,6 +14,7 @@
 #include "platform/dos/dos_crt.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
+#include "platform/host/runner.h"
 #include "platform/host/setup.h"
 #include "platform/input/bios_keyboard.h"
 #include "platform/input/keyboard.h"
@@ -102,6 +103,90 @@ TEST_F(Commands, TheDiscCannotBeChangedFromABatchFile) {
     EXPECT_NE(console().find("File creation error\r\n"), std::string::npos) << console();
     EXPECT_NE(console().find("Unable to create directory\r\n"), std::string::npos) << console();
     EXPECT_NE(console().find("        0 file(s) copied\r\n"), std::string::npos) << console();
+}
+
+// Naming a batch file in a batch file hands control to it for good: no later
+// line runs, and batch files that run themselves or each other loop without
+// recursion until the time limit or the host's quit request ends them.
+TEST_F(Commands, ABatchFileNamedInABatchFileTakesItsPlace) {
+    put("c/FIRST.BAT", "@ECHO OFF\r\nECHO before\r\nSECOND\r\nECHO after\r\n");
+    put("c/SECOND.BAT", "@ECHO OFF\r\nECHO in second\r\n");
+    EXPECT_EQ(vpc::runBatchFile("FIRST"), 0);
+    EXPECT_EQ(console(), "before\r\nin second\r\n");
+
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"itself", {{"c/LOOP.BAT", "@ECHO OFF\r\nECHO pass\r\nLOOP.BAT\r\nECHO never\r\n"}}},
+        {"each other",
+         {{"c/LOOP.BAT", "@ECHO OFF\r\nECHO pass\r\nOTHER\r\nECHO never\r\n"},
+          {"c/OTHER.BAT", "@ECHO OFF\r\nLOOP\r\nECHO never\r\n"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[file, text] : c.files) put(file, text);
+        for (bool quit : {false, true}) {
+            machine_ = std::make_unique<vpc::Machine>(host_);
+            vpc::setCurrentMachine(machine_.get());
+            vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
+            vpc::dos().setCurrentDrive('C');
+            if (quit)
+                machine_->events().addAt(vpc::ticksToNanos(30),
+                                         [this] { machine_->requestQuit(); });
+            else
+                machine_->setTimeLimit(vpc::ticksToNanos(60));
+            vpc::runOnMachine(*machine_, {"COMMAND"},
+                              [](int, char **) { return vpc::runBatchFile("LOOP"); });
+            const std::string out = console();
+            EXPECT_EQ(out.find("never"), std::string::npos);
+            // About a millisecond of virtual time for each line.
+            const auto passes = static_cast<long>(std::count(out.begin(), out.end(), 'p'));
+            const long expected = quit ? 500 : 1000;
+            EXPECT_GT(passes * static_cast<long>(c.files.size() + 2), expected / 2) << passes;
+            EXPECT_LT(passes, expected) << passes;
+            EXPECT_LE(machine_->ticks(), quit ? 31 : 60);
+            EXPECT_EQ(vpc::dos().openHandles(), 0);
+        }
+    }
+}
+
+// A batch line is read whole; past DOS's 127-character command line it is cut
+// and the rest dropped, never run as a command of its own.
+TEST_F(Commands, ALongBatchLineIsCutAndItsRestDropped) {
+    put("c/VICTIM.TXT", "keep");
+    put("c/LONG.BAT", "@ECHO OFF\r\nECHO " + std::string(250, 'A') + "DEL VICTIM.TXT\r\n" +
+                          "ECHO " + std::string(4000, 'B') + "\r\nECHO next\r\n");
+    EXPECT_EQ(vpc::runBatchFile("LONG"), 0);
+    EXPECT_EQ(read("c/VICTIM.TXT"), "keep");
+    EXPECT_EQ(console(), std::string(122, 'A') + "\r\n" + std::string(122, 'B') + "\r\nnext\r\n");
+}
+
+// COPY onto the file itself, however spelt, copies nothing of it and says so.
+TEST_F(Commands, CopyOntoItselfUnderAnySpellingIsRefused) {
+    put("c/A.TXT", "alpha");
+    put("c/B.TXT", "beta");
+    put("c/X.TXT", "x-ray");
+    fs::create_directories(root_ / "c" / "SUB");
+    vpc::dos().mount('E', {root_ / "c"}, "SAME");  // another drive on the same folder
+    const char *lines[] = {"COPY *.TXT C:\\",           "COPY X.TXT .\\X.TXT",
+                           "COPY X.TXT C:X.TXT",        "COPY X.TXT C:\\X.TXT",
+                           "COPY X.TXT SUB\\..\\X.TXT", "COPY X.TXT E:\\X.TXT",
+                           "COPY E:\\X.TXT C:\\",       "COPY x.txt X.TXT"};
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        machine_->console().clearOutput();
+        EXPECT_EQ(vpc::runCommand(line), 1);
+        EXPECT_NE(console().find("File cannot be copied onto itself\r\n"), std::string::npos)
+            << console();
+        EXPECT_NE(console().find("        0 file(s) copied\r\n"), std::string::npos) << console();
+        EXPECT_EQ(read("c/A.TXT"), "alpha");
+        EXPECT_EQ(read("c/B.TXT"), "beta");
+        EXPECT_EQ(read("c/X.TXT"), "x-ray");
+    }
+    // A copy to another file still works.
+    EXPECT_EQ(vpc::runCommand("COPY X.TXT SUB >nul"), 0);
+    EXPECT_EQ(read("c/SUB/X.TXT"), "x-ray");
 }
 
 TEST_F(Commands, AMissingProgramAnswersAsDos) {

@@ -97,11 +97,35 @@ TEST_F(InstallerRun, FullInstallationWithTheDefaultDirectory) {
     EXPECT_EQ(read("c/GAMES/TORVA/TORVA.LOG"), "0\tC:\\\r\n1\tGAMES\r\n1\tTORVA \r\n");
     EXPECT_FALSE(exists("c/torva.log"));
     const std::string cfg = read("c/GAMES/TORVA/TORVA.CFG");
-    EXPECT_NE(cfg.find("[CD_SPEED]        30"), std::string::npos) << cfg;
+    // The default drive reads at no cost: the test rates the top of its scale.
+    EXPECT_NE(cfg.find("[CD_SPEED]        32000"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("[DIGITAL]         0 NULL ID: 0  P: 0  I: 0  D: 0"), std::string::npos);
     EXPECT_NE(cfg.find("[MIDI]            0 NULL ID: 0 P: 0  I: 0"), std::string::npos) << cfg;
     EXPECT_FALSE(exists("d/TORVA.CFG"));
     expectScreen("end-full-installation");
+}
+
+// An install directory that is the disc's own folder under another name
+// (C: on the same folder, GAMES\TORVA a link back to it): every copy is
+// refused as a copy onto itself, no file of the disc is cut, and the
+// installer says the installation is not complete.
+TEST_F(InstallerRun, InstallingOntoTheDiscFolderCutsNoFile) {
+    fs::remove_all(root_ / "c");
+    fs::create_directory_symlink(root_ / "d", root_ / "c");
+    fs::create_directories(root_ / "d" / "GAMES");
+    fs::create_directory_symlink("..", root_ / "d" / "GAMES" / "TORVA");
+    run(join(join(kToDirectory, {"Enter"}), join(kRestOfInstall, {"Enter"})));
+    EXPECT_FALSE(output_.ends_with(kInstalled)) << output_;
+    const fs::path disc = fs::path(QVX_BINARY_DIR) / "demo" / "installer" / "disc";
+    int compared = 0;
+    for (const auto &e : fs::directory_iterator(disc)) {
+        if (!e.is_regular_file()) continue;
+        EXPECT_EQ(fs::file_size(root_ / "d" / e.path().filename()), e.file_size()) << e.path();
+        ++compared;
+    }
+    EXPECT_GE(compared, 12);
+    fs::remove(root_ / "d" / "GAMES" / "TORVA");
+    fs::remove(root_ / "c");
 }
 
 TEST_F(InstallerRun, InstalledDisk1StartsThePlayerOnTheFirstDisc) {

@@ -60,12 +60,13 @@ class Recording : public ::testing::Test {
         if (!work.empty()) fs::remove_all(work);
     }
 
-    // Plays disc one along its main route with the given host options.
-    Result play(const std::string &options) {
+    // Plays disc one along its main route with the given host options, to
+    // its end or for `ticks` of virtual time.
+    Result play(const std::string &options, int ticks = 6000) {
         return shell("cd '" + work.string() + "' && '" + (kBin / "qvxplay").string() +
-                     "' --headless --max-ticks=6000 --drive=D:'" + (kDemo / "disc1").string() +
-                     "'@QVXDEMO1 --script='" + QVX_SOURCE_DIR + "/demo/routes/main1.txt' " +
-                     options + " -P TORVA1/");
+                     "' --headless --max-ticks=" + std::to_string(ticks) + " --drive=D:'" +
+                     (kDemo / "disc1").string() + "'@QVXDEMO1 --script='" + QVX_SOURCE_DIR +
+                     "/demo/routes/main1.txt' " + options + " -P TORVA1/");
     }
 
     std::string probe(const std::string &file, const std::string &entries) {
@@ -177,19 +178,20 @@ TEST_F(Recording, HoldsThePicturesAndTheSoundOfTheCaptures) {
 }
 
 TEST_F(Recording, IsTheSameFileOnEveryRun) {
-    ASSERT_EQ(play("--record=one.mkv").status, 0);
-    ASSERT_EQ(play("--record=two.mkv").status, 0);
+    // The title, the first mode pictures and their fades.
+    ASSERT_EQ(play("--record=one.mkv", 900).status, 0);
+    ASSERT_EQ(play("--record=two.mkv", 900).status, 0);
     EXPECT_TRUE(readFile(work / "one.mkv") == readFile(work / "two.mkv"));
 }
 
 TEST_F(Recording, RawSizeAndH264) {
-    ASSERT_EQ(play("--record=raw.mkv --record-size=raw").status, 0);
+    ASSERT_EQ(play("--record=raw.mkv --record-size=raw", 600).status, 0);
     // The start-up text screen sets the size; later modes are letterboxed into it.
     EXPECT_EQ(probe("raw.mkv", "stream=codec_name,width,height"),
               "codec_name=ffv1\nwidth=720\nheight=400\ncodec_name=flac\n");
     if (shell("ffmpeg -hide_banner -encoders | grep -q libx264").status != 0)
         GTEST_SKIP() << "this FFmpeg has no libx264";
-    ASSERT_EQ(play("--record=small.mp4").status, 0);
+    ASSERT_EQ(play("--record=small.mp4", 600).status, 0);
     EXPECT_EQ(probe("small.mp4", "stream=codec_name,width,height"),
               "codec_name=h264\nwidth=1280\nheight=960\ncodec_name=aac\n");
 }

@@ -142,6 +142,50 @@ TEST(ShotSource, SampleCommandWordsAndTheWarningForASampleNeverPlayed) {
     EXPECT_NE(text.find("command none"), std::string::npos) << text;
 }
 
+// `after` gives a time-out in real seconds: the engine waits (secs + 1) x 72
+// + tenths x 72 / 10 ticks of 1/60 s, exact where that can be, else the
+// nearest with a warning.
+TEST(ShotSource, TimeOutsInSeconds) {
+    auto compile = [](const std::string &after, std::string &text,
+                      std::vector<std::string> &warnings) {
+        std::vector<std::uint8_t> out;
+        std::string error;
+        EXPECT_TRUE(
+            qvxtool::CompileShotSource("a.txt",
+                                       "backdrop { file \"A\" } input { }\nevent timeout { after " +
+                                           after + " avenue nothing { chance 1 } }",
+                                       out, error, warnings))
+            << error;
+        EXPECT_TRUE(qvxtool::DumpShot(out.data(), out.size(), text, error)) << error;
+    };
+    struct Case {
+        const char *after, *fields;
+        bool exact;
+    } cases[] = {
+        {"12s", "    secs 9\n", true},                   // 720 ticks
+        {"4.2s", "    secs 2\n    tenths 5\n", true},    // 252 ticks
+        {"1.2s", "", true},                              // 72 ticks: secs 0
+        {"3.5s", "    secs 2\n    tenths -1\n", false},  // 210 wanted, 209 given
+    };
+    for (const Case &c : cases) {
+        std::string text;
+        std::vector<std::string> warnings;
+        compile(c.after, text, warnings);
+        EXPECT_NE(text.find(std::string("event timeout {\n") + c.fields + "    avenue"),
+                  std::string::npos)
+            << c.after << "\n"
+            << text;
+        EXPECT_EQ(warnings.empty(), c.exact) << c.after;
+    }
+    std::string text;
+    std::vector<std::string> warnings;
+    compile("3.5s", text, warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("a.txt:2: warning: after 3.5s cannot be given exactly", 0), 0u)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("209 ticks, 3.483 s (secs 2 tenths -1)"), std::string::npos);
+}
+
 TEST(ScoreLanguage, StatementsTooLongForOneRecordAreRefused) {
     std::vector<std::uint8_t> out;
     std::string error;

@@ -1,5 +1,6 @@
 // Pictures of encoded streams reach the screen as their source PNGs, at the
 // ticks their time codes give.
+#include "platform/dos/cd_timing.h"
 #include "player/shot/scores.h"
 #include "stream_fixture.h"
 
@@ -36,6 +37,51 @@ TEST_F(Playback, FullScreen256ColourPicturesAppearAtTheirTimeCodes) {
     EXPECT_GE(tb, vpc::ticksToNanos(40));
     EXPECT_LT(tb, vpc::ticksToNanos(41) + vpc::kFramePeriod);
     EXPECT_EQ(CurrentView->CurBuf, 1);  // the page on display when the stream ended
+}
+
+// On a single-speed drive the pictures come in later than their time codes:
+// each is shown as soon as it has been read, and none is dropped.
+class SlowDrive : public StreamTest {
+  protected:
+    SlowDrive() { profile.cdromKBps = 150; }
+};
+
+TEST_F(SlowDrive, LateFramesAreShownAsSoonAsTheyAreRead) {
+    constexpr int kPictures = 5;
+    std::string source = "screen width 320 height 200 depth 8\n";
+    std::vector<Image> images;
+    for (int i = 0; i < kPictures; ++i) {
+        images.push_back(pattern(320, 200, 256, 10 + i));
+        savePng("p" + std::to_string(i) + ".png", images.back());
+        source += "picture p" + std::to_string(i) + ".png at " + std::to_string(2 * i) + "\n";
+    }
+    const std::vector<std::uint8_t> file = build(source + "end\n");
+    mode256();
+    const vpc::Nanos start = machine->now();
+    EXPECT_EQ(play(), 0);
+    // A picture's bytes end about (i + 1) / N of the way through the file;
+    // it cannot show before they are read, and is shown within one more 8 KB
+    // read, the drive's first seek and two display refreshes after.
+    const double perByte = 1e9 / (150.0 * 1024.0);
+    vpc::Nanos last = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        const Rgb want = render(images[static_cast<std::size_t>(i)], 0, 0);
+        vpc::Nanos shownAt = -1;
+        for (auto &f : host.frames)
+            if (f.pixels == want) {
+                shownAt = f.at - start;
+                break;
+            }
+        ASSERT_GE(shownAt, 0) << "picture " << i << " was never shown";
+        const double readBy = perByte * static_cast<double>(file.size()) * (i + 1) / kPictures;
+        EXPECT_GT(static_cast<double>(shownAt), readBy - perByte * 8192) << i;
+        EXPECT_LT(static_cast<double>(shownAt),
+                  readBy + perByte * (8192 + vpc::kCdSeekBytes) + 2.0 * vpc::kFramePeriod)
+            << i;
+        EXPECT_GT(shownAt, vpc::ticksToNanos(2 * i)) << "picture " << i << " is late";
+        EXPECT_GT(shownAt, last) << i;
+        last = shownAt;
+    }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ class StreamTest : public ::testing::Test {
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
-        machine = std::make_unique<vpc::Machine>(host);
+        machine = std::make_unique<vpc::Machine>(host, profile);
         vpc::setCurrentMachine(machine.get());
         vpc::dos().mount('D', {root}, "TORVA1");
         DataDrive = 'D';
@@ -183,6 +183,7 @@ class StreamTest : public ::testing::Test {
     }
 
     std::filesystem::path root;
+    vpc::MachineProfile profile;  // a test's constructor may change it
     RecordingHost host;
     std::unique_ptr<vpc::Machine> machine;
 };

@@ -14,6 +14,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The capture folder is made, but not folders above it: a mistyped path
+// is an error rather than a new tree.
+TEST_F(VgaTest, CaptureFolderIsMadeButNotItsParents) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("qvx_vga_capture-parents-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    vpc::HostOptions o;
+    o.captureFrames = (dir / "missing" / "frames").string();
+    std::string error;
+    EXPECT_FALSE(vpc::setUpFrameCapture(machine, o, error));
+    EXPECT_NE(error.find(o.captureFrames), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    fs::create_directories(dir);
+    o.captureFrames = (dir / "frames").string();
+    EXPECT_TRUE(vpc::setUpFrameCapture(machine, o, error)) << error;
+    EXPECT_TRUE(fs::is_directory(dir / "frames"));
+    fs::remove_all(dir);
+}
+
 TEST_F(VgaTest, CapturesEachChangedPictureByTick) {
     const fs::path dir =
         fs::temp_directory_path() / ("qvx_vga_capture-" + std::to_string(::getpid()));

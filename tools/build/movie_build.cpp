@@ -71,9 +71,7 @@ bool PlainRelative(const std::string &p) {
     return true;
 }
 
-std::string ParseManifest(const fs::path &file, Manifest &m) {
-    std::ifstream in(file);
-    if (!in) return file.string() + ": cannot read (" + std::strerror(errno) + ")";
+std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &m) {
     std::string line, section;
     DiscSpec *disc = nullptr;
     FileSpec *spec = nullptr;
@@ -150,6 +148,12 @@ std::string ParseManifest(const fs::path &file, Manifest &m) {
     }
     if (m.discs.empty()) return file.string() + ": no [disc N] section";
     return {};
+}
+
+std::string ParseManifest(const fs::path &file, Manifest &m) {
+    std::ifstream in(file);
+    if (!in) return file.string() + ": cannot read (" + std::strerror(errno) + ")";
+    return ParseManifestText(in, file, m);
 }
 
 // Digits compared as numbers, so FRAME2 comes before FRAME10.
@@ -321,6 +325,12 @@ const char kUsage[] =
     "changed, then checks the movie (exit 1 on an error).\n";
 
 }  // namespace
+
+std::string CheckManifest(const std::string &text) {
+    std::istringstream in(text);
+    Manifest m;
+    return ParseManifestText(in, "movie.ini", m);
+}
 
 int BuildCommand(int argc, char **argv) {
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {

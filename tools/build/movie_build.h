@@ -10,6 +10,9 @@ namespace tools {
 // qvxtool build SRC_DIR OUT_DIR [--quiet]; argv[0] is the command's name.
 int BuildCommand(int argc, char **argv);
 
+// Empty when the text is a well-formed movie.ini, else "movie.ini:LINE: what".
+std::string CheckManifest(const std::string &text);
+
 // qvxtool new DIR; argv[0] is the command's name.
 int NewCommand(int argc, char **argv);
 

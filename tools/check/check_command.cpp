@@ -28,6 +28,8 @@ int CheckCommand(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--graph") && i + 1 < argc) {
             graph = argv[++i];
+        } else if (!std::strncmp(argv[i], "--graph=", 8) && argv[i][8]) {
+            graph = argv[i] + 8;
         } else if (!std::strcmp(argv[i], "--quiet")) {
             quiet = true;
         } else if (argv[i][0] == '-') {

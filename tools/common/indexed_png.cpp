@@ -83,4 +83,13 @@ std::string writeIndexedPng(const std::string &path, const IndexedImage &src) {
     return {};
 }
 
+bool isPalettePng(const std::string &path) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+    bool indexed = (img.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+    png_image_free(&img);
+    return indexed;
+}
+
 }  // namespace tools

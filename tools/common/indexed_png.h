@@ -20,6 +20,8 @@ struct IndexedImage {
 // Empty error on success; otherwise what went wrong, with the file name.
 std::string readIndexedPng(const std::string &path, IndexedImage &out);
 std::string writeIndexedPng(const std::string &path, const IndexedImage &img);
+// Whether the file is a palette PNG (colour type 3).
+bool isPalettePng(const std::string &path);
 
 // 6-bit DAC values and 8-bit PNG values.
 inline std::uint8_t dac6to8(std::uint8_t v) {

@@ -66,8 +66,21 @@ bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Byte
     std::vector<Indexed> pics(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i)
         if (!MapToPalette(frames[i], pal, planes, pics[i], err)) return false;
+    return BuildAnimIndexed(pics, opt, out, err);
+}
 
-    int n = static_cast<int>(frames.size());
+bool BuildAnimIndexed(const std::vector<Indexed> &pics, const AnimOptions &opt, Bytes &out,
+                      std::string &err) {
+    if (pics.size() < 2) {
+        err = "an animation needs at least two frames";
+        return false;
+    }
+    for (const Indexed &p : pics)
+        if (p.width != pics[0].width || p.height != pics[0].height || p.width % 16) {
+            err = "the frames are not all of one size and a width that is a multiple of 16";
+            return false;
+        }
+    int n = static_cast<int>(pics.size());
     Bytes dpan;
     PutBe16(dpan, 0);
     PutBe16(dpan, static_cast<std::uint16_t>(n));

@@ -18,5 +18,8 @@ struct AnimOptions {
 // back to P0 and P1 so that the loop resumes at the second delta.
 bool BuildAnim(const std::vector<RgbImage> &frames, const AnimOptions &opt, Bytes &out,
                std::string &err);
+// The same from pictures that already share one palette (that of the first).
+bool BuildAnimIndexed(const std::vector<Indexed> &pics, const AnimOptions &opt, Bytes &out,
+                      std::string &err);
 
 }  // namespace tools

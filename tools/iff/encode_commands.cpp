@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/common/indexed_png.h"
 #include "tools/common/player_limits.h"
 #include "tools/iff/anim_build.h"
 #include "tools/iff/iff_commands.h"
+#include "tools/iff/iff_decode.h"
 #include "tools/iff/iff_write.h"
 #include "tools/iff/picture_fit.h"
 #include "tools/iff/png_read.h"
@@ -151,21 +155,150 @@ bool PreparePictures(const std::vector<RgbImage *> &pics, const PictureSettings 
     return true;
 }
 
+// A palette PNG as the picture it holds: its own palette (8-bit values) and
+// indices, so that a decoded picture encodes to the same bytes.
+bool ReadPalettePicture(const std::string &path, int planes, Indexed &pic, std::string &err) {
+    IndexedImage img;
+    if (std::string e = readIndexedPng(path, img); !e.empty()) {
+        err = e;
+        return false;
+    }
+    pic.width = img.width;
+    pic.height = img.height;
+    pic.ham = false;
+    pic.pix = img.pixels;
+    pic.palette.clear();
+    for (const auto &c : img.palette)
+        pic.palette.push_back(static_cast<std::uint32_t>(c[0]) << 16 | c[1] << 8 | c[2]);
+    int need = 1;
+    while ((std::size_t{1} << need) < pic.palette.size()) ++need;
+    pic.planes = planes ? planes : need;
+    if (pic.width % 16) {
+        err = path + ": picture width must be a multiple of 16";
+        return false;
+    }
+    if (need > pic.planes) {
+        err = path + ": a palette of " + std::to_string(pic.palette.size()) +
+              " colours does not fit in " + std::to_string(pic.planes) + " planes";
+        return false;
+    }
+    return true;
+}
+
+bool ReadFile(const std::string &path, Bytes &out, std::string &err) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        err = path + ": cannot read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+IndexedImage ToPng(const Indexed &pic) {
+    IndexedImage img;
+    img.width = pic.width;
+    img.height = pic.height;
+    img.pixels = pic.pix;
+    for (std::uint32_t c : pic.palette)
+        img.palette.push_back({static_cast<std::uint8_t>(c >> 16),
+                               static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
+    return img;
+}
+
+int DefaultPlanes(const Indexed &pic) {
+    int p = 1;
+    while ((std::size_t{1} << p) < pic.palette.size()) ++p;
+    return p;
+}
+
+// qvxtool ilbm decode IN.iff OUT.png
+int IlbmDecode(const std::string &in, const std::string &out) {
+    Bytes file;
+    IlbmPicture p;
+    std::string err;
+    if (!ReadFile(in, file, err)) {
+        std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
+        return 1;
+    }
+    if (!DecodeIlbm(file, p, err)) {
+        std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", in.c_str(), err.c_str());
+        return 1;
+    }
+    if (std::string e = writeIndexedPng(out, ToPng(p.pic)); !e.empty()) {
+        std::fprintf(stderr, "qvxtool ilbm: %s\n", e.c_str());
+        return 1;
+    }
+    std::printf("qvxtool ilbm encode %s %s%s\n", out.c_str(), in.c_str(),
+                OptionWords(p.options, DefaultPlanes(p.pic)).c_str());
+    return 0;
+}
+
+// qvxtool anim decode IN.anim DIR: DIR/frameNN.png and DIR/anim.txt
+int AnimDecode(const std::string &in, const std::string &dir) {
+    Bytes file;
+    AnimFrames a;
+    std::string err;
+    if (!ReadFile(in, file, err)) {
+        std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
+        return 1;
+    }
+    if (!DecodeAnim(file, a, err)) {
+        std::fprintf(stderr, "qvxtool anim: %s: %s\n", in.c_str(), err.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directory(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "qvxtool anim: %s: cannot make the folder (%s)\n", dir.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+    std::string command = "qvxtool anim encode";
+    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%02zu.png", i + 1);
+        std::string path = (std::filesystem::path(dir) / name).string();
+        if (std::string e = writeIndexedPng(path, ToPng(a.frames[i])); !e.empty()) {
+            std::fprintf(stderr, "qvxtool anim: %s\n", e.c_str());
+            return 1;
+        }
+        command += " " + path;
+    }
+    command += " " + in + " --fps " + std::to_string(a.fps) +
+               OptionWords(a.options, DefaultPlanes(a.frames[0]));
+    std::string timing = (std::filesystem::path(dir) / "anim.txt").string();
+    std::ofstream t(timing, std::ios::binary);
+    t << "# " << a.frames.size() << " frames at " << a.fps
+      << " frames a second; to encode them again:\n"
+      << command << "\n";
+    if (!t) {
+        std::fprintf(stderr, "qvxtool anim: %s: cannot write (%s)\n", timing.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s\n", command.c_str());
+    return 0;
+}
+
 const char kIlbmUsage[] =
     "usage: qvxtool ilbm encode IN.png OUT.iff [--planes N] [--colours N] [--fit[=WxH]]\n"
     "                          [--compress byterun1|none] [--mask] [--ham] [--page WxH] "
-    "[--no-camg]\n";
+    "[--no-camg]\n"
+    "       qvxtool ilbm decode IN.iff OUT.png   (a palette PNG; prints the encode command)\n";
 const char kAnimUsage[] =
     "usage: qvxtool anim encode FRAME.png... OUT.anim [--fps N] [--planes N] [--colours N]\n"
-    "                          [--fit[=WxH]] [--compress byterun1|none] [--mask]\n";
+    "                          [--fit[=WxH]] [--compress byterun1|none] [--mask]\n"
+    "       qvxtool anim decode IN.anim DIR     (one palette PNG a frame, and DIR/anim.txt)\n";
 
 }  // namespace
 
 int IlbmCommand(int argc, char **argv) {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[0], "--help"))) {
+    if (argc >= 1 && (!std::strcmp(argv[argc - 1], "--help") || !std::strcmp(argv[0], "help"))) {
         std::fputs(kIlbmUsage, stdout);
         return 0;
     }
+    if (argc == 3 && !std::strcmp(argv[0], "decode")) return IlbmDecode(argv[1], argv[2]);
     if (argc < 1 || std::strcmp(argv[0], "encode") != 0) {
         std::fputs(kIlbmUsage, stderr);
         return 2;
@@ -190,13 +323,20 @@ int IlbmCommand(int argc, char **argv) {
     }
     RgbImage img;
     Indexed pic;
-    if (!ReadPngRgb(files[0], img, err) || !PreparePictures({&img}, ps, o.ham, files[0], err)) {
-        std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
-        return 1;
-    }
-    if (!Quantise(img, o, pic, err)) {
-        std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), err.c_str());
-        return 1;
+    if (!o.ham && !ps.fit && !ps.colours && isPalettePng(files[0])) {
+        if (!ReadPalettePicture(files[0], o.planes, pic, err)) {
+            std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
+            return 1;
+        }
+    } else {
+        if (!ReadPngRgb(files[0], img, err) || !PreparePictures({&img}, ps, o.ham, files[0], err)) {
+            std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
+            return 1;
+        }
+        if (!Quantise(img, o, pic, err)) {
+            std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), err.c_str());
+            return 1;
+        }
     }
     int pageW = o.pageWidth ? o.pageWidth : pic.width,
         pageH = o.pageHeight ? o.pageHeight : pic.height;
@@ -213,10 +353,11 @@ int IlbmCommand(int argc, char **argv) {
 }
 
 int AnimCommand(int argc, char **argv) {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[0], "--help"))) {
+    if (argc >= 1 && (!std::strcmp(argv[argc - 1], "--help") || !std::strcmp(argv[0], "help"))) {
         std::fputs(kAnimUsage, stdout);
         return 0;
     }
+    if (argc == 3 && !std::strcmp(argv[0], "decode")) return AnimDecode(argv[1], argv[2]);
     if (argc < 1 || std::strcmp(argv[0], "encode") != 0) {
         std::fputs(kAnimUsage, stderr);
         return 2;
@@ -240,6 +381,44 @@ int AnimCommand(int argc, char **argv) {
     if (files.size() < 3) {
         std::fputs(kAnimUsage, stderr);
         return 2;
+    }
+    // Palette PNGs that share one palette keep it and their indices.
+    bool palettes = !ps.fit && !ps.colours;
+    for (std::size_t i = 0; palettes && i + 1 < files.size(); ++i)
+        palettes = isPalettePng(files[i]);
+    if (palettes) {
+        std::vector<Indexed> pics(files.size() - 1);
+        bool same = true;
+        for (std::size_t i = 0; i < pics.size(); ++i) {
+            if (!ReadPalettePicture(files[i], o.ilbm.planes, pics[i], err)) {
+                std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
+                return 1;
+            }
+            same = same && pics[i].palette == pics[0].palette;
+        }
+        if (same) {
+            for (std::size_t i = 1; i < pics.size(); ++i)
+                if (pics[i].width != pics[0].width || pics[i].height != pics[0].height) {
+                    std::fprintf(stderr,
+                                 "qvxtool anim: %s: frame %zu is %dx%d, frame 1 (%s) is %dx%d\n",
+                                 files[i].c_str(), i + 1, pics[i].width, pics[i].height,
+                                 files[0].c_str(), pics[0].width, pics[0].height);
+                    return 1;
+                }
+            std::string mode = PictureModeProblem(
+                o.ilbm.pageWidth ? o.ilbm.pageWidth : pics[0].width,
+                o.ilbm.pageHeight ? o.ilbm.pageHeight : pics[0].height, pics[0].planes, false);
+            if (!mode.empty()) {
+                std::fprintf(stderr, "qvxtool anim: %s: %s\n", files[0].c_str(), mode.c_str());
+                return 1;
+            }
+            Bytes out;
+            if (!BuildAnimIndexed(pics, o, out, err) || !WriteFile(files.back(), out, err)) {
+                std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
+                return 1;
+            }
+            return 0;
+        }
     }
     std::vector<RgbImage> frames(files.size() - 1);
     for (std::size_t i = 0; i + 1 < files.size(); ++i)

@@ -1,5 +1,7 @@
 // qvxtool iff dump: the chunk tree of an IFF file with its headers decoded.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -97,12 +99,22 @@ int IffCommand(int argc, char **argv) {
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "qvxtool iff: cannot open %s\n", argv[1]);
+        std::fprintf(stderr, "qvxtool iff: %s: cannot open (%s)\n", argv[1], std::strerror(errno));
         return 1;
     }
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
     DumpChunks(data, 0, 0);
+    // Chunks the reader could walk are printed whatever they are; a file that
+    // does not start with a group chunk is no IFF file.
+    if (data.size() < 12 ||
+        (std::memcmp(data.data(), "FORM", 4) && std::memcmp(data.data(), "LIST", 4) &&
+         std::memcmp(data.data(), "CAT ", 4))) {
+        std::fprintf(stderr,
+                     "qvxtool iff: %s: not an IFF file (no FORM, LIST or CAT at the start)\n",
+                     argv[1]);
+        return 1;
+    }
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "tools/iff/render.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless_host.h"
@@ -42,19 +44,19 @@ Picture Scanout() {
 bool RenderIff(const char *dosPath, int frame, Picture &out, std::string &err) {
     FileInfo *fi = bopen(dosPath);
     if (!fi) {
-        err = std::string("cannot open ") + dosPath;
+        err = "cannot open it";
         return false;
     }
     ViewPtr v = ReadIFF(fi);
     bclose(fi);
     if (!v) {
-        err = std::string(dosPath) + " is not a picture the player can show";
+        err = "not a picture the player can show";
         return false;
     }
     ViewHWInit(v, 1);
     if (ViewHWRead(v, 0) < 0) {
         DisposeView(v);
-        err = "the picture could not be drawn";
+        err = "the player cannot draw this picture";
         return false;
     }
     ViewHWLoadPal(v, v->Pallette);
@@ -82,8 +84,9 @@ int RenderCommand(int argc, char **argv) {
     std::vector<std::string> files;
     int frame = 0;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--frame") && i + 1 < argc) {
-            frame = std::atoi(argv[++i]);
+        bool inlineValue = !std::strncmp(argv[i], "--frame=", 8);
+        if ((!std::strcmp(argv[i], "--frame") && i + 1 < argc) || inlineValue) {
+            frame = std::atoi(inlineValue ? argv[i] + 8 : argv[++i]);
             if (frame < 0) {
                 std::fputs(usage, stderr);
                 return 2;
@@ -104,6 +107,20 @@ int RenderCommand(int argc, char **argv) {
         std::fprintf(stderr, "qvxtool render: cannot open %s\n", files[0].c_str());
         return 1;
     }
+    // Only an ILBM or an ANIM is a picture; the reader walks any IFF.
+    {
+        std::ifstream f(in, std::ios::binary);
+        char head[12] = {};
+        f.read(head, sizeof head);
+        if (f.gcount() == 12 && !std::memcmp(head, "FORM", 4) && std::memcmp(head + 8, "ILBM", 4) &&
+            std::memcmp(head + 8, "ANIM", 4)) {
+            std::fprintf(stderr,
+                         "qvxtool render: %s: an IFF %.4s file, not a picture (FORM ILBM) or "
+                         "animation (FORM ANIM)\n",
+                         files[0].c_str(), head + 8);
+            return 1;
+        }
+    }
     vpc::HeadlessHost host;
     vpc::Machine machine(host);
     vpc::setCurrentMachine(&machine);
@@ -115,12 +132,13 @@ int RenderCommand(int argc, char **argv) {
     try {
         PrepareDisplay();
         if (!RenderIff(dosPath.c_str(), frame, pic, err)) {
-            std::fprintf(stderr, "qvxtool render: %s\n", err.c_str());
+            std::fprintf(stderr, "qvxtool render: %s: %s\n", files[0].c_str(), err.c_str());
             rc = 1;
         } else {
             vpc::FrameView f{pic.width, pic.height, pic.pixels};
             if (!vpc::writePng(files[1], f)) {
-                std::fprintf(stderr, "qvxtool render: cannot write %s\n", files[1].c_str());
+                std::fprintf(stderr, "qvxtool render: %s: cannot write (%s)\n", files[1].c_str(),
+                             std::strerror(errno));
                 rc = 1;
             }
         }

@@ -1,7 +1,9 @@
 #include "tools/midi/smf_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,6 +21,8 @@ struct Event {
 struct Track {
     std::vector<Event> events;
     std::uint32_t end = 0;
+    bool raw = false;  // `track-bytes`: the body as given
+    std::vector<std::uint8_t> body;
 };
 
 void varLen(std::vector<std::uint8_t> &o, std::uint32_t v) {
@@ -33,6 +37,7 @@ void be(std::vector<std::uint8_t> &o, std::uint32_t v, int bytes) {
 }
 
 std::vector<std::uint8_t> trackBytes(Track t) {
+    if (t.raw) return t.body;
     std::stable_sort(t.events.begin(), t.events.end(), [](const Event &a, const Event &b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
     });
@@ -85,7 +90,8 @@ bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string 
             t.events.push_back(
                 {static_cast<std::uint32_t>(tick), pri * 1000000 + order++, std::move(bytes)});
         };
-        if (!n.empty() && (n[0] < 0 || n[0] > 0x0FFFFFFF) && op != "format" && op != "division")
+        if (!n.empty() && (n[0] < 0 || n[0] > 0x0FFFFFFF) && op != "format" && op != "division" &&
+            op != "track-bytes")
             return fail("tick out of range");
         if (op == "format" && need(1) && (n[0] == 0 || n[0] == 1)) {
             format = static_cast<int>(n[0]);
@@ -118,6 +124,19 @@ bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string 
                        static_cast<std::uint8_t>(v >> 7)});
         } else if (op == "end" && need(1)) {
             t.end = std::max(t.end, static_cast<std::uint32_t>(n[0]));
+        } else if (op == "event" && n.size() >= 2 &&
+                   std::all_of(n.begin() + 1, n.end(), [](long v) { return v >= 0 && v <= 255; }) &&
+                   n[1] >= 0x80) {
+            std::vector<std::uint8_t> bytes(n.begin() + 1, n.end());
+            add(n[0], std::move(bytes));
+        } else if (op == "track-bytes" &&
+                   std::all_of(n.begin(), n.end(), [](long v) { return v >= 0 && v <= 255; })) {
+            t.raw = true;
+            t.body.insert(t.body.end(), n.begin(), n.end());
+        } else if (op == "note" || op == "program" || op == "cc") {
+            return fail("cannot read '" + line +
+                        "': channels are 0 to 15, keys, velocities, programs, controllers and "
+                        "values 0 to 127 (a note's velocity 1 to 127)");
         } else {
             return fail("cannot read '" + line + "'");
         }
@@ -138,6 +157,185 @@ bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string 
 }
 
 namespace {
+
+std::uint32_t be32(const std::vector<std::uint8_t> &b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+struct TrackEvent {
+    std::uint32_t tick;
+    std::vector<std::uint8_t> bytes;  // with its status byte
+};
+
+// The events of one track body; false when it does not parse to its end.
+bool splitTrack(const std::vector<std::uint8_t> &body, std::vector<TrackEvent> &out,
+                std::uint32_t &end) {
+    std::size_t pos = 0;
+    std::uint32_t tick = 0;
+    std::uint8_t running = 0;
+    auto varLenAt = [&](std::uint32_t &v) {
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (pos >= body.size()) return false;
+            std::uint8_t b = body[pos++];
+            v = v << 7 | (b & 0x7F);
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    };
+    while (pos < body.size()) {
+        std::uint32_t delta;
+        if (!varLenAt(delta) || pos >= body.size()) return false;
+        tick += delta;
+        std::uint8_t b = body[pos];
+        std::size_t start = pos;
+        if (b == 0xFF || b == 0xF0 || b == 0xF7) {
+            pos += b == 0xFF ? 2 : 1;
+            std::uint32_t len;
+            if (pos > body.size() || !varLenAt(len) || len > body.size() - pos) return false;
+            pos += len;
+            running = 0;
+            if (b == 0xFF && body[start + 1] == 0x2F) {
+                end = tick;
+                return pos == body.size();  // the end of the track comes last
+            }
+            out.push_back(
+                {tick,
+                 {body.begin() + static_cast<long>(start), body.begin() + static_cast<long>(pos)}});
+            continue;
+        }
+        std::uint8_t status = running;
+        if (b & 0x80) status = body[pos++];
+        if (!(status & 0x80) || status >= 0xF0) return false;
+        running = status;
+        std::size_t n = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+        if (n > body.size() - pos) return false;
+        TrackEvent e{tick, {status}};
+        e.bytes.insert(e.bytes.end(), body.begin() + static_cast<long>(pos),
+                       body.begin() + static_cast<long>(pos + n));
+        pos += n;
+        out.push_back(std::move(e));
+    }
+    return false;  // no end of track
+}
+
+// The note-list lines of a track, or "" when it has no readable form.
+std::string trackText(const std::vector<std::uint8_t> &body, bool first) {
+    std::vector<TrackEvent> events;
+    std::uint32_t end = 0;
+    if (!splitTrack(body, events, end)) return "";
+    std::vector<bool> used(events.size(), false);
+    std::string s;
+    auto line = [&](const std::string &op, std::initializer_list<long> v) {
+        s += op;
+        for (long x : v) s += " " + std::to_string(x);
+        s += "\n";
+    };
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (used[i]) continue;
+        const TrackEvent &e = events[i];
+        const auto &b = e.bytes;
+        int kind = b[0] & 0xF0, ch = b[0] & 0x0F;
+        long tick = e.tick;
+        if (kind == 0x90 && b[2] > 0) {
+            std::size_t off = i + 1;
+            while (off < events.size() &&
+                   !(!used[off] && (events[off].bytes[0] & 0x0F) == ch &&
+                     ((events[off].bytes[0] & 0xF0) == 0x80 ||
+                      ((events[off].bytes[0] & 0xF0) == 0x90 && events[off].bytes[2] == 0)) &&
+                     events[off].bytes[1] == b[1]))
+                ++off;
+            if (off < events.size()) {
+                used[off] = true;
+                line("note", {tick, ch, b[1], b[2], static_cast<long>(events[off].tick - e.tick)});
+                continue;
+            }
+        } else if (kind == 0xC0) {
+            line("program", {tick, ch, b[1]});
+            continue;
+        } else if (kind == 0xB0) {
+            line("cc", {tick, ch, b[1], b[2]});
+            continue;
+        } else if (kind == 0xE0) {
+            line("bend", {tick, ch, (b[1] | b[2] << 7) - 8192});
+            continue;
+        } else if (first && b.size() == 6 && b[0] == 0xFF && b[1] == 0x51 && b[2] == 3) {
+            line("tempo", {tick, b[3] << 16 | b[4] << 8 | b[5]});
+            continue;
+        }
+        s += "event " + std::to_string(tick);
+        for (std::uint8_t x : b) s += " " + std::to_string(x);
+        s += "\n";
+    }
+    line("end", {static_cast<long>(end)});
+    return s;
+}
+
+std::string rawTrackText(const std::vector<std::uint8_t> &body) {
+    std::string s;
+    for (std::size_t i = 0; i < body.size(); i += 24) {
+        s += "track-bytes";
+        for (std::size_t k = i; k < std::min(body.size(), i + 24); ++k)
+            s += " " + std::to_string(body[k]);
+        s += "\n";
+    }
+    return s.empty() ? "track-bytes\n" : s;
+}
+
+}  // namespace
+
+bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::string &error) {
+    if (smf.size() < 14 || std::string(smf.begin(), smf.begin() + 4) != "MThd" ||
+        be32(smf, 4) != 6) {
+        error = "not a Standard MIDI File (no 6-byte MThd header)";
+        return false;
+    }
+    int format = smf[8] << 8 | smf[9], count = smf[10] << 8 | smf[11],
+        division = smf[12] << 8 | smf[13];
+    if (format > 1 || (division & 0x8000) || division == 0) {
+        error = "format " + std::to_string(format) + ", division " + std::to_string(division) +
+                ": note lists hold format 0 and 1 files timed in ticks a quarter note";
+        return false;
+    }
+    std::vector<std::vector<std::uint8_t>> bodies;
+    std::size_t pos = 14;
+    while (pos + 8 <= smf.size()) {
+        std::uint32_t len = be32(smf, pos + 4);
+        if (std::string(smf.begin() + static_cast<long>(pos),
+                        smf.begin() + static_cast<long>(pos + 4)) != "MTrk" ||
+            len > smf.size() - pos - 8) {
+            error = "a chunk at " + std::to_string(pos) + " is not a whole MTrk track";
+            return false;
+        }
+        bodies.emplace_back(smf.begin() + static_cast<long>(pos + 8),
+                            smf.begin() + static_cast<long>(pos + 8 + len));
+        pos += 8 + len;
+    }
+    if (pos != smf.size() || static_cast<int>(bodies.size()) != count || bodies.empty() ||
+        (format == 0 && count != 1)) {
+        error = "the header counts " + std::to_string(count) + " tracks, the file holds " +
+                std::to_string(bodies.size()) + (pos != smf.size() ? " and more bytes" : "");
+        return false;
+    }
+    text = "# written by qvxtool midi dump; qvxtool midi make turns it back into the file\n";
+    text += "format " + std::to_string(format) + "\ndivision " + std::to_string(division) + "\n";
+    for (std::size_t t = 0; t < bodies.size(); ++t) {
+        std::string lines = trackText(bodies[t], t == 0);
+        // Readable only when it makes the same bytes again.
+        std::vector<std::uint8_t> again;
+        std::string err;
+        if (lines.empty() ||
+            !makeSmf("format 1\ndivision " + std::to_string(division) + "\ntrack\n" + lines, again,
+                     err) ||
+            again.size() < 22 ||
+            std::vector<std::uint8_t>(again.begin() + 22, again.end()) != bodies[t])
+            lines = rawTrackText(bodies[t]);
+        text += (format == 1 ? "track\n" : "") + lines;
+    }
+    return true;
+}
+
+namespace {
 bool readAll(const char *path, std::vector<std::uint8_t> &out) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
@@ -149,7 +347,8 @@ bool readAll(const char *path, std::vector<std::uint8_t> &out) {
 int midiCommand(int argc, char **argv) {
     std::string sub = argc > 1 ? argv[1] : "";
     std::vector<std::uint8_t> in;
-    if ((sub == "make" && argc == 4) || (sub == "dump" && argc == 3)) {
+    if ((sub == "make" && argc == 4) || (sub == "dump" && (argc == 3 || argc == 4)) ||
+        (sub == "messages" && argc == 3)) {
         if (!readAll(argv[2], in)) {
             std::fprintf(stderr, "qvxtool midi: cannot read %s\n", argv[2]);
             return 1;
@@ -178,7 +377,26 @@ int midiCommand(int argc, char **argv) {
         }
         return 0;
     }
-    if (sub == "dump" && argc == 3) {
+    if (sub == "dump" && (argc == 3 || argc == 4)) {
+        std::string text, err;
+        if (!smfToText(in, text, err)) {
+            std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[2], err.c_str());
+            return 1;
+        }
+        if (argc == 3) {
+            std::fputs(text.c_str(), stdout);
+            return 0;
+        }
+        std::ofstream f(argv[3], std::ios::binary | std::ios::trunc);
+        f << text;
+        if (!f) {
+            std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
+                         std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+    if (sub == "messages" && argc == 3) {
         vpc::MidiSong song;
         if (auto e = vpc::parseSmf(in, song); e != vpc::SmfError::None) {
             std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[2], vpc::smfErrorText(e));
@@ -193,7 +411,8 @@ int midiCommand(int argc, char **argv) {
     }
     std::fputs(
         "usage: qvxtool midi make SOURCE.txt OUT.mid\n"
-        "       qvxtool midi dump IN.mid\n",
+        "       qvxtool midi dump IN.mid [OUT.txt]   the note list that make reads\n"
+        "       qvxtool midi messages IN.mid         every message with its time\n",
         stderr);
     return 2;
 }

@@ -1,7 +1,9 @@
 #include "tools/nxl/nxl_dump.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -250,7 +252,8 @@ std::string dumpNxl(const std::vector<std::uint8_t> &file, const std::string &pr
 int dumpCommand(const std::string &inPath, const std::string &outPath) {
     std::ifstream in(inPath, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "qvxtool nxl: cannot read %s\n", inPath.c_str());
+        std::fprintf(stderr, "qvxtool nxl: %s: cannot read (%s)\n", inPath.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     Frame bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -258,6 +261,21 @@ int dumpCommand(const std::string &inPath, const std::string &outPath) {
     if (!outPath.empty()) {
         std::filesystem::path p(outPath);
         prefix = (p.parent_path() / p.stem()).string();
+    }
+    if (bytes.size() < nxl::kHeaderBytes ||
+        (std::memcmp(&bytes[nxl::kVersion], nxl::kVersion1, 4) &&
+         std::memcmp(&bytes[nxl::kVersion], nxl::kVersion2, 4))) {
+        std::fprintf(stderr, "qvxtool nxl: %s: not an NXL stream (no NXL1 or NXL2 screen header)\n",
+                     inPath.c_str());
+        return 1;
+    }
+    if (!outPath.empty()) {
+        std::filesystem::path folder = std::filesystem::path(outPath).parent_path();
+        if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+            std::fprintf(stderr, "qvxtool nxl: %s: the folder %s does not exist\n", outPath.c_str(),
+                         folder.string().c_str());
+            return 1;
+        }
     }
     std::string text;
     std::string e = dumpNxl(bytes, prefix, text);
@@ -271,7 +289,12 @@ int dumpCommand(const std::string &inPath, const std::string &outPath) {
     }
     std::ofstream o(outPath, std::ios::binary);
     o << text;
-    return o ? 0 : 1;
+    if (!o) {
+        std::fprintf(stderr, "qvxtool nxl: %s: cannot write (%s)\n", outPath.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace nxltool

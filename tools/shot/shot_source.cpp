@@ -470,6 +470,55 @@ struct ShotCompiler {
         return true;
     }
 
+    // `after 3.5s`: a time-out in real seconds, as the secs and tenths that
+    // give it. The engine waits (secs + 1) x 72 + tenths x 72 / 10 ticks of
+    // 1/60 s, so not every time is exact: the nearest is taken, with a warning.
+    bool after(Bytes &rec) {
+        const Token t = lex.peek();
+        if (t.kind != Tok::Seconds) {
+            lex.fail("a time in seconds, such as 3s or 3.5s");
+            return false;
+        }
+        lex.next();
+        std::size_t dot = t.text.find('.');
+        std::string digits =
+            t.text.substr(0, dot) + (dot == std::string::npos ? "" : t.text.substr(dot + 1));
+        std::int64_t den = 1;
+        for (std::size_t k = dot == std::string::npos ? 0 : t.text.size() - dot - 1; k > 0; --k)
+            den *= 10;
+        const std::int64_t num = std::stoll(digits), want = num * 60;  // ticks x den
+        const std::int64_t maxTicks = (32767 + 1) * std::int64_t{72};
+        if (want > maxTicks * den) {
+            lex.failAt(t.line, "after " + t.text + "s is longer than the longest time-out (" +
+                                   std::to_string(maxTicks / 60) + " s)");
+            return false;
+        }
+        std::int64_t bestSecs = 0, bestTenths = 0, bestTicks = 0, bestOff = -1;
+        std::int64_t around = want / den / 72;
+        for (std::int64_t secs = std::max<std::int64_t>(-1, around - 3);
+             secs <= std::min<std::int64_t>(32767, around + 2); ++secs)
+            for (std::int64_t tenths :
+                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -2, -3, -4, -5, -6, -7, -8, -9}) {
+                std::int64_t ticks = (secs + 1) * 72 + tenths * 72 / 10;
+                if (ticks < 0) continue;
+                std::int64_t off = ticks * den > want ? ticks * den - want : want - ticks * den;
+                if (bestOff < 0 || off < bestOff)
+                    bestOff = off, bestSecs = secs, bestTenths = tenths, bestTicks = ticks;
+            }
+        putInt(rec, *findField(kEvent, "secs"), bestSecs);
+        putInt(rec, *findField(kEvent, "tenths"), bestTenths);
+        if (bestOff != 0) {
+            char real[32];
+            std::snprintf(real, sizeof real, "%.3f", static_cast<double>(bestTicks) / 60);
+            warn(t.line, "after " + t.text + "s cannot be given exactly (the engine counts " +
+                             "72 units a second in 60 Hz ticks); it is " +
+                             std::to_string(bestTicks) + " ticks, " + real + " s (secs " +
+                             std::to_string(bestSecs) + " tenths " + std::to_string(bestTenths) +
+                             ")");
+        }
+        return true;
+    }
+
     bool event(Bytes &cat) {
         Bytes rec(kEvent.size, 0);
         int line = lex.peek().line;
@@ -527,9 +576,15 @@ struct ShotCompiler {
             } else if (lex.isWord("chunk")) {
                 lex.next();
                 if (!rawChunk(rest)) return false;
+            } else if (lex.isWord("after")) {
+                lex.next();
+                if (!after(rec)) return false;
+                seen["secs"] = seen["tenths"] = true;
             } else if (!tryField(kEvent, rec, &seen)) {
                 if (!lex.failed())
-                    lex.fail("an event field (polygon, bounds, secs, tenths, avenue, ...) or '}'");
+                    lex.fail(
+                        "an event field (polygon, bounds, after, secs, tenths, avenue, ...) or "
+                        "'}'");
                 return false;
             }
         }

@@ -91,6 +91,24 @@ Lexer::Lexer(std::string file, const std::string &text) : file_(std::move(file))
             while (i < n && (base == 16 ? std::isxdigit(static_cast<unsigned char>(text[i]))
                                         : std::isdigit(static_cast<unsigned char>(text[i]))))
                 ++i;
+            // A time in seconds: 3s, 3.5s.
+            if (base == 10 && c != '-' && i > digits) {
+                std::size_t k = i;
+                if (k + 1 < n && text[k] == '.' &&
+                    std::isdigit(static_cast<unsigned char>(text[k + 1]))) {
+                    ++k;
+                    while (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+                }
+                if (k < n && text[k] == 's' && (k + 1 >= n || !wordChar(text[k + 1]))) {
+                    if (k - j > 12) {
+                        failAt(line, "number too long");
+                        break;
+                    }
+                    push(Tok::Seconds, text.substr(j, k - j));
+                    i = k + 1;
+                    continue;
+                }
+            }
             if (i == digits || (i < n && wordChar(text[i]) && text[i] != '.' && text[i] != '-')) {
                 failAt(line, "expected a number, found '" + text.substr(j, i - j + 1) + "'");
                 break;
@@ -183,6 +201,8 @@ std::string describe(const Token &t) {
             return "the variable $" + t.text;
         case Tok::Number:
             return "the number " + t.text;
+        case Tok::Seconds:
+            return "the time " + t.text + "s";
         case Tok::Word:
             return "'" + t.text + "'";
         case Tok::Symbol:

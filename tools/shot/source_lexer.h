@@ -1,6 +1,7 @@
 // Tokens of the shot source and score-script languages.
 //
-// Words ([A-Za-z_][A-Za-z0-9_.-]*), numbers (-12, 0x1F), quoted strings with
+// Words ([A-Za-z_][A-Za-z0-9_.-]*), numbers (-12, 0x1F), times in seconds
+// (3s, 3.5s: the text without the s), quoted strings with
 // \" \\ \n \xNN escapes, variables ($NAME, up to a blank or one of {}()",),
 // and the symbols { } ( ) , = == != > < + - * / and ".". '#' starts a
 // comment that runs to the end of the line.
@@ -12,11 +13,11 @@
 
 namespace qvxtool {
 
-enum class Tok { Word, Number, String, Variable, Symbol, End };
+enum class Tok { Word, Number, String, Variable, Symbol, Seconds, End };
 
 struct Token {
     Tok kind = Tok::End;
-    std::string text;  // the word, the string's bytes, the variable's name, the symbol
+    std::string text;  // the word, the string's bytes, the variable's name, the symbol, the time
     std::int64_t number = 0;
     int line = 0;
 };

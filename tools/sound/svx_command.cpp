@@ -23,6 +23,7 @@ const char kUsage[] =
     "usage: qvxtool 8svx encode IN.wav OUT.8svx [--rate=HZ] [--loop=START[:LENGTH]] "
     "[--volume=0..1] [--name=TEXT] [--for=shot|any]\n"
     "       qvxtool 8svx dump FILE.8svx\n"
+    "       qvxtool 8svx decode IN.8svx OUT.wav   (prints the encode command)\n"
     "encode: any sound file libsndfile reads, mixed to mono and converted to HZ (default 16000),\n"
     "quantised to signed 8 bits without dither. --loop makes samples START.. (LENGTH of them, or\n"
     "to the end) the repeating part. A sound longer than a shot sample holds is a warning, and\n"
@@ -164,6 +165,59 @@ int encode(int argc, char **argv) {
     return 0;
 }
 
+// qvxtool 8svx decode IN.8svx OUT.wav: 16-bit samples that encode to the same bytes.
+int decode(int argc, char **argv) {
+    if (argc != 3) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(argv[1], bytes)) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: cannot read (%s)\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    SvxParsed p;
+    std::string err;
+    if (!ParseSvx(bytes, p, err) || !p.haveHeader || p.sample.compression != 0 ||
+        p.sample.samplesPerSec < kMinRate) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: %s\n", argv[1],
+                     err.empty() ? "not an uncompressed 8SVX sample with its header" : err.c_str());
+        return 1;
+    }
+    const SvxSample &v = p.sample;
+    SF_INFO info{};
+    info.samplerate = v.samplesPerSec;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(argv[2], SFM_WRITE, &info);
+    if (!f) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: cannot write (%s)\n", argv[2],
+                     sf_strerror(nullptr));
+        return 1;
+    }
+    std::vector<short> pcm(v.body.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<short>(v.body[i] * 256);
+    sf_count_t wrote = sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size()));
+    sf_close(f);
+    if (wrote != static_cast<sf_count_t>(pcm.size())) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: cannot write all of it\n", argv[2]);
+        return 1;
+    }
+    std::string options;
+    if (v.samplesPerSec != 16000) options += " --rate=" + std::to_string(v.samplesPerSec);
+    if (v.repeatHiSamples)
+        options += " --loop=" + std::to_string(v.oneShotHiSamples) + ":" +
+                   std::to_string(v.repeatHiSamples);
+    if (v.volume != kSvxFullVolume) {
+        char vol[32];
+        std::snprintf(vol, sizeof vol, "%.17g", v.volume / static_cast<double>(kSvxFullVolume));
+        options += std::string(" --volume=") + vol;
+    }
+    if (!v.name.empty()) options += " --name=" + v.name;
+    std::printf("qvxtool 8svx encode %s %s%s\n", argv[2], argv[1], options.c_str());
+    return 0;
+}
+
 int dump(int argc, char **argv) {
     if (argc != 2) {
         std::fputs(kUsage, stderr);
@@ -295,6 +349,7 @@ int SvxCommand(int argc, char **argv) {
     ++argv;
     if (argc >= 1 && !std::strcmp(argv[0], "encode")) return encode(argc, argv);
     if (argc >= 1 && !std::strcmp(argv[0], "dump")) return dump(argc, argv);
+    if (argc >= 1 && !std::strcmp(argv[0], "decode")) return decode(argc, argv);
     std::fputs(kUsage, argc >= 1 && !std::strcmp(argv[0], "--help") ? stdout : stderr);
     return argc >= 1 && !std::strcmp(argv[0], "--help") ? 0 : 2;
 }

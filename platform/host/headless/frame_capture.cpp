@@ -25,10 +25,12 @@ bool setUpFrameCapture(Machine &m, const HostOptions &options, std::string &erro
     if (options.captureFrames.empty() && options.frameHashes.empty()) return true;
     std::string dir = options.captureFrames;
     if (!dir.empty()) {
+        // The folder itself, not the ones above it: a mistyped path fails.
         std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
+        std::filesystem::create_directory(dir, ec);
         if (!std::filesystem::is_directory(dir)) {
-            error = "cannot create the frame capture folder " + dir;
+            error = "cannot create the frame capture folder " + dir +
+                    (ec ? " (" + ec.message() + ")" : std::string());
             return false;
         }
     }

@@ -124,8 +124,12 @@ void Overlay::loadFonts(int pixels) {
     io.Fonts->Clear();
     font_ = bigFont_ = nullptr;
     if (std::error_code ec; std::filesystem::exists(kFontFile, ec)) {
-        font_ = io.Fonts->AddFontFromFileTTF(kFontFile, static_cast<float>(pixels));
-        bigFont_ = io.Fonts->AddFontFromFileTTF(kFontFile, static_cast<float>(pixels * 3));
+        // Latin-1 and the dashes and quotes of the menu's texts ("Disc 1 – MODES2").
+        static const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2013, 0x201D, 0};
+        font_ =
+            io.Fonts->AddFontFromFileTTF(kFontFile, static_cast<float>(pixels), nullptr, kGlyphs);
+        bigFont_ = io.Fonts->AddFontFromFileTTF(kFontFile, static_cast<float>(pixels * 3), nullptr,
+                                                kGlyphs);
     }
     if (!font_ || !bigFont_) {
         // Without DejaVu Sans, ImGui's own font, drawn larger.

@@ -1,5 +1,6 @@
 #include "platform/host/sdl/sdl_host.h"
 
+#include <imgui.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -12,11 +13,13 @@
 
 #include "platform/dos/dos.h"
 #include "platform/host/host_input.h"
+#include "platform/host/menu/save_file.h"
 #include "platform/host/png.h"
 #include "platform/host/quick_save.h"
 #include "platform/host/sdl/display_fd.h"
 #include "platform/host/sdl/scancodes.h"
 #include "platform/machine/machine.h"
+#include "platform/soundkit/mixer.h"
 
 namespace vpc {
 namespace {
@@ -41,37 +44,51 @@ constexpr Nanos kQuietPollInterval = 100 * kNanosPerMilli;
 // A picture due within this much of the wall clock is shown at once.
 constexpr Nanos kPresentSlack = kNanosPerMilli;
 
-std::filesystem::path configDir() {
+// The window size of the time before the settings file held it.
+void loadOldWindowSize(Settings &s) {
+    std::filesystem::path old;
     if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-        return std::filesystem::path(x) / "qvx";
-    if (const char *h = std::getenv("HOME"); h && *h)
-        return std::filesystem::path(h) / ".config" / "qvx";
-    return {};
-}
-
-void loadWindowSize(int &w, int &h) {
-    auto dir = configDir();
-    if (dir.empty()) return;
-    std::ifstream in(dir / "window.conf");
+        old = std::filesystem::path(x) / "qvx" / "window.conf";
+    else if (const char *h = std::getenv("HOME"); h && *h)
+        old = std::filesystem::path(h) / ".config" / "qvx" / "window.conf";
+    std::ifstream in(old);
     int a = 0, b = 0;
     if (in >> a >> b && a >= 320 && b >= 200 && a <= 16384 && b <= 16384) {
-        w = a;
-        h = b;
+        s.windowWidth = a;
+        s.windowHeight = b;
     }
 }
 
-void saveWindowSize(int w, int h) {
-    auto dir = configDir();
-    if (dir.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    auto tmp = dir / "window.conf.tmp";
-    {
-        std::ofstream out(tmp);
-        out << w << ' ' << h << '\n';
-        if (!out) return;
+// The game pad's buttons by the key mapper's names.
+const char *padButtonName(Uint8 b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return "PadA";
+        case SDL_CONTROLLER_BUTTON_B:
+            return "PadB";
+        case SDL_CONTROLLER_BUTTON_X:
+            return "PadX";
+        case SDL_CONTROLLER_BUTTON_Y:
+            return "PadY";
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return "PadBack";
+        case SDL_CONTROLLER_BUTTON_START:
+            return "PadStart";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return "PadL";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return "PadR";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return "PadUp";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return "PadDown";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return "PadLeft";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return "PadRight";
+        default:
+            return nullptr;
     }
-    std::filesystem::rename(tmp, dir / "window.conf", ec);
 }
 
 }  // namespace
@@ -83,8 +100,18 @@ std::unique_ptr<Host> SdlHost::create(const HostOptions &options) {
 }
 
 SdlHost::SdlHost(const HostOptions &options) : options_(options) {
-    scale_ = options.scale == "integer" ? ScaleMode::Integer : ScaleMode::Smooth;
-    fullscreen_ = options.fullscreen;
+    std::vector<std::string> warnings;
+    const auto path = settingsPath();
+    std::error_code ec;
+    const bool hadFile = !path.empty() && std::filesystem::exists(path, ec);
+    fileSettings_ = readSettings(path, warnings);
+    if (!hadFile) loadOldWindowSize(fileSettings_);
+    for (const auto &w : warnings) std::fprintf(stderr, "qvx: %s\n", w.c_str());
+    settings_ = withCommandLine(fileSettings_, options);
+    if (options_.soundFont.empty() && settings_.synth == MusicSynth::GeneralMidi)
+        options_.soundFont = settings_.soundFont;
+    fullscreen_ = settings_.fullscreen;
+    applySettings();
 }
 
 bool SdlHost::open() {
@@ -94,8 +121,7 @@ bool SdlHost::open() {
         return false;
     }
     perfFreq_ = SDL_GetPerformanceFrequency();
-    int w = 960, h = 720;
-    loadWindowSize(w, h);
+    int w = settings_.windowWidth, h = settings_.windowHeight;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("QVX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -104,7 +130,7 @@ bool SdlHost::open() {
         SDL_Quit();
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, scale_ == ScaleMode::Smooth ? "linear" : "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, sharp_ ? "nearest" : "linear");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -117,6 +143,10 @@ bool SdlHost::open() {
     }
     SDL_ShowCursor(SDL_DISABLE);
     overlay_ = std::make_unique<Overlay>(window_, renderer_);
+    menuView_ = std::make_unique<MenuView>(renderer_);
+    setSavePictureSource([this] {
+        return makeSavePicture(FrameView{frameW_, frameH_, lastFrame_});
+    });
     displayFd_ = displayFd(window_);
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -144,13 +174,19 @@ bool SdlHost::open() {
 }
 
 SdlHost::~SdlHost() {
+    setSavePictureSource(nullptr);
+    menuView_.reset();
     overlay_.reset();
     if (audioDev_) SDL_CloseAudioDevice(audioDev_);
     if (pad_) SDL_GameControllerClose(pad_);
     if (window_ && !fullscreen_) {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        saveWindowSize(w, h);
+        if (w != fileSettings_.windowWidth || h != fileSettings_.windowHeight) {
+            settings_.windowWidth = w;
+            settings_.windowHeight = h;
+            writeSettingsFile();
+        }
     }
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -165,6 +201,7 @@ Nanos SdlHost::wallNow() const {
 }
 
 void SdlHost::waitUntil(Machine &m, Nanos next) {
+    if (volumesPending_) pump(m);
     Nanos wall = wallNow();
     if (audioDev_ && pacer_.started())
         pacer_.shift(
@@ -210,6 +247,13 @@ void SdlHost::presentIfDue(Nanos wall) {
 }
 
 void SdlHost::pump(Machine &m) {
+    if (volumesPending_)
+        if (auto *mix = m.findDevice<Mixer>()) {
+            const double master = settings_.mute ? 0.0 : settings_.masterVolume / 100.0;
+            mix->setVolumes(master * settings_.musicVolume / 100.0,
+                            master * settings_.effectsVolume / 100.0);
+            volumesPending_ = false;
+        }
     Nanos wall = wallNow();
     presentIfDue(wall);
     if (wall - lastPoll_ >= kPollInterval) checkInput(m, 0);
@@ -261,12 +305,7 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
     if (overlay_->processEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT:
-            // Closing the window ends the game as Ctrl+Esc does, through its own exit path.
-            hostKey(m, PcKey{0x1D, false}, true);
-            hostKey(m, PcKey{0x01, false}, true);
-            hostKey(m, PcKey{0x01, false}, false);
-            hostKey(m, PcKey{0x1D, false}, false);
-            m.requestQuit();
+            quit(m);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -274,11 +313,16 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
             if (e.key.repeat) break;  // the virtual keyboard makes its own typematic repeats
             SDL_Scancode sc = e.key.keysym.scancode;
             if (hostKeyEvent(m, e.key.keysym, down)) break;
-            if (auto k = pcKeyFor(sc)) hostKey(m, *k, down);
+            if (auto k = pcKeyFor(sc))
+                perform(m, router_.key(m, ScanKey{k->code, k->extended}, down));
             break;
         }
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) hostReleaseAllKeys(m);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                router_.releaseAll(m);
+                hostReleaseAllKeys(m);
+                if (settings_.pauseOnFocusLoss) pauseUntilFocus(m);
+            }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 redraw();
@@ -286,7 +330,8 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
         case SDL_MOUSEMOTION: {
             int ww = 0, wh = 0;
             SDL_GetWindowSize(window_, &ww, &wh);
-            Rect dest = fitPicture(ww, wh, frameW_, frameH_, scale_);
+            Rect dest = aspect_ ? fitPicture(ww, wh, frameW_, frameH_, scale_)
+                                : fitPicture(ww, wh, frameW_, frameH_, scale_, frameW_, frameH_);
             if (dest.w > 0 && dest.h > 0) {
                 double fx =
                     std::clamp((e.motion.x - dest.x) / static_cast<double>(dest.w), 0.0, 1.0);
@@ -319,9 +364,15 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
                 hostStickConnected(m, false);
             }
             break;
-        case SDL_CONTROLLERAXISMOTION:
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
+            if (const char *name = padButtonName(e.cbutton.button);
+                name && settings_.keys.target(name).kind != KeyTarget::Kind::GamePort) {
+                perform(m, router_.button(m, name, e.type == SDL_CONTROLLERBUTTONDOWN));
+                break;
+            }
+            [[fallthrough]];
+        case SDL_CONTROLLERAXISMOTION:
             if (pad_) {
                 auto axis = [&](SDL_GameControllerAxis a) {
                     return SDL_GameControllerGetAxis(pad_, a) * 100 / 32767;
@@ -330,13 +381,17 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
                     return SDL_GameControllerGetButton(pad_, b) != 0;
                 };
                 int x = axis(SDL_CONTROLLER_AXIS_LEFTX), y = axis(SDL_CONTROLLER_AXIS_LEFTY);
-                if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) x = -100;
-                if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) x = 100;
-                if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) y = -100;
-                if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) y = 100;
+                // A button bound elsewhere leaves the game port alone.
+                auto port = [&](SDL_GameControllerButton b) {
+                    return button(b) && settings_.keys.target(padButtonName(b)).kind ==
+                                            KeyTarget::Kind::GamePort;
+                };
+                if (port(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) x = -100;
+                if (port(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) x = 100;
+                if (port(SDL_CONTROLLER_BUTTON_DPAD_UP)) y = -100;
+                if (port(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) y = 100;
                 hostStick(m, std::clamp(x, -100, 100), std::clamp(y, -100, 100));
-                hostStickButtons(m, button(SDL_CONTROLLER_BUTTON_A),
-                                 button(SDL_CONTROLLER_BUTTON_B));
+                hostStickButtons(m, port(SDL_CONTROLLER_BUTTON_A), port(SDL_CONTROLLER_BUTTON_B));
             }
             break;
         default:
@@ -355,29 +410,194 @@ bool SdlHost::hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down) {
         if (down) toggleFullscreen();
         return true;
     }
-    if (sc == SDL_SCANCODE_F12) {
-        if (down) saveScreenshot();
-        return true;
-    }
     if (sc == SDL_SCANCODE_F4 && ctrl) {
         if (down) changeDisc(m);
         return true;
     }
-    if (sc == SDL_SCANCODE_F5) {
-        if (!down) return true;
-        if (quickSave(1))
-            showMessage("Saved to slot 1");
-        else
-            showMessage("Could not save: " + (quickSaveFailure().empty()
-                                                  ? std::string("nothing to save yet")
-                                                  : quickSaveFailure()));
-        return true;
-    }
-    if (sc == SDL_SCANCODE_F9) {
-        if (down) showMessage(quickLoad(1) ? "Loaded slot 1" : "Slot 1 is empty");
+    if (sc == SDL_SCANCODE_F5 && ctrl) {
+        if (down) runMenu(m, MenuPage::Main);
         return true;
     }
     return false;
+}
+
+void SdlHost::perform(Machine &m, HostAction a) {
+    const int slot = settings_.quickSlot;
+    std::string message;
+    switch (a) {
+        case HostAction::None:
+            break;
+        case HostAction::Menu:
+            runMenu(m, MenuPage::Main);
+            break;
+        case HostAction::KeysPage:
+            runMenu(m, MenuPage::Keys);
+            break;
+        case HostAction::QuickSave:
+            if (quickSave(slot, message))
+                showMessage(message);
+            else
+                showMessage("Could not save: " + message);
+            break;
+        case HostAction::QuickLoad:
+            quickLoad(slot, message);
+            showMessage(message);
+            break;
+        case HostAction::Screenshot:
+            saveScreenshot();
+            break;
+        case HostAction::Fullscreen:
+            toggleFullscreen();
+            break;
+        case HostAction::NextDisc:
+            changeDisc(m);
+            break;
+    }
+}
+
+void SdlHost::runMenu(Machine &m, MenuPage page) {
+    if (menu_ && menu_->isOpen()) return;
+    // Whatever the game holds down is let go: it sees nothing of what the menu uses.
+    router_.releaseAll(m);
+    hostReleaseAllKeys(m);
+    if (audioDev_) SDL_PauseAudioDevice(audioDev_, 1);
+    SDL_ShowCursor(SDL_ENABLE);
+    menu_.reset();
+    slots_.emplace(saveDirectory(), gameSaveHooks());
+    menu_.emplace(*slots_, settings_);
+    menuView_->forget();
+    menu_->open(page);
+    redraw();
+    while (menu_->isOpen()) {
+        SDL_Event e;
+        // One event a frame: this ImGui reads keys as held or not at each
+        // frame, so a press and release in one frame would be lost.
+        if (SDL_WaitEventTimeout(&e, 100)) menuEvent(m, e);
+        if (menu_->takeSettingsChange()) {
+            applySettings();
+            writeSettingsFile();
+        }
+        if (menu_->quitConfirmed()) {
+            menu_->close();
+            quit(m);
+        }
+        redraw();
+    }
+    redraw();  // once more without it, so ImGui lets go of the keyboard
+    SDL_ShowCursor(SDL_DISABLE);
+    if (audioDev_) SDL_PauseAudioDevice(audioDev_, 0);
+    pacer_.activity(wallNow());
+    lastFullPoll_ = lastPoll_ = 0;
+}
+
+void SdlHost::menuEvent(Machine &m, const SDL_Event &e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            menu_->close();
+            quit(m);
+            return;
+        case SDL_KEYDOWN:
+            // Esc goes back a page, unless it ends the typing of a name.
+            if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !e.key.repeat &&
+                !ImGui::IsAnyItemActive()) {
+                menu_->back();
+                return;
+            }
+            [[fallthrough]];
+        case SDL_KEYUP:
+            // ImGui of this version activates with Space only; Enter does the same here,
+            // except while a name is typed, where it ends the typing.
+            if ((e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                 e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+                (e.type == SDL_KEYDOWN ? !ImGui::IsAnyItemActive() : enterAsSpace_)) {
+                enterAsSpace_ = e.type == SDL_KEYDOWN;
+                SDL_Event space = e;
+                space.key.keysym.scancode = SDL_SCANCODE_SPACE;
+                space.key.keysym.sym = SDLK_SPACE;
+                overlay_->processEvent(space);
+                return;
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) {
+                menu_->back();
+                return;
+            }
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+                menu_->close();
+                return;
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            handle(m, e);
+            return;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) menuView_->forget();
+            break;
+        default:
+            break;
+    }
+    overlay_->processEvent(e);
+}
+
+void SdlHost::pauseUntilFocus(Machine &m) {
+    if (audioDev_) SDL_PauseAudioDevice(audioDev_, 1);
+    overlay_->setPaused(true);
+    redraw();
+    bool paused = true;
+    while (paused) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, 100)) continue;
+        if (e.type == SDL_QUIT) {
+            quit(m);
+            paused = false;
+        } else if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) paused = false;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                redraw();
+        }
+    }
+    overlay_->setPaused(false);
+    redraw();
+    if (audioDev_) SDL_PauseAudioDevice(audioDev_, 0);
+    pacer_.activity(wallNow());
+}
+
+// Closing the window ends the game as Ctrl+Esc does, through its own exit path.
+void SdlHost::quit(Machine &m) {
+    hostKey(m, PcKey{0x1D, false}, true);
+    hostKey(m, PcKey{0x01, false}, true);
+    hostKey(m, PcKey{0x01, false}, false);
+    hostKey(m, PcKey{0x1D, false}, false);
+    m.requestQuit();
+}
+
+void SdlHost::applySettings() {
+    scale_ = settings_.scaling == Scaling::Integer ? ScaleMode::Integer : ScaleMode::Smooth;
+    sharp_ = settings_.scaling != Scaling::Smooth;
+    aspect_ = settings_.aspectCorrection;
+    if (texture_)
+        SDL_SetTextureScaleMode(texture_, sharp_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (window_ && settings_.fullscreen != fullscreen_) toggleFullscreen();
+    volumesPending_ = true;
+}
+
+// The file gets what the player chose; a value the command line gave for
+// this run stays out of it unless the menu changed it.
+void SdlHost::writeSettingsFile() {
+    Settings out = settings_;
+    if (options_.fullscreen && out.fullscreen) out.fullscreen = fileSettings_.fullscreen;
+    if (!options_.scale.empty() && scalingName(out.scaling) == options_.scale)
+        out.scaling = fileSettings_.scaling;
+    if (out.soundFont == options_.soundFont && !options_.soundFont.empty())
+        out.soundFont = fileSettings_.soundFont;
+    std::string error;
+    if (writeSettings(settingsPath(), out, error))
+        fileSettings_ = out;
+    else
+        std::fprintf(stderr, "qvx: settings not saved: %s\n", error.c_str());
 }
 
 // Ctrl+F4: the next disc of D:'s set goes into the drive.
@@ -413,6 +633,10 @@ void SdlHost::presentFrame(Machine &m, const FrameView &frame) {
 }
 
 void SdlHost::showMessage(std::string text) {
+    if (!settings_.messages) {
+        std::fprintf(stderr, "qvx: %s\n", text.c_str());
+        return;
+    }
     overlay_->showMessage(std::move(text));
     redraw();
 }
@@ -429,17 +653,22 @@ void SdlHost::redraw() {
                                          SDL_TEXTUREACCESS_STREAMING, frameW_, frameH_);
             texW_ = frameW_;
             texH_ = frameH_;
+            if (texture_)
+                SDL_SetTextureScaleMode(texture_,
+                                        sharp_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         }
         if (texture_) {
             SDL_UpdateTexture(texture_, nullptr, lastFrame_.data(), frameW_ * 4);
             int ow = 0, oh = 0;
             SDL_GetRendererOutputSize(renderer_, &ow, &oh);  // pixels, on high-DPI screens too
-            Rect r = fitPicture(ow, oh, frameW_, frameH_, scale_);
+            Rect r = aspect_ ? fitPicture(ow, oh, frameW_, frameH_, scale_)
+                             : fitPicture(ow, oh, frameW_, frameH_, scale_, frameW_, frameH_);
             SDL_Rect dst{r.x, r.y, r.w, r.h};
             SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         }
     }
     overlay_->beginFrame();
+    if (menu_) menuView_->draw(*menu_, ImGui::GetFontSize());
     overlay_->endFrame();
     overlayDue_ = overlay_->changesAt();
     SDL_RenderPresent(renderer_);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,12 @@
 #include "platform/host/audio_ring.h"
 #include "platform/host/display_fit.h"
 #include "platform/host/host.h"
+#include "platform/host/menu/key_map.h"
+#include "platform/host/menu/menu.h"
+#include "platform/host/menu/settings.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
+#include "platform/host/sdl/menu_view.h"
 #include "platform/host/sdl/overlay.h"
 
 namespace vpc {
@@ -54,10 +59,35 @@ class SdlHost : public Host {
     bool hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down);
     void changeDisc(Machine &m);
     void showMessage(std::string text);
+    // A host action of a key or button (the key mapper's or a fixed one).
+    void perform(Machine &m, HostAction a);
+    // The menu, over the picture: virtual time, sound and the game's input
+    // stop until it closes.
+    void runMenu(Machine &m, MenuPage page);
+    void menuEvent(Machine &m, const SDL_Event &e);
+    // Focus lost with pause on focus loss set: waits for the focus to come back.
+    void pauseUntilFocus(Machine &m);
+    void quit(Machine &m);
+    void applySettings();
+    void writeSettingsFile();
+    void padButton(Machine &m, const SDL_ControllerButtonEvent &b, bool down);
     Nanos wallNow() const;
     static void audioCallback(void *self, Uint8 *stream, int len);
 
     HostOptions options_;
+    // The settings file as read, and this run's settings (the file's with the
+    // command line over them, then what the menu changes).
+    Settings fileSettings_;
+    Settings settings_;
+    KeyRouter router_{settings_.keys};
+    std::optional<SaveSlots> slots_;
+    std::optional<Menu> menu_;
+    std::unique_ptr<MenuView> menuView_;
+    bool sharp_ = false;  // nearest-neighbour scaling
+    bool aspect_ = true;  // 4:3 aspect correction
+    bool volumesPending_ = true;
+    bool enterAsSpace_ = false;  // the menu's Enter is down, given to ImGui as Space  // the mixer
+                                 // has not had the settings' volumes yet
     SDL_Window *window_ = nullptr;
     SDL_Renderer *renderer_ = nullptr;
     SDL_Texture *texture_ = nullptr;

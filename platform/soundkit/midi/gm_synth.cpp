@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/host/options.h"
-
 namespace vpc {
 namespace {
 
@@ -21,11 +19,6 @@ void quietLogs() {
 }
 
 }  // namespace
-
-std::string defaultSoundFont() {
-    const std::string &chosen = hostOptions().soundFont;
-    return chosen.empty() ? std::string(kSystemSoundFont) : chosen;
-}
 
 GmSynth::GmSynth(int rateHz) {
     open(rateHz);

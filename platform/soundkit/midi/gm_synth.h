@@ -12,9 +12,8 @@ struct _fluid_synth_t;
 
 namespace vpc {
 
-// The SoundFont the General-MIDI devices use: --soundfont=FILE, else the
-// system's small General-MIDI font.
-std::string defaultSoundFont();
+// The SoundFont the General-MIDI devices use unless the MIDI kit is given
+// another (--soundfont=FILE): the system's small General-MIDI font.
 inline constexpr const char *kSystemSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 class GmSynth : public MidiSynth {

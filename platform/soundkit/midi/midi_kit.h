@@ -5,9 +5,11 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "platform/machine/device.h"
 #include "platform/soundkit/midi/fm_synth.h"
+#include "platform/soundkit/midi/gm_synth.h"
 #include "platform/soundkit/midi/sequencer.h"
 #include "platform/soundkit/sos_midi.h"
 
@@ -36,6 +38,9 @@ class MidiKit : public Device {
 
     // Null: the machine's mixer. Set before drivers are opened.
     void setOutput(MidiOutput *out) { output_ = out; }
+    // The SoundFont General-MIDI drivers load (empty: the system's); set before they open.
+    void setSoundFont(const std::string &path) { soundFont_ = path; }
+    std::string soundFont() const { return soundFont_.empty() ? kSystemSoundFont : soundFont_; }
     MidiOutput &output();
 
     struct Driver {
@@ -64,6 +69,7 @@ class MidiKit : public Device {
   private:
     Machine &m_;
     MidiOutput *output_ = nullptr;
+    std::string soundFont_;
     std::unique_ptr<MidiOutput> mixerOutput_;
 };
 

@@ -20,6 +20,7 @@ class MidiSynth : public AudioSource {
     virtual void silence() = 0;
     // Silence and every channel's program and controllers back to their defaults.
     virtual void reset() = 0;
+    bool isMusic() const override { return true; }
 };
 
 }  // namespace vpc

@@ -1,4 +1,4 @@
-#include "platform/dos/memory_arena.h"
+#include "platform/machine/memory_arena.h"
 
 #include <algorithm>
 
@@ -23,6 +23,21 @@ bool MemoryArena::contains(const void *p, std::size_t bytes) const {
     return b >= memory_.data() && b + bytes <= memory_.data() + memory_.size();
 }
 
+std::optional<std::size_t> MemoryArena::room(const void *p) const {
+    auto *b = static_cast<const std::uint8_t *>(p);
+    if (b < memory_.data() || b >= memory_.data() + memory_.size()) return std::nullopt;
+    const auto offset = static_cast<std::size_t>(b - memory_.data());
+    std::size_t end = memory_.size();
+    auto it = blocks_.upper_bound(static_cast<std::uint32_t>(offset >> 4));
+    if (it != blocks_.begin()) {
+        --it;
+        const std::size_t start = static_cast<std::size_t>(it->first) << 4;
+        const std::size_t blockEnd = start + (static_cast<std::size_t>(it->second.paragraphs) << 4);
+        if (it->second.used && offset < blockEnd) end = blockEnd;
+    }
+    return end - offset;
+}
+
 MemoryArena::Result MemoryArena::allocate(std::uint16_t paragraphs) {
     bool inject = false;
     if (failNext_ > 0) {
@@ -30,7 +45,7 @@ MemoryArena::Result MemoryArena::allocate(std::uint16_t paragraphs) {
         inject = true;
     }
     if (failAt_ > 0 && --failAt_ == 0) inject = true;
-    if (inject || paragraphs == 0xFFFF) return {8, 0, largestFree()};
+    if (inject || paragraphs == 0 || paragraphs == 0xFFFF) return {8, 0, largestFree()};
     for (auto &[seg, blk] : blocks_) {
         if (blk.used || blk.paragraphs < paragraphs) continue;
         std::uint32_t rest = blk.paragraphs - paragraphs;

@@ -1,4 +1,4 @@
-#include "platform/dos/command_runner.h"
+#include "platform/host/command_runner.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,0 +1,18 @@
+// The ILBM and ANIM decoders of qvxtool on any bytes: what they decode must
+// encode again without fault.
+#include "tools/iff/iff_decode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    tools::Bytes file(data, data + size);
+    std::string err;
+    std::size_t seen = 0;
+    tools::IlbmPicture pic;
+    if (tools::DecodeIlbm(file, pic, err)) seen += tools::EncodeIlbm(pic.pic, pic.options).size();
+    tools::AnimFrames anim;
+    if (tools::DecodeAnim(file, anim, err)) seen += anim.frames.size();
+    return static_cast<int>(seen + err.size()) & 0;
+}

@@ -1,0 +1,162 @@
+// Decoding a file and encoding what the decoder wrote, with the command it
+// prints, gives the same bytes: pictures, animations, samples and songs.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/iff/png_read.h"
+#include "tools/midi/smf_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTool = (fs::path(QVX_BINARY_DIR) / "bin" / "qvxtool").string();
+
+std::string Shell(const std::string &cmd, int &status) {
+    std::string out;
+    if (std::FILE *p = popen((cmd + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        std::size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
+        int st = pclose(p);
+        status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> Bytes(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class RoundTrip : public ::testing::Test {
+  protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qvx-roundtrip-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Run(const std::string &args) {
+        int status = -1;
+        std::string out = Shell("cd '" + dir.string() + "' && '" + kTool + "' " + args, status);
+        EXPECT_EQ(status, 0) << args << "\n" << out;
+        return out;
+    }
+    // Runs the decoder, then the encode command it printed with the output
+    // renamed to AGAIN; the two files must be the same.
+    void Expect(const std::string &decode, const std::string &original) {
+        std::string cmd = Run(decode);
+        ASSERT_EQ(cmd.rfind("qvxtool ", 0), 0u) << cmd;
+        cmd = cmd.substr(8, cmd.find('\n') - 8);
+        std::size_t at = cmd.find(" " + original);
+        ASSERT_NE(at, std::string::npos) << cmd;
+        cmd.replace(at + 1, original.size(), "AGAIN");
+        Run(cmd);
+        EXPECT_EQ(Bytes(dir / "AGAIN"), Bytes(dir / original)) << cmd;
+    }
+    void Png(const std::string &name, int w, int h, int colours, int shift = 0) {
+        tools::RgbImage img = tools::MakeRgbImage(w, h, [&](int x, int y) {
+            return static_cast<std::uint32_t>((((x + shift) / 8 + y / 5) % colours) * 0x0A1F33);
+        });
+        std::string err;
+        ASSERT_TRUE(tools::WritePngRgb((dir / name).string(), img, err)) << err;
+    }
+};
+
+TEST_F(RoundTrip, PicturesEncodeToTheSameBytes) {
+    Png("a.png", 320, 200, 13);
+    Png("b.png", 640, 200, 5);
+    const char *cases[][2] = {
+        {"a.png", ""},
+        {"a.png", "--planes 8 --compress none --mask --no-camg"},
+        {"a.png", "--page 320x400"},
+        {"b.png", "--planes 4"},
+    };
+    for (const auto &c : cases) {
+        Run(std::string("ilbm encode ") + c[0] + " PIC.LBM " + c[1]);
+        Expect("ilbm decode PIC.LBM pic.png", "PIC.LBM");
+    }
+    // A palette PNG keeps its palette and indices in the file.
+    int status = 0;
+    std::string dump = Shell("'" + kTool + "' iff dump '" + (dir / "AGAIN").string() + "'", status);
+    EXPECT_NE(dump.find("5 colours"), std::string::npos) << dump;
+}
+
+TEST_F(RoundTrip, AnimationsEncodeToTheSameBytes) {
+    for (int f = 0; f < 4; ++f) Png("f" + std::to_string(f) + ".png", 320, 200, 9, f * 8);
+    for (const char *options : {"--fps 4", "--fps 10 --compress none --planes 5"}) {
+        Run(std::string("anim encode f0.png f1.png f2.png f3.png LOOP.ANM ") + options);
+        Expect("anim decode LOOP.ANM frames", "LOOP.ANM");
+        EXPECT_TRUE(fs::exists(dir / "frames/anim.txt"));
+    }
+}
+
+TEST_F(RoundTrip, SamplesEncodeToTheSameBytes) {
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open((dir / "tone.wav").string().c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<short> pcm(4000);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<short>(20000 * std::sin(static_cast<double>(i) * 0.07));
+    sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size()));
+    sf_close(f);
+    for (const char *options :
+         {"", "--rate=11025 --name=tone", "--loop=100:500 --volume=0.3 --name=loop"}) {
+        Run(std::string("8svx encode tone.wav TONE.8SV ") + options);
+        Expect("8svx decode TONE.8SV tone-out.wav", "TONE.8SV");
+    }
+}
+
+// The note list that midi dump writes makes the same file, for songs that
+// midi make wrote and for one written otherwise (no running status, note-ons
+// of velocity 0 as note-offs, a text event and a system-exclusive message).
+TEST(SongRoundTrip, NoteListsMakeTheSameBytes) {
+    std::vector<std::uint8_t> made;
+    std::string err;
+    ASSERT_TRUE(
+        qvxtool::makeSmf("format 1\ndivision 120\ntempo 0 400000\ntrack\n"
+                         "program 0 1 19\nnote 0 1 60 90 60\nnote 30 1 64 80 90\n"
+                         "cc 10 1 7 100\nbend 40 1 -300\nend 400\ntrack\n"
+                         "note 0 9 36 127 10\n",
+                         made, err))
+        << err;
+    const std::vector<std::uint8_t> track = {
+        0x00, 0xFF, 0x01, 0x03, 'a',  'b',  'c',       // text
+        0x00, 0x90, 60,   100,  0x00, 0x90, 64,  100,  // two note-ons
+        0x30, 0x90, 60,   0,    0x00, 0x90, 64,  0,    // and their ends, as note-ons
+        0x00, 0xF0, 0x03, 0x43, 0x12, 0xF7,            // system exclusive
+        0x10, 0xFF, 0x2F, 0x00};
+    std::vector<std::uint8_t> other = {
+        'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+        1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<std::uint8_t>(track.size())};
+    other.insert(other.end(), track.begin(), track.end());
+    for (const auto &smf : {made, other}) {
+        std::string text;
+        ASSERT_TRUE(qvxtool::smfToText(smf, text, err)) << err;
+        std::vector<std::uint8_t> again;
+        ASSERT_TRUE(qvxtool::makeSmf(text, again, err)) << err << "\n" << text;
+        EXPECT_EQ(again, smf) << text;
+    }
+    std::string text;
+    ASSERT_TRUE(qvxtool::smfToText(made, text, err));
+    EXPECT_NE(text.find("note 30 1 64 80 90"), std::string::npos) << text;
+    EXPECT_EQ(text.find("track-bytes"), std::string::npos) << text;
+}
+
+}  // namespace
