@@ -61,22 +61,31 @@ void Machine::runDue() {
 void Machine::idle() {
     if (depth_ > 0) return;
     host_.pump(*this);
-    auto due = events_.nextDue();
+    auto due = events_.nextDue(true);
     if (due && *due <= now()) {
         run(now());
         return;
     }
     // Nothing is due: move on to the next event. With nothing scheduled at all,
-    // a millisecond passes, so a polling loop still sees time go by.
+    // a millisecond passes, so a polling loop still sees time go by. Quiet
+    // events on the way run without ending the wait.
     Nanos next = due ? *due : now() + kNanosPerMilli;
     checkLimit(next);
     if (host_.realTime()) {
-        host_.waitUntil(*this, next);
-        host_.pump(*this);
-        // Input that arrived while waiting is taken at once, before time moves on.
-        if (auto d = events_.nextDue(); d && *d <= now()) {
-            run(now());
-            return;
+        for (;;) {
+            // A real-time host waits for each quiet event on the way, so a
+            // frame is shown when it is due.
+            auto quiet = events_.nextDue();
+            Nanos until = quiet && *quiet < next ? *quiet : next;
+            host_.waitUntil(*this, until);
+            host_.pump(*this);
+            // Input that arrived while waiting is taken at once, before time moves on.
+            if (auto d = events_.nextDue(true); d && *d <= now()) {
+                run(now());
+                return;
+            }
+            if (until == next) break;
+            run(until);
         }
     }
     run(next);
