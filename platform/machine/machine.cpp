@@ -1,6 +1,7 @@
 #include "platform/machine/machine.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace vpc {
 namespace {
 Machine *g_machine = nullptr;
+volatile std::sig_atomic_t g_quitSignal = 0;
 
 // The first conventional segment free for programs and how much there is.
 std::uint16_t firstFreeSegment(const MachineProfile &p) {
@@ -58,8 +60,33 @@ void Machine::runDue() {
     run(now());
 }
 
+void Machine::checkQuit() {
+    if (g_quitSignal) {
+        g_quitSignal = 0;
+        quitRequested_ = true;
+    }
+    if (!quitRequested_ || quitTaken_) return;
+    quitTaken_ = true;  // the exit's own waits run on
+    std::function<void()> handler = std::move(quitHandler_);
+    quitHandler_ = nullptr;
+    if (handler) handler();
+    exitProgram(0);
+}
+
+void Machine::idleForInput() {
+    if (depth_ > 0) return;
+    checkQuit();
+    if (!host_.realTime() && !host_.moreInputMayCome(*this)) {
+        std::fprintf(stderr, "qvx: tick %lld: the program waited for input that no script gives\n",
+                     static_cast<long long>(ticks()));
+        exitProgram(kExitWaitedForInput);
+    }
+    idle();
+}
+
 void Machine::idle() {
     if (depth_ > 0) return;
+    checkQuit();
     host_.pump(*this);
     auto due = events_.nextDue(true);
     if (due && *due <= now()) {
@@ -97,6 +124,10 @@ void Machine::advance(Nanos d) {
     checkLimit(until);
     if (depth_ > 0) return;  // costs inside an interrupt are not modelled
     run(until);
+}
+
+void noteQuitSignal() {
+    g_quitSignal = 1;
 }
 
 Machine &pc() {

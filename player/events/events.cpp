@@ -254,6 +254,15 @@ void SetSched(std::uint32_t ticks, EvtCtlValue ctl) {
     RestoreInts(ints);
 }
 
+bool TimedEventsPending() {
+    if (SchedNum > 0) return true;
+    for (std::uint16_t t : Timers)
+        if (t) return true;
+    for (std::uint16_t c : Counters)
+        if (c) return true;
+    return false;
+}
+
 void CancelSched() {
     bool ints = DisableInts();
     SchedNum = 0;

@@ -142,6 +142,10 @@ void MIDI_UnLoadSong() {
     SongReady = 0;
 }
 
+bool MIDI_SongPlaying() {
+    return MIDIEnabled && SongReady && !sosMIDISongDone(wSongHandle);
+}
+
 int MIDI_UnInit() {
     if (!MIDIEnabled) return 0;
     MIDI_StopSong();

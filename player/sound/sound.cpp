@@ -238,6 +238,10 @@ void WaitSample() {
     while (sosDIGISamplesPlaying(SOSDriverHandle)) vpc::pc().idle();
 }
 
+bool SamplePlaying() {
+    return SNDEnabled && sosDIGISamplesPlaying(SOSDriverHandle);
+}
+
 int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,
                  std::uint8_t *b3) {
     if (!SNDEnabled || !FullDigitalAudio) return 0;

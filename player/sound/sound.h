@@ -62,6 +62,8 @@ int ReadAmigaSample(FileInfo *fi, std::uint8_t *dest, std::int32_t len);
 void StartSample();
 void StopSample();
 void WaitSample();
+// Whether a digital sample is playing.
+bool SamplePlaying();
 
 // Stream sound and effects (the stream engine fills the buffers). 0: no stream sound.
 int InitNXLAudio(std::uint16_t rate, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,

@@ -8,6 +8,8 @@
 #include "player/shot/hotspots.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/shot.h"
+#include "player/sound/midi.h"
+#include "player/sound/sound.h"
 #include "player/startup/main.h"
 
 namespace {
@@ -238,10 +240,18 @@ int EventLoopPass() {
     return code;
 }
 
+bool OnlyInputCanChangeAnything() {
+    return !TimedEventsPending() && !SamplePlaying() && !MIDI_SongPlaying() && Joypad != 2;
+}
+
 [[noreturn]] void EventLoop() {
     for (;;) {
         QuickLoadPoll();
         // An empty queue hands the time to the machine until the next interrupt.
-        if (!EventLoopPass()) vpc::pc().idle();
+        if (EventLoopPass()) continue;
+        if (OnlyInputCanChangeAnything())
+            vpc::pc().idleForInput();
+        else
+            vpc::pc().idle();
     }
 }

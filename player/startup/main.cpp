@@ -306,6 +306,9 @@ int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint
 
 int QvxMain(int argc, char **argv) {
     ResetGlobals();
+    // The host's quit request ends the player from any wait, as Ctrl+Esc does
+    // in the main loop.
+    vpc::pc().setQuitHandler([] { CloseDown("User Aborted."); });
     InstallQuickSave();
     // 1-2. The console is unbuffered: each line shows at once.
     conPrintf("\n%s\n\n", PlayerBuild() == 431 ? "QVX Playback Engine 4.31 10-Oct-94"

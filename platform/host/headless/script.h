@@ -50,6 +50,9 @@ bool parseInputScript(std::string_view text, const std::string &name,
 bool loadInputScript(const std::string &path, std::vector<ScriptStep> &steps, std::string &error);
 // Puts the steps on the machine's scheduler at their ticks.
 void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps);
+// Whether a script scheduled on a machine still has something to do (a step,
+// a key to release).
+bool scriptInputPending();
 // What a program publishes for the script's `wait KEY VALUE` (the player:
 // "shot" and the name of the shot it runs); values compare without case.
 void setScriptState(const std::string &key, const std::string &value);
