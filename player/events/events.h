@@ -77,6 +77,8 @@ void DeQueueEvt(SysEvent *event);
 // Takes events until one whose code is in `mask` (returned) or the queue is
 // empty (0). Events outside the mask are thrown away. Never waits.
 int GetNextEvent(SysEvent *event, std::uint16_t mask);
+// Whether a Ctrl+Esc key press waits in the queue (the user's way out).
+bool UserAbortQueued();
 void FlushEvents();
 
 // Timer n (1..8) posts EVT_TIMER once after `ticks` ticks; 0 disarms it.

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "platform/machine/machine.h"
+#include "player/events/events.h"
 #include "player/graphics/iff.h"
 #include "player/shot/shot.h"
 #include "player/startup/localise.h"
+#include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
@@ -235,7 +237,12 @@ void StopSample() {
 void WaitSample() {
     if (!SNDEnabled) return;
     // The kit ends a sample at an event of the virtual clock: idling lands on it exactly.
-    while (sosDIGISamplesPlaying(SOSDriverHandle)) vpc::pc().idle();
+    // Input queues up meanwhile, but Ctrl+Esc ends the player at once: a
+    // sample that loops for ever would otherwise never let it be taken.
+    while (sosDIGISamplesPlaying(SOSDriverHandle)) {
+        if (UserAbortQueued()) CloseDown("User Aborted.");
+        vpc::pc().idle();
+    }
 }
 
 bool SamplePlaying() {

@@ -1,6 +1,6 @@
 // How a headless run of the player ends, as started from the command line: a
-// quit request (the script's quit, a signal) ends it from any wait, a sample
-// that never ends included; a run that waits for input no script gives stops
+// quit request (the script's quit, a signal) or Ctrl+Esc ends it from any
+// wait, a sample that never ends included; a run that waits for input no script gives stops
 // with exit status 3 and says so; otherwise --max-ticks bounds it.
 #include <gtest/gtest.h>
 
@@ -108,12 +108,13 @@ int shotsTaken(const fs::path &log) {
     return n;
 }
 
-TEST_F(RunEnd, AQuitRequestEndsThePlayerFromAnEndlessSample) {
+TEST_F(RunEnd, AQuitRequestOrCtrlEscEndsThePlayerFromAnEndlessSample) {
     struct Case {
         const char *how, *script;
     } cases[] = {
         {"the script's quit", "200 key 1\n400 quit\n"},
         {"a signal", "200 key 1\n400 raise\n"},
+        {"Ctrl+Esc", "200 key 1\n400 key Ctrl+Esc\n"},
     };
     for (const Case &c : cases) {
         std::string out, err;
