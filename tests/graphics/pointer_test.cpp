@@ -21,13 +21,7 @@ struct Case {
     int width, height, frames;  // frames 1: a still picture
 };
 
-class PointerOnScreen : public GfxTest, public ::testing::WithParamInterface<Case> {
-  protected:
-    ~PointerOnScreen() override {
-        CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
-    }
-};
+class PointerOnScreen : public PlayerViewTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PointerOnScreen, EveryFrameShowsThePointerAndOnlyThePicture) {
     const Case &c = GetParam();
