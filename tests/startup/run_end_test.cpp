@@ -16,6 +16,8 @@
 #include "support/scratch.h"
 #include "tools/common/indexed_png.h"
 #include "tools/iff/iff_write.h"
+#include "tools/nxl/nxl_encode.h"
+#include "tools/nxl/nxl_source.h"
 #include "tools/shot/shot_source.h"
 #include "tools/sound/svx_file.h"
 
@@ -39,6 +41,9 @@ class RunEnd : public ::testing::Test {
                     sample { file "LOOP.8SV" command stop type load loops 0 } } })"},
             {"TIMED.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
                 event timeout { secs 4 avenue goto "START.SHT" { chance 1 } })"},
+            // A stream whose last view waits for Enter.
+            {"WAIT.SHT", R"(backdrop { file "WAIT.NXL" type stream } input { mode pointer }
+                event digit 1 { avenue goto "START.SHT" { chance 1 } })"},
         };
         for (auto [name, source] : shots) {
             std::vector<std::uint8_t> bytes;
@@ -53,6 +58,21 @@ class RunEnd : public ::testing::Test {
         pic.palette = {0x404040, 0xFFFFFF};
         pic.pix.assign(320 * 200, 0);
         testsupport::WriteBytes(root_ / "d/PIC.LBM", tools::EncodeIlbm(pic, tools::IlbmOptions{}));
+        tools::IndexedImage view;
+        view.width = 320;
+        view.height = 200;
+        view.palette = {{0, 0, 0}, {200, 200, 200}};
+        view.pixels.assign(320 * 200, 1);
+        ASSERT_EQ(tools::writeIndexedPng((root_ / "d/view.png").string(), view), "");
+        nxltool::Source src;
+        ASSERT_EQ(nxltool::parseSource("screen width 320 height 200 depth 8\n"
+                                       "picture view.png at 0\n"
+                                       "input slot 0 wait\non select stop 1 once\nend\n",
+                                       "wait", src),
+                  "");
+        std::vector<std::uint8_t> stream;
+        ASSERT_EQ(nxltool::encodeSource(src, "wait", (root_ / "d").string(), stream), "");
+        testsupport::WriteBytes(root_ / "d/WAIT.NXL", stream);
         tools::SvxSample loop;
         loop.samplesPerSec = 8000;
         loop.body.assign(4000, 40);
@@ -135,6 +155,7 @@ TEST_F(RunEnd, AHeadlessRunWaitingForInputNoScriptGivesStopsWithStatusThree) {
         {"no script", "", "START.SHT", 3, 72, 400},
         {"a script done", "500 key 2\n", "START.SHT", 3, 502, 600},
         {"a time-out to come first", "", "TIMED.SHT", 3, 72 + 5 * 72, 900},
+        {"a stream waiting for a key", "", "WAIT.SHT", 3, 72, 400},
         {"a key held, repeating", "500 down Right\n", "START.SHT", 0, 3000, 3000},
     };
     for (const Case &c : cases) {
