@@ -264,10 +264,10 @@ void SetSched(std::uint32_t ticks, EvtCtlValue ctl) {
     RestoreInts(ints);
 }
 
-bool TimedEventsPending() {
+bool TimedEventsPending(int exceptTimer) {
     if (SchedNum > 0) return true;
-    for (std::uint16_t t : Timers)
-        if (t) return true;
+    for (int n = 1; n <= kTimerCount; ++n)
+        if (n != exceptTimer && Timers[n - 1]) return true;
     for (std::uint16_t c : Counters)
         if (c) return true;
     return false;

@@ -89,8 +89,9 @@ void SetCounter(int n, std::uint16_t ticks, EvtCtlValue ctl);
 // wait; entries due together fire on consecutive ticks, the latest first.
 void SetSched(std::uint32_t ticks, EvtCtlValue ctl);
 void CancelSched();
-// Whether a time-out, a timer or a counter is still to fire.
-bool TimedEventsPending();
+// Whether a time-out, a timer (other than timer `exceptTimer`) or a counter
+// is still to fire.
+bool TimedEventsPending(int exceptTimer = 0);
 
 // The tick, registered with the kit's timer service at 60 calls a second.
 int TIM_Init();

@@ -196,7 +196,7 @@ int LoadSample(const char *name, std::int16_t loops) {
         return 0;
     }
     if (XLAudioBuf && ReadAmigaSample(fi, XLAudioBuf, SampLen)) {
-        WORD count = loops == 0 ? 0xFFFF : static_cast<WORD>(loops);
+        WORD count = loops == 0 ? kEndlessLoops : static_cast<WORD>(loops);
         WORD flags = static_cast<WORD>(_UNSIGNED_8BIT | (count == 1 ? 0 : _LOOPING));
         SetStartRecord(SOSStartSample[0], XLAudioBuf, static_cast<DWORD>(SampLen), count,
                        kShotSampleID, flags, nullptr);
@@ -245,8 +245,10 @@ void WaitSample() {
     }
 }
 
-bool SamplePlaying() {
-    return SNDEnabled && sosDIGISamplesPlaying(SOSDriverHandle);
+bool SampleEnding() {
+    if (!SNDEnabled || !sosDIGISamplesPlaying(SOSDriverHandle)) return false;
+    // A shot's sample of loops 0 repeats 65535 times: for ever, as far as a wait goes.
+    return !(SampType == 1 && SOSStartSample[0].wLoopCount == kEndlessLoops);
 }
 
 int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,

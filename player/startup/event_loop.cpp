@@ -241,7 +241,12 @@ int EventLoopPass() {
 }
 
 bool OnlyInputCanChangeAnything() {
-    return !TimedEventsPending() && !SamplePlaying() && !MIDI_SongPlaying() && Joypad != 2;
+    // An animation, a sample or a song that repeats for ever changes nothing
+    // that waiting longer would show; one that ends is waited for.
+    const bool endlessAnimation =
+        CurrentShot && CurrentShot->Gr.gr_BackDropType == 1 && CurrentShot->Gr.gr_AnimLoops == 0;
+    return !TimedEventsPending(endlessAnimation ? kAnimTimer : 0) && !SampleEnding() &&
+           !MIDI_SongEnding() && Joypad != 2;
 }
 
 [[noreturn]] void EventLoop() {

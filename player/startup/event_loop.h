@@ -11,7 +11,8 @@ constexpr std::uint16_t kLoopEventMask = 0xB5;
 // the pointer. Returns the event's code (0 when the queue was empty).
 int EventLoopPass();
 // Nothing the running shot started can change anything before input comes:
-// no time-out, timer or counter to fire, no sound playing, no joystick polled.
+// no time-out, timer or counter to fire, no animation or sound that ends
+// still going (ones that repeat for ever do not count), no joystick polled.
 bool OnlyInputCanChangeAnything();
 
 void MouseEvent(SysEvent *event);

@@ -41,6 +41,11 @@ class RunEnd : public ::testing::Test {
                     sample { file "LOOP.8SV" command stop type load loops 0 } } })"},
             {"TIMED.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
                 event timeout { secs 4 avenue goto "START.SHT" { chance 1 } })"},
+            // A sample heard for ever, and one heard four times (two seconds).
+            {"ENDLESS.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
+                sample { file "LOOP.8SV" command stop type load loops 0 })"},
+            {"FOURTIMES.SHT", R"(backdrop { file "PIC.LBM" } input { mode pointer }
+                sample { file "LOOP.8SV" command stop type load loops 4 })"},
             // A stream whose last view waits for Enter.
             {"WAIT.SHT", R"(backdrop { file "WAIT.NXL" type stream } input { mode pointer }
                 event digit 1 { avenue goto "START.SHT" { chance 1 } })"},
@@ -156,6 +161,8 @@ TEST_F(RunEnd, AHeadlessRunWaitingForInputNoScriptGivesStopsWithStatusThree) {
         {"a script done", "500 key 2\n", "START.SHT", 3, 502, 600},
         {"a time-out to come first", "", "TIMED.SHT", 3, 72 + 5 * 72, 900},
         {"a stream waiting for a key", "", "WAIT.SHT", 3, 72, 400},
+        {"a sample heard for ever", "", "ENDLESS.SHT", 3, 72, 400},
+        {"a sample to end first", "", "FOURTIMES.SHT", 3, 72 + 120, 600},
         {"a key held, repeating", "500 down Right\n", "START.SHT", 0, 3000, 3000},
     };
     for (const Case &c : cases) {
