@@ -208,6 +208,16 @@ void DeQueueEvt(SysEvent *event) {
     RestoreInts(ints);
 }
 
+bool UserAbortQueued() {
+    constexpr std::uint16_t kScanEsc = 0x01;
+    for (std::uint16_t i = EventTop; i != EventBtm; i = (i + 1) & kRingMask) {
+        const SysEvent &e = EventQ[i];
+        if (e.EvtCode == EVT_KEYDOWN && (e.EvtMessage >> 8) == kScanEsc && (e.EvtMods & MOD_CTRL))
+            return true;
+    }
+    return false;
+}
+
 int GetNextEvent(SysEvent *event, std::uint16_t mask) {
     for (;;) {
         DeQueueEvt(event);
@@ -252,6 +262,15 @@ void SetSched(std::uint32_t ticks, EvtCtlValue ctl) {
     ++SchedNum;
     SchedDue = SchedList[0];
     RestoreInts(ints);
+}
+
+bool TimedEventsPending(int exceptTimer) {
+    if (SchedNum > 0) return true;
+    for (int n = 1; n <= kTimerCount; ++n)
+        if (n != exceptTimer && Timers[n - 1]) return true;
+    for (std::uint16_t c : Counters)
+        if (c) return true;
+    return false;
 }
 
 void CancelSched() {

@@ -77,6 +77,8 @@ void DeQueueEvt(SysEvent *event);
 // Takes events until one whose code is in `mask` (returned) or the queue is
 // empty (0). Events outside the mask are thrown away. Never waits.
 int GetNextEvent(SysEvent *event, std::uint16_t mask);
+// Whether a Ctrl+Esc key press waits in the queue (the user's way out).
+bool UserAbortQueued();
 void FlushEvents();
 
 // Timer n (1..8) posts EVT_TIMER once after `ticks` ticks; 0 disarms it.
@@ -87,6 +89,9 @@ void SetCounter(int n, std::uint16_t ticks, EvtCtlValue ctl);
 // wait; entries due together fire on consecutive ticks, the latest first.
 void SetSched(std::uint32_t ticks, EvtCtlValue ctl);
 void CancelSched();
+// Whether a time-out, a timer (other than timer `exceptTimer`) or a counter
+// is still to fire.
+bool TimedEventsPending(int exceptTimer = 0);
 
 // The tick, registered with the kit's timer service at 60 calls a second.
 int TIM_Init();

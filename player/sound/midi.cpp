@@ -13,6 +13,7 @@ static std::uint8_t *lpInsts = nullptr;
 static std::uint8_t *lpDrums = nullptr;
 static std::uint8_t *lpSong = nullptr;
 static std::uint16_t SongReady = 0;
+static std::int16_t SongLoops = 0;  // of the song loaded; 0 plays it for ever
 static _SOS_MIDI_HARDWARE SOSMidiHardware;
 static _SOS_MIDI_INIT_DRIVER SOSMidiInitDriver;
 static _SOS_MIDI_INIT_SONG SOSMidiInitSong;
@@ -110,6 +111,7 @@ void MIDI_LoadSong(const char *name, std::int16_t loops) {
         return;
     }
     sosMIDISetSongLoops(wSongHandle, loops > 0 ? static_cast<WORD>(loops) : 0);
+    SongLoops = loops;
     sdblog("midiinitsong succeeded\n\r");
     SongReady = 1;
 }
@@ -140,6 +142,10 @@ void MIDI_UnLoadSong() {
         }
     }
     SongReady = 0;
+}
+
+bool MIDI_SongEnding() {
+    return MIDIEnabled && SongReady && SongLoops > 0 && !sosMIDISongDone(wSongHandle);
 }
 
 int MIDI_UnInit() {

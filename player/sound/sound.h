@@ -62,6 +62,10 @@ int ReadAmigaSample(FileInfo *fi, std::uint8_t *dest, std::int32_t len);
 void StartSample();
 void StopSample();
 void WaitSample();
+// Whether a digital sample that ends (not one of loops 0) is playing.
+bool SampleEnding();
+// The loop count a sample of loops 0 is played with.
+inline constexpr std::uint16_t kEndlessLoops = 0xFFFF;
 
 // Stream sound and effects (the stream engine fills the buffers). 0: no stream sound.
 int InitNXLAudio(std::uint16_t rate, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,

@@ -345,6 +345,9 @@ int QvxMain(int argc, char **argv) {
 
 static int RunPlayer(int argc, char **argv) {
     ResetGlobals();
+    // The host's quit request ends the player from any wait, as Ctrl+Esc does
+    // in the main loop.
+    vpc::pc().setQuitHandler([] { CloseDown("User Aborted."); });
     InstallQuickSave();
     // The banner; the console is unbuffered, so each line shows at once.
     conPrintf("\n%s\n\n", PlayerBuild() == 431 ? "QVX Playback Engine 4.31 10-Oct-94"
