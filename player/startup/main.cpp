@@ -118,7 +118,7 @@ void ResetGlobals() {
     SampRate = 0;
     SOSSampleHandle = 0;
     XLAudPlaying = 0;
-    Count = 0;                              // streams played
+    StreamReset();                          // the stream engine starts as loaded: no stream played
     vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
