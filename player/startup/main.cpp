@@ -112,13 +112,8 @@ void ResetGlobals() {
     theShot = nullptr;
     StackPtr = 0;  // no calls to return from
     std::memset(Stack, 0, sizeof Stack);
-    for (auto &slot : SampleInUse) slot = -1;  // every effect slot free
-    std::memset(SOSStartSample, 0, sizeof SOSStartSample);
-    SampLen = 0;
-    SampRate = 0;
-    SOSSampleHandle = 0;
-    XLAudPlaying = 0;
-    StreamReset();                          // the stream engine starts as loaded: no stream played
+    SoundReset();   // the card, the samples and MIDI start as loaded: every effect slot free
+    StreamReset();  // the stream engine starts as loaded: no stream played
     vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
     std::memset(&config, 0, sizeof config);
     ResetLocalisation();
