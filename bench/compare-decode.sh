@@ -9,6 +9,7 @@ set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. bench/table.sh
 bin=$build/bin
 for tool in ffmpeg convert; do
   command -v "$tool" >/dev/null || { echo "compare: $tool not installed, skipped"; exit 0; }
@@ -46,10 +47,15 @@ ffmpeg_fps() { # file loops -> frames per CPU second
 }
 
 rounds=${QVX_COMPARE_ROUNDS:-3}
+min_time=0.3
+if smoke; then
+  rounds=1
+  min_time=0
+fi
 
 ours_fps() { # file -> frames per CPU second
   QVX_BENCH_FILE=$1 "$bin/qvxbench" --benchmark_filter='^BM_FileDecodeAndScanout$' \
-    --benchmark_min_time=0.3 --benchmark_format=json 2>/dev/null |
+    --benchmark_min_time=$min_time --benchmark_format=json 2>/dev/null |
     grep -o '"items_per_second": *[0-9.e+]*' | head -1 | awk -F': *' '{ printf "%.0f", $2 }'
 }
 
@@ -62,6 +68,7 @@ printf '%-28s %12s %12s %8s\n' file ours ffmpeg ratio
 for entry in "P320.IFF:ILBM 320x200x8:1999" "P640.IFF:ILBM 640x200x4:1999" \
   "A320.ANM:ANIM-5 320x200x8 24f:99" "A640.ANM:ANIM-5 640x200x4 24f:99"; do
   IFS=: read -r file label loops <<<"$entry"
+  smoke && loops=1
   o=0 f=0
   for _ in $(seq "$rounds"); do
     o=$(max "$o" "$(ours_fps "$work/$file")")
@@ -69,4 +76,5 @@ for entry in "P320.IFF:ILBM 320x200x8:1999" "P640.IFF:ILBM 640x200x4:1999" \
   done
   r=$(awk -v o="${o:-0}" -v f="${f:-0}" 'BEGIN { if (f > 0) printf "%.2f", o / f; else print "n/a" }')
   printf '%-28s %12s %12s %8s\n' "$label" "${o:-n/a}" "${f:-n/a}" "$r"
+  bench_row "$label, ours / FFmpeg" ">= 2" "${o:-n/a} / ${f:-n/a} fps = $r" "$(verdict "$r" '>=' 2)"
 done

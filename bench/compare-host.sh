@@ -8,6 +8,7 @@ set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. bench/table.sh
 build=$(cd "$build" && pwd)
 demo=$build/demo
 if [ ! -f "$demo/disc1/TORVA1/START.SHT" ] || [ ! -x "$build/bin/qvxplay" ]; then
@@ -19,6 +20,9 @@ cleanup() { [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 cp "$build/banks/melodic.bnk" "$build/banks/drum.bnk" "$work/"
 hz=$(getconf CLK_TCK)
+# A smoke run looks for a second where a figure looks for ten.
+settle=8 span=10 ticks=3600
+smoke && settle=2 span=1 ticks=600
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 echo
@@ -33,20 +37,23 @@ muted_config() {
   printf '\r\n[DIGITAL]         1 Soundblaster16 ID: E015 P: 220 I: 5 D: 1'
   printf '\r\n[MIDI]            0 NULL ID: 0 P: 0  I: 0\r\n[CLONE]           0'
 }
-# still_share LABEL: the player's CPU share over 10 s, after start-up and the fade-in.
+# still_share LABEL GOAL: the player's CPU share over 10 s, after start-up and the fade-in.
 still_share() {
   (cd "$work" && DISPLAY=:$d SDL_AUDIODRIVER=dummy exec "$build/bin/qvxplay" \
     "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) &
   pid=$!
-  sleep 8
+  sleep "$settle"
   if [ -d "/proc/$pid" ]; then
     t0=$(cpu_ticks "$pid"); s0=$(date +%s.%N)
-    sleep 10
+    sleep "$span"
     t1=$(cpu_ticks "$pid"); s1=$(date +%s.%N)
-    awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" -v what="$1" \
-      'BEGIN { printf "  %s, %.1f s: %.2f%% of one core\n", what, s1 - s0, 100 * t / hz / (s1 - s0) }'
+    share=$(awk -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" \
+      'BEGIN { printf "%.2f", 100 * t / hz / (s1 - s0) }')
+    echo "  $1, $span s: $share% of one core"
+    bench_row "$1, desktop host" "< $2 % of a core" "$share %" "$(verdict "$share" '<=' "$2")"
   else
     echo "  $1: n/a, the player did not stay up"
+    bench_row "$1, desktop host" "< $2 % of a core" "n/a" "n/a"
   fi
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -58,9 +65,9 @@ if command -v Xvfb >/dev/null; then
   Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
   sleep 2
-  still_share "title shot with its song"
+  still_share "title shot with its song" 2
   muted_config >"$work/TORVA.CFG"
-  still_share "the same, music off"
+  still_share "the same, music off" 2
   rm -f "$work/TORVA.CFG"
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
@@ -69,12 +76,12 @@ else
 fi
 
 echo
-echo "what the title's song costs without any host: 60 s of virtual time played headless"
+echo "what the title's song costs without any host: $((ticks / 60)) s of virtual time played headless"
 # user+system CPU seconds of a headless run of 3600 ticks, as a share of the 60 s it plays.
 headless_share() {
   (cd "$work" && /usr/bin/time -f '%U %S' -o "$work/cpu" "$build/bin/qvxplay" --headless \
-    --max-ticks=3600 "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) || true
-  awk -v what="$1" '{ printf "  %s: %.2f s of CPU, %.2f%% of one core\n", what, $1 + $2, 100 * ($1 + $2) / 60 }' "$work/cpu"
+    "--max-ticks=$ticks" "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) || true
+  awk -v what="$1" -v secs="$((ticks / 60))" '{ printf "  %s: %.2f s of CPU, %.2f%% of one core\n", what, $1 + $2, 100 * ($1 + $2) / secs }' "$work/cpu"
 }
 headless_share "with its song"
 muted_config >"$work/TORVA.CFG"
@@ -86,7 +93,9 @@ echo "peak resident memory of the demo played headless (goal < 64 MB)"
 (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$build/bin/qvxplay" --headless \
   "--drive=D:$demo/disc1@QVXDEMO1" "--script=$root/demo/routes/main1.txt" -P TORVA1/ \
   >/dev/null 2>&1) || true
-awk '{ printf "  disc one along its route: %.1f MB\n", $1 / 1024 }' "$work/rss"
+mb=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/rss")
+echo "  disc one along its route: $mb MB"
+bench_row "peak RSS, demo disc one headless" "< 64 MB" "$mb MB" "$(verdict "$mb" '<=' 64)"
 # The same with the General-MIDI device, which loads FluidSynth and its SoundFont.
 gm_config() {
   muted_config | sed 's/^\[MIDI\] .*/[MIDI]            2 MPU401 ID: A001 P: 330  I: 9\r/'

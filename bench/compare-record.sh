@@ -7,6 +7,7 @@ set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. bench/table.sh
 build=$(cd "$build" && pwd)
 demo=$build/demo
 if [ ! -f "$demo/disc1/TORVA1/START.SHT" ] || [ ! -x "$build/bin/qvxplay" ]; then
@@ -20,7 +21,7 @@ cp "$build/banks/melodic.bnk" "$build/banks/drum.bnk" "$work/"
 # cpu_seconds OPTIONS...: user + system CPU seconds of one run.
 cpu_seconds() {
   (cd "$work" && /usr/bin/env time -f '%U %S' -o "$work/time" "$build/bin/qvxplay" --headless \
-    --max-ticks=6000 "--drive=D:$demo/disc1@QVXDEMO1" "--script=$root/demo/routes/main1.txt" \
+    "--max-ticks=$(smoke && echo 600 || echo 6000)" "--drive=D:$demo/disc1@QVXDEMO1" "--script=$root/demo/routes/main1.txt" \
     "--capture-audio=$work/sound.wav" "$@" -P TORVA1/ >/dev/null 2>&1)
   awk '{ printf "%.3f", $1 + $2 }' "$work/time"
 }
@@ -42,4 +43,6 @@ for opts in "rec.mkv" "rec.mkv --record-size=raw" "rec.mp4"; do
   [ "$file" = rec.mkv ] && [ -z "${1:-}" ] && label="rec.mkv (FFV1 + FLAC, 1280x960)"
   awk -v l="$label" -v s="$secs" -v b="$base" -v p="$played" -v f="$(stat -c %s "$work/$file" 2>/dev/null || echo 0)" \
     'BEGIN { printf "  %-34s %10.3f %16.3f %10.1f\n", l, s, (s - b) / p, f / 1e6 }'
+  cost=$(awk -v s="$secs" -v b="$base" -v p="$played" 'BEGIN { printf "%.3f", (s - b) / p }')
+  bench_row "recording, $label" "(a figure)" "$cost CPU s per s of play" "-"
 done

@@ -1,0 +1,15 @@
+# Sourced by the benchmark scripts: one row of ./qvx bench's closing table,
+# and whether this is a smoke run (every benchmark once, no figure checked).
+#   bench_row WHAT GOAL MEASURED VERDICT
+bench_row() {
+  [ -n "${QVX_BENCH_TABLE:-}" ] && printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$QVX_BENCH_TABLE"
+  return 0
+}
+# verdict VALUE OP BOUND: "met" or "missed" (OP is >= or <=), "n/a" without a value.
+verdict() {
+  awk -v v="${1:-}" -v op="$2" -v b="$3" 'BEGIN {
+    if (v == "" || v == "n/a") { print "n/a"; exit }
+    ok = (op == ">=") ? (v + 0 >= b + 0) : (v + 0 <= b + 0)
+    print ok ? "met" : "missed" }'
+}
+smoke() { [ "${QVX_BENCH_SMOKE:-0}" = 1 ]; }
