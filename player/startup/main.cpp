@@ -102,7 +102,7 @@ void ResetGlobals() {
     DisableXMSSize = 0;
     FullDigitalAudio = 0;
     SBCompatible = 0;
-    Joypad = 0;
+    EventsReset();  // the tick, the pointer, the ring and the timers start as loaded
     exitloop = 0;
     DOSErrorRetrys = 0;
     id = 0;
@@ -246,7 +246,7 @@ void CalibrateJoystick() {
                 // Nothing on the game port at all: the test below could never
                 // be ended, so the player goes on without a joystick.
                 conPrintf("  Joystick/Gamepad not found.\n");
-                Joypad = 0;
+                EventsReset();  // the tick, the pointer, the ring and the timers start as loaded
                 return;
             }
             CalibrateGamePad();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/config.h"
+#include "player/events/events.h"  // Joypad, the joystick state, is the tick's
 
 inline constexpr int kStartShotSize = 32;
 inline constexpr int kDataPathSize = 64;
@@ -18,9 +19,8 @@ extern std::int16_t DataDrive;          // data drive letter, the same drive
 extern std::int16_t DisableXMSSize;     // -x; consulted by build 4.32 only
 extern std::int16_t FullDigitalAudio;   // 1 full, 0 reduced digital audio
 extern std::int16_t SBCompatible;       // copy of config.Clone
-extern std::int16_t Joypad;          // 0 none, 1 being calibrated, 2 in use (defined with the tick)
-extern std::int16_t exitloop;        // last reading in the joystick test
-extern std::int16_t DOSErrorRetrys;  // read-fault retries made for the current shot
+extern std::int16_t exitloop;           // last reading in the joystick test
+extern std::int16_t DOSErrorRetrys;     // read-fault retries made for the current shot
 extern const char *errmsg[kErrorMessages];
 extern Config config;
 extern std::int16_t id;  // result of the ReelMagic driver search
