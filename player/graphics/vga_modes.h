@@ -17,15 +17,8 @@ inline constexpr int kRowBytes = 80;                   // bytes per row in every
 inline constexpr std::uint16_t kPtrSaveArea = 0xFA00;  // screen bytes under the pointer
 inline constexpr int kPtrSaveBytes = 5;                // address bytes saved per pointer row
 inline constexpr int kPtrRows = 16;
-inline constexpr int kCrsrECopy = 240;  // bytes of one shifted copy of CrsrE
-inline constexpr int kCrsrEBytes = 4 * kCrsrECopy;
 inline constexpr std::uint16_t kRMDriverId = 0x524D;
 
-extern std::int16_t RMPalFix;
-extern const std::uint8_t *Crsr13;
-extern std::uint8_t CrsrE[kCrsrEBytes];
-extern const std::uint8_t *ChSetPos;
-extern std::int16_t ChHeight;
 extern const std::uint8_t AttrPalTable[17];
 
 int CheckVGA();

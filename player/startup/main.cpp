@@ -106,9 +106,8 @@ void ResetGlobals() {
     exitloop = 0;
     DOSErrorRetrys = 0;
     id = 0;
-    CurrentView = NewView = nullptr;  // views of an earlier run lived in its memory
+    GraphicsReset();  // views and the pointer of an earlier run lived in its memory
     CurrentShot = nullptr;
-    CurrPtr = DefltPtr;  // an earlier run's pointer image lived in its shot
     theShot = nullptr;
     StackPtr = 0;  // no calls to return from
     std::memset(Stack, 0, sizeof Stack);
