@@ -10,6 +10,7 @@
 
 #include "platform/soundkit/sos.h"
 #include "player/sound/sound_state.h"
+#include "player/startup/startup.h"  // FullDigitalAudio, SBCompatible
 
 struct Sample;
 struct FileInfo;
@@ -24,10 +25,6 @@ inline constexpr WORD kSampleVolume = 0x1000;
 inline constexpr WORD kShotSampleID = 0x1000;
 
 // Module state: the sound state record (sound_state.h).
-
-// Start-up globals (player start-up).
-extern std::int16_t FullDigitalAudio;
-extern std::int16_t SBCompatible;
 
 // 1 ok, 0 failure (the reason has been printed).
 int SND_Init(std::int16_t enable, std::int16_t detect, std::int16_t id, std::int16_t port,

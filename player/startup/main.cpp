@@ -27,18 +27,7 @@
 
 using vpc::conPrintf;
 
-char StartShot[kStartShotSize];
-char DataPath[kDataPathSize];
-char MapFiles[kMapFilesSize];
-std::int16_t CDROMDrive;
-std::int16_t DataDrive;
-std::int16_t DisableXMSSize;
-std::int16_t FullDigitalAudio;
-std::int16_t SBCompatible;
-std::int16_t exitloop;
-std::int16_t DOSErrorRetrys;
-Config config;
-std::int16_t id;
+StartupState TheStartup;
 
 const char *errmsg[kErrorMessages] = {
     "Write Protect",
@@ -95,17 +84,8 @@ void setField(char *dst, std::size_t size, const char *src) {
 
 // Everything a run starts with: the program's static storage as DOS loads it.
 void ResetGlobals() {
-    setField(StartShot, sizeof StartShot, "START.SHT");
-    DataPath[0] = 0;
-    MapFiles[0] = 0;
-    CDROMDrive = DataDrive = 0;
-    DisableXMSSize = 0;
-    FullDigitalAudio = 0;
-    SBCompatible = 0;
-    EventsReset();  // the tick, the pointer, the ring and the timers start as loaded
-    exitloop = 0;
-    DOSErrorRetrys = 0;
-    id = 0;
+    StartupReset();   // the start shot, the paths, the drives and the configuration as loaded
+    EventsReset();    // the tick, the pointer, the ring and the timers start as loaded
     GraphicsReset();  // views and the pointer of an earlier run lived in its memory
     CurrentShot = nullptr;
     theShot = nullptr;
@@ -114,7 +94,6 @@ void ResetGlobals() {
     SoundReset();   // the card, the samples and MIDI start as loaded: every effect slot free
     StreamReset();  // the stream engine starts as loaded: no stream played
     vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
-    std::memset(&config, 0, sizeof config);
     ResetLocalisation();
     ResetServices();
 }
