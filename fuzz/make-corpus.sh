@@ -8,7 +8,7 @@ build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool=$(cd "$build" && pwd)/bin/qvxtool
 out=$build/corpus
-mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font,disc_image}
+mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font,disc_image,save_file}
 shopt -s nullglob
 for src in "$root"/demo/disc*/*.txt; do
   base=$(basename "$(dirname "$src")")_$(basename "$src" .txt)
@@ -18,6 +18,9 @@ done
 for src in "$root"/demo/streams/*.txt; do cp "$src" "$out/nxl_source/"; done
 for src in "$root"/demo/routes/*.txt; do cp "$src" "$out/input_script/"; done
 cp "$root/demo/installer/font.txt" "$out/text_font/"
+# Save files: the two magics, for the reader to grow whole files from.
+printf 'QVXSAVE\032\002\000' >"$out/save_file/v2-head"
+printf 'QVXQSAV1MODES2.SHT' >"$out/save_file/v1-head"
 # Small pictures and animations in each depth and compression.
 if [ -x "$tool" ] && command -v convert >/dev/null; then
   tmp=$(mktemp -d)
@@ -70,11 +73,19 @@ if command -v xorriso >/dev/null; then
   printf 'hello\r\n' >"$tmp/d/README.TXT"
   printf 'shot' >"$tmp/d/TORVA1/START.SHT"
   printf 'deep' >"$tmp/d/TORVA1/SUB/DEEP.DAT"
-  xorriso -as mkisofs -quiet -no-pad -V FUZZDISC -o "$out/disc_image/small.iso" "$tmp/d" \
-    >/dev/null 2>&1
+  # The first byte chooses the kind (see fuzz/disc_image.cpp): 0 an ISO
+  # image, 1 a cue sheet, a NUL, then the image it names.
+  xorriso -as mkisofs -quiet -no-pad -V FUZZDISC -o "$tmp/small.iso" "$tmp/d" >/dev/null 2>&1
   printf 'long' >"$tmp/d/TORVA1/LongFileName.txt"
-  xorriso -as mkisofs -quiet -no-pad -R -J -V FUZZDISC -o "$out/disc_image/names.iso" "$tmp/d" \
-    >/dev/null 2>&1
+  xorriso -as mkisofs -quiet -no-pad -R -J -V FUZZDISC -o "$tmp/names.iso" "$tmp/d" >/dev/null 2>&1
+  if [ -f "$tmp/small.iso" ] && [ -f "$tmp/names.iso" ]; then
+    { printf '\000'; cat "$tmp/small.iso"; } >"$out/disc_image/small.bin"
+    { printf '\000'; cat "$tmp/names.iso"; } >"$out/disc_image/names.bin"
+    {
+      printf '\001FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n\000'
+      cat "$tmp/small.iso"
+    } >"$out/disc_image/cue.bin"
+  fi
   rm -rf "$tmp"
 fi
 exit 0

@@ -6,8 +6,10 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/host/console_text.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/setup.h"
+#include "platform/host/version.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 
@@ -51,7 +53,12 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
         std::fputs(hostOptionsHelp(programName).c_str(), stdout);
         return 0;
     }
+    if (cl.options.version) {
+        std::printf("%s\n", versionLine(programName).c_str());
+        return 0;
+    }
     setHostOptions(cl.options);
+    setStdoutConsole(consoleOutputFor(cl.options));
 
     std::unique_ptr<Host> host;
     if (!cl.options.headless && g_desktop) host = g_desktop(cl.options);
@@ -68,7 +75,8 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
     Machine m(*host, profile);
     if (cl.options.maxTicks) m.setTimeLimit(ticksToNanos(*cl.options.maxTicks));
     setCurrentMachine(&m);
-    if (std::string err; !setUpMachine(m, cl.options, err)) {
+    // The desktop host may have added its settings to the run's options.
+    if (std::string err; !setUpMachine(m, hostOptions(), err)) {
         std::fprintf(stderr, "%s: %s\n", programName.c_str(), err.c_str());
         setCurrentMachine(nullptr);
         return 2;

@@ -69,6 +69,18 @@ TEST(Settings, WrittenAndReadBackWithTheCommandLineOverridingThemForTheRun) {
     EXPECT_EQ(run.keys.bindings(), back.keys.bindings());
     expectSame(withCommandLine(back, HostOptions{}), back);  // nothing given: the file's
 
+    // Written back after a change in the menu: the run's own values stay out of the file,
+    // unless the menu changed them.
+    Settings menu = run;
+    menu.mute = false;
+    Settings kept = settingsToKeep(menu, back, o);
+    EXPECT_FALSE(kept.mute);
+    EXPECT_FALSE(kept.fullscreen);
+    EXPECT_EQ(kept.scaling, Scaling::Integer);
+    EXPECT_EQ(kept.soundFont, s.soundFont);
+    menu.scaling = Scaling::Smooth;
+    EXPECT_EQ(settingsToKeep(menu, back, o).scaling, Scaling::Smooth);
+
     // Options as the command line gives them.
     const char *argv[] = {"qvxplay", "--scale=integer", "--fullscreen", "--", "-P"};
     auto parsed = parseHostOptions(5, const_cast<char **>(argv));
@@ -93,6 +105,7 @@ TEST(Settings, LinesItCannotUseAreNamedAndLeaveTheirDefaults) {
              Case{"master = 3\n", "line 1: entry outside a section"},
              Case{"[colour]\nred = 1\n", "line 2: unknown section [colour]"},
              Case{"[sound]\nloud\n", "line 2: expected name = value"},
+             Case{"[sound\n", "line 1: a section name ends with ']'"},
          }) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> warnings;
@@ -101,6 +114,18 @@ TEST(Settings, LinesItCannotUseAreNamedAndLeaveTheirDefaults) {
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
         expectSame(s, Settings{});
     }
+}
+
+TEST(Settings, CommentsMayFollowAValue) {
+    std::vector<std::string> warnings;
+    const Settings s = parseSettings(
+        "# the host\n[sound]\nmusic = 40   # per cent\nsoundfont = /fonts/a#b.sf2\n"
+        "[keys]   # bindings\nK = KpPlus # no keypad\n",
+        warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(s.musicVolume, 40);
+    EXPECT_EQ(s.soundFont, "/fonts/a#b.sf2");
+    EXPECT_EQ(s.keys.target("K").key, scan::kKpPlus);
 }
 
 TEST(Settings, SoundFontsAreTheSf2FilesOfTheFolder) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/host/console_text.h"
 #include "platform/host/host_input.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/png.h"
@@ -108,8 +109,14 @@ SdlHost::SdlHost(const HostOptions &options) : options_(options) {
     if (!hadFile) loadOldWindowSize(fileSettings_);
     for (const auto &w : warnings) std::fprintf(stderr, "qvx: %s\n", w.c_str());
     settings_ = withCommandLine(fileSettings_, options);
-    if (options_.soundFont.empty() && settings_.synth == MusicSynth::GeneralMidi)
-        options_.soundFont = settings_.soundFont;
+    // The synth and SoundFont of the settings reach the sound card through
+    // the run's host options (the command line's SoundFont first).
+    HostOptions run = hostOptions();
+    if (run.soundFont.empty()) run.soundFont = settings_.soundFont;
+    run.midiSynth = settings_.synth == MusicSynth::Fm            ? "fm"
+                    : settings_.synth == MusicSynth::GeneralMidi ? "gm"
+                                                                 : "";
+    setHostOptions(run);
     fullscreen_ = settings_.fullscreen;
     applySettings();
 }
@@ -584,15 +591,8 @@ void SdlHost::applySettings() {
     volumesPending_ = true;
 }
 
-// The file gets what the player chose; a value the command line gave for
-// this run stays out of it unless the menu changed it.
 void SdlHost::writeSettingsFile() {
-    Settings out = settings_;
-    if (options_.fullscreen && out.fullscreen) out.fullscreen = fileSettings_.fullscreen;
-    if (!options_.scale.empty() && scalingName(out.scaling) == options_.scale)
-        out.scaling = fileSettings_.scaling;
-    if (out.soundFont == options_.soundFont && !options_.soundFont.empty())
-        out.soundFont = fileSettings_.soundFont;
+    const Settings out = settingsToKeep(settings_, fileSettings_, options_);
     std::string error;
     if (writeSettings(settingsPath(), out, error))
         fileSettings_ = out;
@@ -718,8 +718,7 @@ void SdlHost::saveScreenshot() {
 }
 
 void SdlHost::consoleText(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    writeConsoleToStdout(text);
 }
 
 void SdlHost::audio(Machine &, std::span<const std::int16_t> frames) {
