@@ -23,15 +23,8 @@ inline constexpr std::uint16_t kPtrSaveArea = 0xFE80;
 static_assert(3 * kPage320x200 + 200 * kRowBytes <= kPtrSaveArea);
 static_assert(kPage320x400 + 400 * kRowBytes <= kPtrSaveArea);
 static_assert(kPtrSaveArea + kPtrRows * kPtrSaveBytes <= 0x10000);
-inline constexpr int kCrsrECopy = 240;  // bytes of one shifted copy of CrsrE
-inline constexpr int kCrsrEBytes = 4 * kCrsrECopy;
 inline constexpr std::uint16_t kRMDriverId = 0x524D;
 
-extern std::int16_t RMPalFix;
-extern const std::uint8_t *Crsr13;
-extern std::uint8_t CrsrE[kCrsrEBytes];
-extern const std::uint8_t *ChSetPos;
-extern std::int16_t ChHeight;
 extern const std::uint8_t AttrPalTable[17];
 
 int CheckVGA();

@@ -13,36 +13,14 @@
 
 using vpc::conPrintf;
 
-std::uint16_t SNDEnabled = 0;
-std::uint16_t wDeviceID = 0;
-_SOS_HARDWARE SOSHardware{};
-_SOS_CAPABILITIES SOSDevice{};
-_SOS_INIT_DRIVER SOSInitDriver{};
-BYTE *SOSDMABuffer = nullptr;
-HANDLE SOSDriverHandle = 0;
-HANDLE SOSTimerEventHandle = 0;
-std::int16_t SampType = 0;
-std::int16_t SampToPlay = 0;
-std::int16_t SampInProgress = 0;
-std::int32_t SampLen = 0;
-std::uint16_t SampRate = 0;
-HANDLE SOSSampleHandle = 0;
-_SOS_START_SAMPLE SOSStartSample[kSampleRecords]{};
-volatile std::int16_t SampleInUse[kSampleRecords] = {-1, -1, -1, -1, -1, -1, -1, -1};
-volatile std::uint8_t XLAudPlaying = 0;
+SoundState TheSound;
 
 namespace {
 
 constexpr int kTimerHz = 60;
 constexpr std::int32_t kReadChunk = 32000;
 
-// What SND_Init brought up, so SND_UnInit takes down only that.
-struct Started {
-    bool system = false;
-    bool driver = false;
-    bool timer = false;
-};
-Started started;
+constexpr auto &started = TheSound.started;
 
 }  // namespace
 
