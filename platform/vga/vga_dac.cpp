@@ -34,23 +34,26 @@ void Vga::writeDac(std::uint16_t port, std::uint8_t v) {
 }
 
 // The same as a write of the index and then of each byte to the data port,
-// with the pictures invalidated once rather than per entry.
+// with the pictures invalidated once, and only when a colour changed.
 void Vga::writeDacColours(std::uint8_t first, std::span<const std::uint8_t> bytes) {
     writeDac(kPortDacWriteIndex, first);
-    bool landed = false;
+    bool changed = false;
     for (std::uint8_t b : bytes) {
         dacPending_[dacComponent_] = b & 0x3F;
         if (++dacComponent_ == 3) {
             std::uint8_t *entry = dac_[dacWriteIndex_];
-            entry[0] = dacPending_[0];
-            entry[1] = dacPending_[1];
-            entry[2] = dacPending_[2];
+            if (entry[0] != dacPending_[0] || entry[1] != dacPending_[1] ||
+                entry[2] != dacPending_[2]) {
+                entry[0] = dacPending_[0];
+                entry[1] = dacPending_[1];
+                entry[2] = dacPending_[2];
+                changed = true;
+            }
             ++dacWriteIndex_;
             dacComponent_ = 0;
-            landed = true;
         }
     }
-    if (landed) invalidate();
+    if (changed) invalidate();
 }
 
 std::uint8_t Vga::readDac(std::uint16_t port) {
