@@ -160,6 +160,14 @@ TEST_F(Scanout, DacColoursInOneCallMatchPortWrites) {
     vpc::outp(0x3C9, 11);
     vpc::outp(0x3C9, 12);
     EXPECT_EQ(state(), want);
+    // Loading the same colours again changes nothing to show; a changed one does.
+    const std::uint64_t g = vga().generation();
+    vga().writeDacColours(254, std::span<const std::uint8_t>(rgb, 9));
+    EXPECT_EQ(vga().generation(), g);
+    const std::uint8_t other[] = {1, 2, 4};
+    vga().writeDacColours(254, other);
+    EXPECT_NE(vga().generation(), g);
+    EXPECT_EQ(vga().dacEntry(254)[2], 4);
 }
 
 TEST_F(Scanout, AChangedPictureIsPresentedOnceAtTheRetrace) {
