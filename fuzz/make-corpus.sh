@@ -8,7 +8,7 @@ build=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 tool=$(cd "$build" && pwd)/bin/qvxtool
 out=$build/corpus
-mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font,disc_image}
+mkdir -p "$out"/{shot,shot_source,nxl,nxl_source,input_script,iff,8svx,midi_text,text_font,disc_image,save_file}
 shopt -s nullglob
 for src in "$root"/demo/disc*/*.txt; do
   base=$(basename "$(dirname "$src")")_$(basename "$src" .txt)
@@ -18,6 +18,9 @@ done
 for src in "$root"/demo/streams/*.txt; do cp "$src" "$out/nxl_source/"; done
 for src in "$root"/demo/routes/*.txt; do cp "$src" "$out/input_script/"; done
 cp "$root/demo/installer/font.txt" "$out/text_font/"
+# Save files: the two magics, for the reader to grow whole files from.
+printf 'QVXSAVE\032\002\000' >"$out/save_file/v2-head"
+printf 'QVXQSAV1MODES2.SHT' >"$out/save_file/v1-head"
 # Small pictures and animations in each depth and compression.
 if [ -x "$tool" ] && command -v convert >/dev/null; then
   tmp=$(mktemp -d)

@@ -31,12 +31,15 @@ struct HostOptions {
     std::string frameHashes;               // --frame-hashes=FILE
     std::string captureAudio;              // --capture-audio=FILE.wav
     std::string soundFont;                 // --soundfont=FILE
-    bool fullscreen = false;               // --fullscreen
-    bool mouse = true;                     // --no-mouse: no mouse driver installed
-    std::string scale;                     // --scale=sharp|smooth|integer; empty: not given
-    std::string record;                    // --record=FILE.mkv|FILE.mp4
-    bool recordRaw = false;                // --record-size=raw (default aspect)
-    std::string recordCodec;               // --record-codec=ffv1|h264 (default by file type)
+    // The synth the sound card's MIDI plays through, whatever the program
+    // chose: "fm", "gm", or empty for the program's choice (desktop settings).
+    std::string midiSynth;
+    bool fullscreen = false;  // --fullscreen
+    bool mouse = true;        // --no-mouse: no mouse driver installed
+    std::string scale;        // --scale=sharp|smooth|integer; empty: not given
+    std::string record;       // --record=FILE.mkv|FILE.mp4
+    bool recordRaw = false;   // --record-size=raw (default aspect)
+    std::string recordCodec;  // --record-codec=ffv1|h264 (default by file type)
 };
 
 struct ParsedCommandLine {

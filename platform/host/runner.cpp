@@ -68,7 +68,8 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
     Machine m(*host, profile);
     if (cl.options.maxTicks) m.setTimeLimit(ticksToNanos(*cl.options.maxTicks));
     setCurrentMachine(&m);
-    if (std::string err; !setUpMachine(m, cl.options, err)) {
+    // The desktop host may have added its settings to the run's options.
+    if (std::string err; !setUpMachine(m, hostOptions(), err)) {
         std::fprintf(stderr, "%s: %s\n", programName.c_str(), err.c_str());
         setCurrentMachine(nullptr);
         return 2;

@@ -132,6 +132,8 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     m.device<MouseDriver>().setInstalled(options.mouse);
     m.device<GamePort>();
     if (!options.soundFont.empty()) m.device<MidiKit>().setSoundFont(options.soundFont);
+    if (options.midiSynth == "fm") m.device<MidiKit>().forceSynth(MidiKit::Synth::Fm);
+    if (options.midiSynth == "gm") m.device<MidiKit>().forceSynth(MidiKit::Synth::GeneralMidi);
     if (!setUpFrameCapture(m, options, error)) return false;
     if (!options.captureAudio.empty() &&
         !m.device<Mixer>().startCapture(options.captureAudio, error))

@@ -81,20 +81,32 @@ void Mixer::render(std::int64_t until) {
         int frames = static_cast<int>(std::min<std::int64_t>(until - rendered_, kBlockFrames));
         std::span<std::int32_t> mix(mix_.data(), static_cast<std::size_t>(frames) * kChannels);
         std::fill(mix.begin(), mix.end(), 0);
+        // With the volumes below full, the host hears a mix of its own; the
+        // capture and the listeners keep the sources' plain sum.
+        const bool scaled = musicGain_ != kUnity || effectsGain_ != kUnity;
+        if (scaled) heard_.assign(mix.size(), 0);
         for (AudioSource *s : sources_) {
-            const std::int64_t gain = s->isMusic() ? musicGain_ : effectsGain_;
-            if (gain == 65536) {
+            if (!scaled) {
                 s->mixInto(mix, frames, kOutputRateHz);
                 continue;
             }
+            const std::int64_t gain = s->isMusic() ? musicGain_ : effectsGain_;
             part_.assign(mix.size(), 0);
             s->mixInto(part_, frames, kOutputRateHz);
-            for (std::size_t i = 0; i < mix.size(); ++i)
-                mix[i] += static_cast<std::int32_t>(part_[i] * gain / 65536);
+            for (std::size_t i = 0; i < mix.size(); ++i) {
+                mix[i] += part_[i];
+                heard_[i] += static_cast<std::int32_t>(part_[i] * gain / kUnity);
+            }
         }
         clip(mix, out_.data());
         std::span<const std::int16_t> out(out_.data(), mix.size());
-        machine_.host().audio(machine_, out);
+        if (scaled) {
+            heardOut_.resize(mix.size());
+            clip(heard_, heardOut_.data());
+            machine_.host().audio(machine_, heardOut_);
+        } else {
+            machine_.host().audio(machine_, out);
+        }
         if (capture_) capture_->write(out);
         for (auto &[id, l] : listeners_) l(out);
         rendered_ += frames;
@@ -131,7 +143,7 @@ void Mixer::removeOutputListener(int id) {
 void Mixer::setVolumes(double music, double effects) {
     catchUp();  // what was rendered before keeps the volumes it had
     auto gain = [](double v) {
-        return static_cast<std::int64_t>(std::clamp(v, 0.0, 1.0) * 65536 + 0.5);
+        return static_cast<std::int64_t>(std::clamp(v, 0.0, 1.0) * kUnity + 0.5);
     };
     musicGain_ = gain(music);
     effectsGain_ = gain(effects);

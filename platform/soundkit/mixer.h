@@ -66,8 +66,9 @@ class Mixer : public Device {
     int addOutputListener(OutputListener l);
     void removeOutputListener(int id);
 
-    // The player's volumes, 0 ... 1 each (the desktop host's settings). At 1
-    // and 1 (the default) the mix is exactly the sources' sum.
+    // The player's volumes, 0 ... 1 each (the desktop host's settings): they
+    // scale what Host::audio gets. The capture file and the output listeners
+    // always get the sources' plain sum.
     void setVolumes(double music, double effects);
 
   private:
@@ -82,9 +83,12 @@ class Mixer : public Device {
     Scheduler::Id tick_ = 0;
     std::unique_ptr<WavWriter> capture_;
     std::vector<std::pair<int, OutputListener>> listeners_;
-    // Gains in 1/65536 steps; a source is mixed apart and scaled when its gain is not unity.
-    std::int64_t musicGain_ = 65536, effectsGain_ = 65536;
-    std::vector<std::int32_t> part_;
+    // Gains in 1/65536 steps. Below unity each source is mixed apart, into
+    // both the plain sum and the host's scaled mix.
+    static constexpr std::int64_t kUnity = 65536;
+    std::int64_t musicGain_ = kUnity, effectsGain_ = kUnity;
+    std::vector<std::int32_t> part_, heard_;
+    std::vector<std::int16_t> heardOut_;
     int lastListenerId_ = 0;
 };
 

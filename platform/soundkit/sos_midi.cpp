@@ -185,14 +185,24 @@ WORD sosMIDIInitDriver(WORD deviceID, _SOS_MIDI_HARDWARE *, _SOS_MIDI_INIT_DRIVE
     if (h == MidiKit::kMaxDrivers) return _ERR_NO_SLOTS;
     MidiKit::Driver d;
     d.deviceId = deviceID;
-    if (deviceID == _MIDI_FM) {
-        auto fm = std::make_unique<vpc::FmSynth>();
-        d.fm = fm.get();
-        d.synth = std::move(fm);
-    } else {
+    // The player's settings may put another synth behind the device the
+    // program chose; General MIDI without a usable SoundFont stays FM then.
+    const MidiKit::Synth forced = k->forcedSynth();
+    bool fm = forced == MidiKit::Synth::Fm ||
+              (forced != MidiKit::Synth::GeneralMidi && deviceID == _MIDI_FM);
+    if (!fm) {
         auto gm = std::make_unique<vpc::GmSynth>();
-        if (!gm->loadSoundFont(k->soundFont())) return _ERR_MIDI_NO_SOUNDFONT;
-        d.synth = std::move(gm);
+        if (gm->loadSoundFont(k->soundFont()))
+            d.synth = std::move(gm);
+        else if (forced != MidiKit::Synth::GeneralMidi)
+            return _ERR_MIDI_NO_SOUNDFONT;
+        else
+            fm = true;
+    }
+    if (fm) {
+        auto synth = std::make_unique<vpc::FmSynth>();
+        d.fm = synth.get();
+        d.synth = std::move(synth);
     }
     d.open = true;
     k->drivers[h] = std::move(d);

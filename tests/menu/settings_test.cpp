@@ -93,6 +93,7 @@ TEST(Settings, LinesItCannotUseAreNamedAndLeaveTheirDefaults) {
              Case{"master = 3\n", "line 1: entry outside a section"},
              Case{"[colour]\nred = 1\n", "line 2: unknown section [colour]"},
              Case{"[sound]\nloud\n", "line 2: expected name = value"},
+             Case{"[sound\n", "line 1: a section name ends with ']'"},
          }) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> warnings;
@@ -101,6 +102,18 @@ TEST(Settings, LinesItCannotUseAreNamedAndLeaveTheirDefaults) {
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
         expectSame(s, Settings{});
     }
+}
+
+TEST(Settings, CommentsMayFollowAValue) {
+    std::vector<std::string> warnings;
+    const Settings s = parseSettings(
+        "# the host\n[sound]\nmusic = 40   # per cent\nsoundfont = /fonts/a#b.sf2\n"
+        "[keys]   # bindings\nK = KpPlus # no keypad\n",
+        warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(s.musicVolume, 40);
+    EXPECT_EQ(s.soundFont, "/fonts/a#b.sf2");
+    EXPECT_EQ(s.keys.target("K").key, scan::kKpPlus);
 }
 
 TEST(Settings, SoundFontsAreTheSf2FilesOfTheFolder) {

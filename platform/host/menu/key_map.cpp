@@ -28,13 +28,14 @@ constexpr std::array<std::string_view, 12> kPadButtons{
 
 constexpr std::string_view kGamePort = "GamePort";
 
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return lower(a) == lower(b);
 }
 
 // The source's name as the tables spell it; empty when there is no such source.

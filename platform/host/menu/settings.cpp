@@ -95,11 +95,14 @@ Settings parseSettings(std::string_view text, std::vector<std::string> &warnings
             warnings.push_back("line " + std::to_string(lineNo) + ": " + why);
         };
         if (line.front() == '[') {
-            if (line.back() != ']') {
+            const auto close = line.find(']');
+            const std::string rest =
+                close == std::string::npos ? std::string() : trim(line.substr(close + 1));
+            if (close == std::string::npos || (!rest.empty() && rest[0] != '#')) {
                 warn("a section name ends with ']'");
                 continue;
             }
-            section = lower(trim(std::string_view(line).substr(1, line.size() - 2)));
+            section = lower(trim(std::string_view(line).substr(1, close - 1)));
             continue;
         }
         const auto eq = line.find('=');
@@ -108,7 +111,13 @@ Settings parseSettings(std::string_view text, std::vector<std::string> &warnings
             continue;
         }
         const std::string key = lower(trim(std::string_view(line).substr(0, eq)));
-        const std::string value = trim(std::string_view(line).substr(eq + 1));
+        std::string value = trim(std::string_view(line).substr(eq + 1));
+        // A comment may follow a value after white space.
+        for (std::size_t h = value.find('#'); h != std::string::npos; h = value.find('#', h + 1))
+            if (h > 0 && std::isspace(static_cast<unsigned char>(value[h - 1]))) {
+                value = trim(std::string_view(value).substr(0, h));
+                break;
+            }
         bool ok = true;
         if (section == "sound") {
             if (key == "master")

@@ -24,7 +24,7 @@ struct Settings {
     int effectsVolume = 100;
     bool mute = false;
     MusicSynth synth = MusicSynth::AsInstalled;  // "as installed": what TORVA.CFG chose
-    std::string soundFont;                       // for General MIDI; empty: the first installed
+    std::string soundFont;                       // for General MIDI; empty: the system's default
     Scaling scaling = Scaling::Smooth;
     bool aspectCorrection = true;  // 4:3, as a monitor of the time showed it
     bool fullscreen = false;

@@ -229,7 +229,7 @@ void MenuView::drawOptions(Menu &menu) {
         changed = true;
     }
     if (s.synth == MusicSynth::GeneralMidi) {
-        std::vector<std::string> fonts = {"(the first installed)"};
+        std::vector<std::string> fonts = {"(the system's default)"};
         int current = 0;
         for (const auto &f : installedSoundFonts()) {
             fonts.push_back(f.string());

@@ -108,8 +108,14 @@ SdlHost::SdlHost(const HostOptions &options) : options_(options) {
     if (!hadFile) loadOldWindowSize(fileSettings_);
     for (const auto &w : warnings) std::fprintf(stderr, "qvx: %s\n", w.c_str());
     settings_ = withCommandLine(fileSettings_, options);
-    if (options_.soundFont.empty() && settings_.synth == MusicSynth::GeneralMidi)
-        options_.soundFont = settings_.soundFont;
+    // The synth and SoundFont of the settings reach the sound card through
+    // the run's host options (the command line's SoundFont first).
+    HostOptions run = hostOptions();
+    if (run.soundFont.empty()) run.soundFont = settings_.soundFont;
+    run.midiSynth = settings_.synth == MusicSynth::Fm            ? "fm"
+                    : settings_.synth == MusicSynth::GeneralMidi ? "gm"
+                                                                 : "";
+    setHostOptions(run);
     fullscreen_ = settings_.fullscreen;
     applySettings();
 }

@@ -42,6 +42,11 @@ class MidiKit : public Device {
     void setSoundFont(const std::string &path) { soundFont_ = path; }
     std::string soundFont() const { return soundFont_.empty() ? kSystemSoundFont : soundFont_; }
     MidiOutput &output();
+    // The synth every driver plays through, whatever device it was opened
+    // for (the desktop host's setting); AsOpened: the device's own.
+    enum class Synth { AsOpened, Fm, GeneralMidi };
+    void forceSynth(Synth s) { forced_ = s; }
+    Synth forcedSynth() const { return forced_; }
 
     struct Driver {
         bool open = false;
@@ -70,6 +75,7 @@ class MidiKit : public Device {
     Machine &m_;
     MidiOutput *output_ = nullptr;
     std::string soundFont_;
+    Synth forced_ = Synth::AsOpened;
     std::unique_ptr<MidiOutput> mixerOutput_;
 };
 
