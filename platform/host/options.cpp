@@ -85,6 +85,21 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             o.fullscreen = true;
         } else if (name == "no-mouse") {
             o.mouse = false;
+        } else if (name == "window") {
+            o.window = true;
+        } else if (name == "exit-on-end") {
+            o.exitOnEnd = true;
+        } else if (name == "exit-status") {
+            o.exitStatus = true;
+        } else if (name == "no-pause-on-focus-loss") {
+            o.pauseOnFocusLoss = false;
+        } else if (name == "screenshot") {
+            if (!need()) break;
+            if (value != "raw" && value != "aspect") {
+                out.error = "--screenshot expects aspect or raw, got '" + value + "'";
+                break;
+            }
+            o.rawScreenshots = value == "raw";
         } else if (name == "drive") {
             if (!need()) break;
             DriveMapping d;
@@ -143,8 +158,8 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             o.captureAudio = value;
         } else if (name == "scale") {
             if (!need()) break;
-            if (value != "smooth" && value != "integer") {
-                out.error = "--scale expects smooth or integer, got '" + value + "'";
+            if (value != "sharp" && value != "smooth" && value != "integer") {
+                out.error = "--scale expects sharp, smooth or integer, got '" + value + "'";
                 break;
             }
             o.scale = value;
@@ -156,6 +171,8 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             break;
         }
     }
+    if (out.error.empty() && out.options.window && out.options.headless)
+        out.error = "--window and --headless ask for opposite things";
     for (; i < argc; ++i) out.gameArgs.push_back(argv[i]);
     return out;
 }
@@ -169,6 +186,11 @@ std::string hostOptionsHelp(const std::string &program) {
            "                                defaults to the folder's name in upper case\n"
            "  --machine=FILE                the machine profile (see docs/machine-profile.md)\n"
            "  --headless                    no window: run as fast as the CPU allows\n"
+           "  --window                      a window or nothing: without a display, exit status 2\n"
+           "  --exit-on-end                 the window closes as the program ends (by default\n"
+           "                                it keeps the last screen until a key or a click)\n"
+           "  --exit-status                 exit status 0 for an orderly end, 1 for a fatal\n"
+           "                                message (off: the program's own exit code)\n"
            "  --build=4.31|4.32             the player build to behave as (default 4.32)\n"
            "  --max-ticks=N                 stop after N ticks (1/60 s) of virtual time\n"
            "  --script=FILE                 scripted input (see docs/input-script.md)\n"
@@ -181,9 +203,12 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --frame-hashes=FILE           write the tick and a hash of each new picture\n"
            "  --capture-audio=FILE.wav      write the mixed sound as a WAV file\n"
            "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
-           "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter toggles)\n"
+           "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter or F11)\n"
+           "  --no-pause-on-focus-loss      keep running when the window loses the focus\n"
+           "  --screenshot=aspect|raw       F12 saves the picture as seen (default) or the\n"
+           "                                frame buffer as it is\n"
            "  --no-mouse                    the machine has no mouse (and no mouse driver)\n"
-           "  --scale=smooth|integer        picture scaling in the window (default smooth)\n"
+           "  --scale=sharp|smooth|integer  picture scaling in the window (default sharp)\n"
            "  --help                        this text\n"
            "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
 }

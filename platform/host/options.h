@@ -32,7 +32,13 @@ struct HostOptions {
     std::string soundFont;                 // --soundfont=FILE
     bool fullscreen = false;               // --fullscreen
     bool mouse = true;                     // --no-mouse: no mouse driver installed
-    std::string scale = "smooth";          // --scale=smooth|integer
+    std::string scale = "sharp";           // --scale=sharp|smooth|integer
+    bool window = false;                   // --window: a window or nothing (exit status 2)
+    bool exitOnEnd = false;                // --exit-on-end: the window closes with the program
+    bool exitStatus = false;               // --exit-status: 0 orderly end, 1 fatal message
+    bool pauseOnFocusLoss = true;          // --no-pause-on-focus-loss
+    bool rawScreenshots = false;           // --screenshot=raw|aspect
+    std::string program;                   // the program's name, set by the runner
 };
 
 struct ParsedCommandLine {

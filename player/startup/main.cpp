@@ -128,6 +128,7 @@ void ResetGlobals() {
 
 // MIDI, sound, the tick and the events go down, and the program ends.
 [[noreturn]] void ShortTeardown() {
+    vpc::markFatalEnd();
     MIDI_UnInit();
     SND_UnInit();
     TIM_UnInit();
@@ -283,7 +284,8 @@ void SetConfigDefaults(Config *c) {
     c->Clone = 0;
 }
 
-void CloseDown(const char *message) {
+void CloseDown(const char *message, bool fatal) {
+    if (fatal) vpc::markFatalEnd();
     TakeDown();
     if (message) conPrintf("%s\n", message);
     vpc::exitProgram(0);
@@ -338,6 +340,7 @@ int QvxMain(int argc, char **argv) {
     unsigned required = PlayerBuild() == 431 ? 0 : kConventionalRequiredKB;
     if (freeKB < required) {
         conPrintf("  Aborting - %dk more conventional memory required!\n", required - freeKB);
+        vpc::markFatalEnd();
         vpc::exitProgram(0);
     }
 

@@ -35,9 +35,9 @@ cat >"$work/drive.sh" <<DRIVE
 #!/usr/bin/env bash
 set -eu
 cd "$work/c"
-SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxplay" --build=4.31 --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >"$work/out.txt" 2>&1 &
+SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxplay" --exit-on-end --build=4.31 --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >"$work/out.txt" 2>&1 &
 pid=\$!
-win=\$(xdotool search --sync --onlyvisible --name '^QVX\$' | head -1)
+win=\$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowsize --sync \$win 1280 800
 waitshot() { for i in \$(seq 1 200); do grep -aq "Shot = \$1" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done; sleep 0.5; }
 waitshot START.SHT

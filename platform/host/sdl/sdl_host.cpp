@@ -1,11 +1,15 @@
 #include "platform/host/sdl/sdl_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -14,6 +18,7 @@
 #include "platform/host/host_input.h"
 #include "platform/host/png.h"
 #include "platform/host/quick_save.h"
+#include "platform/host/screenshot_scale.h"
 #include "platform/host/sdl/display_fd.h"
 #include "platform/host/sdl/scancodes.h"
 #include "platform/machine/machine.h"
@@ -40,6 +45,48 @@ constexpr Nanos kPollInterval = 2 * kNanosPerMilli;
 constexpr Nanos kQuietPollInterval = 100 * kNanosPerMilli;
 // A picture due within this much of the wall clock is shown at once.
 constexpr Nanos kPresentSlack = kNanosPerMilli;
+// The first window: a whole multiple of this within this share of the desktop.
+constexpr int kBaseW = 320, kBaseH = 240;
+constexpr int kDesktopPercent = 80;
+constexpr int kVolumeStep = 10;  // percent
+constexpr const char *kLastScreenLine = "Press any key or close the window.";
+
+// The video drivers SDL falls back to when no display answers: they show nothing.
+bool showsNothing(const char *driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+void noDisplay(const HostOptions &o, const char *why) {
+    if (o.window)
+        std::fprintf(stderr, "qvx: no display (%s); --window needs one\n", why);
+    else
+        std::fprintf(stderr, "qvx: no display (%s); running headless\n", why);
+}
+
+// SDL's and ALSA's own complaints go to standard error while the sound
+// device is probed; the host says in one line what came of it.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+  private:
+    int saved_ = -1;
+};
 
 std::filesystem::path configDir() {
     if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
@@ -49,18 +96,21 @@ std::filesystem::path configDir() {
     return {};
 }
 
-void loadWindowSize(int &w, int &h) {
+// window.conf: "WIDTH HEIGHT [FULLSCREEN]", the last window's size and whether
+// it was fullscreen.
+bool loadWindowSize(int &w, int &h, bool &fullscreen) {
     auto dir = configDir();
-    if (dir.empty()) return;
+    if (dir.empty()) return false;
     std::ifstream in(dir / "window.conf");
-    int a = 0, b = 0;
-    if (in >> a >> b && a >= 320 && b >= 200 && a <= 16384 && b <= 16384) {
-        w = a;
-        h = b;
-    }
+    int a = 0, b = 0, f = 0;
+    if (!(in >> a >> b) || a < kBaseW || b < 200 || a > 16384 || b > 16384) return false;
+    w = a;
+    h = b;
+    if (in >> f) fullscreen = f != 0;
+    return true;
 }
 
-void saveWindowSize(int w, int h) {
+void saveWindowSize(int w, int h, bool fullscreen) {
     auto dir = configDir();
     if (dir.empty()) return;
     std::error_code ec;
@@ -68,10 +118,39 @@ void saveWindowSize(int w, int h) {
     auto tmp = dir / "window.conf.tmp";
     {
         std::ofstream out(tmp);
-        out << w << ' ' << h << '\n';
+        out << w << ' ' << h << ' ' << (fullscreen ? 1 : 0) << '\n';
         if (!out) return;
     }
     std::filesystem::rename(tmp, dir / "window.conf", ec);
+}
+
+// The largest whole multiple of 320 x 240 within 80% of the usable desktop.
+void firstWindowSize(int &w, int &h) {
+    SDL_Rect r{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
+    const int k = std::max(
+        1, std::min(r.w * kDesktopPercent / 100 / kBaseW, r.h * kDesktopPercent / 100 / kBaseH));
+    w = k * kBaseW;
+    h = k * kBaseH;
+}
+
+// The icon, made by scripts/make-icon.sh at build time.
+void setIcon(SDL_Window *window) {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    if (!readPng(QVX_BINARY_DIR "/icon/qvx.png", w, h, px)) return;
+    for (auto &p : px) p |= 0xFF000000u;
+    SDL_Surface *s =
+        SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
+}
+
+ScaleMode scaleModeOf(const std::string &name) {
+    if (name == "integer") return ScaleMode::Integer;
+    if (name == "smooth") return ScaleMode::Smooth;
+    return ScaleMode::Sharp;
 }
 
 }  // namespace
@@ -83,33 +162,66 @@ std::unique_ptr<Host> SdlHost::create(const HostOptions &options) {
 }
 
 SdlHost::SdlHost(const HostOptions &options) : options_(options) {
-    scale_ = options.scale == "integer" ? ScaleMode::Integer : ScaleMode::Smooth;
+    scale_ = scaleModeOf(options.scale);
     fullscreen_ = options.fullscreen;
 }
 
 bool SdlHost::open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "qvx: no display (%s); running headless\n", SDL_GetError());
+    // The window's class on X11 (what desktops group windows and find icons by).
+    setenv("SDL_VIDEO_X11_WMCLASS", "qvx", 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, "QVX");
+    bool videoUp = false;
+    {
+        // Drivers that find no display say so on standard error (Wayland's
+        // "XDG_RUNTIME_DIR is invalid"); the host says it once, below.
+        QuietStderr quiet;
+        videoUp = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+    if (!videoUp) {
+        const char *d = std::getenv("SDL_VIDEODRIVER");
+        noDisplay(options_, d && *d ? d : "none");
         return false;
     }
-    perfFreq_ = SDL_GetPerformanceFrequency();
-    int w = 960, h = 720;
-    loadWindowSize(w, h);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("QVX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!window_) {
-        std::fprintf(stderr, "qvx: cannot open a window (%s); running headless\n", SDL_GetError());
+    // Without a display SDL falls back to drivers that open windows nobody sees.
+    if (const char *d = SDL_GetCurrentVideoDriver(); !d || showsNothing(d)) {
+        noDisplay(options_, d ? d : "none");
         SDL_Quit();
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, scale_ == ScaleMode::Smooth ? "linear" : "nearest");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    perfFreq_ = SDL_GetPerformanceFrequency();
+    int w = 0, h = 0;
+    firstWindowSize(w, h);
+    bool savedFullscreen = false;
+    if (loadWindowSize(w, h, savedFullscreen)) {
+        // A remembered size still fits the desktop it opens on.
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(0, &r) == 0) {
+            w = std::clamp(w, kBaseW, std::max(kBaseW, r.w));
+            h = std::clamp(h, kBaseH, std::max(kBaseH, r.h));
+        }
+    }
+    fullscreen_ = fullscreen_ || savedFullscreen;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(titleFor(nullptr).c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) {
+        noDisplay(options_, SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kBaseW, kBaseH);
+    windowedW_ = w;
+    windowedH_ = h;
+    setIcon(window_);
+    // Vsync where the renderer offers it; the clock never comes from presenting.
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
-        std::fprintf(stderr, "qvx: cannot draw in the window (%s); running headless\n",
-                     SDL_GetError());
+        noDisplay(options_, SDL_GetError());
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         SDL_Quit();
@@ -119,7 +231,14 @@ bool SdlHost::open() {
     overlay_ = std::make_unique<Overlay>(window_, renderer_);
     displayFd_ = displayFd(window_);
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    bool audioUp = false;
+    {
+        QuietStderr quiet;
+        audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!audioUp) {
+        std::fprintf(stderr, "qvx: no sound output (%s)\n", SDL_GetError());
+    } else {
         SDL_AudioSpec want{}, have{};
         want.freq = kAudioRate;
         want.format = AUDIO_S16SYS;
@@ -127,7 +246,10 @@ bool SdlHost::open() {
         want.samples = kDeviceFrames;
         want.callback = &SdlHost::audioCallback;
         want.userdata = this;
-        audioDev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        {
+            QuietStderr quiet;
+            audioDev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        }
         if (audioDev_)
             SDL_PauseAudioDevice(audioDev_, 0);
         else
@@ -147,11 +269,8 @@ SdlHost::~SdlHost() {
     overlay_.reset();
     if (audioDev_) SDL_CloseAudioDevice(audioDev_);
     if (pad_) SDL_GameControllerClose(pad_);
-    if (window_ && !fullscreen_) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        saveWindowSize(w, h);
-    }
+    if (window_) saveWindowSize(windowedW_, windowedH_, fullscreen_);
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -191,6 +310,10 @@ void SdlHost::waitUntil(Machine &m, Nanos next) {
             int ms = static_cast<int>((left + kNanosPerMilli - 1) / kNanosPerMilli);
             if (!still) ms = static_cast<int>(left / kNanosPerMilli) - 1;
             checkInput(m, ms);
+            if (paused_) {
+                holdWhilePaused(m);
+                break;
+            }
         } else {
             // Under two milliseconds: sleep the remainder instead of spinning on it.
             std::this_thread::sleep_for(std::chrono::nanoseconds(left));
@@ -213,12 +336,138 @@ void SdlHost::pump(Machine &m) {
     Nanos wall = wallNow();
     presentIfDue(wall);
     if (wall - lastPoll_ >= kPollInterval) checkInput(m, 0);
+    if (paused_) holdWhilePaused(m);
 }
 
 void SdlHost::poll(Machine &m) {
     lastPoll_ = lastFullPoll_ = wallNow();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(m, e);
+    updateTitle(m);
+}
+
+// Virtual time stands still: the machine is not given control until the
+// pause ends, and the wall clock it follows moves on by the time paused.
+void SdlHost::holdWhilePaused(Machine &m) {
+    const Nanos start = wallNow();
+    hostReleaseAllKeys(m);
+    if (audioDev_) SDL_PauseAudioDevice(audioDev_, 1);
+    overlay_->setPaused(true);
+    redraw();
+    while (paused_) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, overlayDue_ ? 100 : 1000)) {
+            presentIfDue(wallNow());
+            continue;
+        }
+        if (overlay_->processEvent(e)) continue;
+        switch (e.type) {
+            case SDL_QUIT:
+                paused_ = false;
+                handle(m, e);
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (isModifier(e.key.keysym.scancode)) break;
+                // Host keys work in the pause (volume, screenshots); any other
+                // key ends it and reaches the game no further.
+                if (hostKeyEvent(m, e.key.keysym, true)) break;
+                paused_ = false;
+                swallowKeyUp_ = e.key.keysym.scancode;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                paused_ = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && pausedByFocus_)
+                    paused_ = false;
+                else
+                    handle(m, e);
+                break;
+            default:
+                break;
+        }
+    }
+    pausedByFocus_ = false;
+    overlay_->setPaused(false);
+    pacer_.shift(-(wallNow() - start));
+    if (audioDev_) SDL_PauseAudioDevice(audioDev_, 0);
+    redraw();
+    gotInput_ = true;
+}
+
+bool SdlHost::isModifier(SDL_Scancode sc) {
+    return sc == SDL_SCANCODE_LCTRL || sc == SDL_SCANCODE_RCTRL || sc == SDL_SCANCODE_LSHIFT ||
+           sc == SDL_SCANCODE_RSHIFT || sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT ||
+           sc == SDL_SCANCODE_LGUI || sc == SDL_SCANCODE_RGUI;
+}
+
+std::string SdlHost::titleFor(Machine *m) const {
+    if (options_.program == "qvxinstall") return "QVX Install";
+    std::string t = "QVX";
+    Dos *dos = m ? m->findDevice<Dos>() : nullptr;
+    if (!dos || !dos->mounted('D')) return t;
+    const std::string label = dos->volumeLabel('D');
+    if (!label.empty()) t += " \u2014 " + label;
+    if (const std::size_t n = dos->discCount('D'); n > 1)
+        t += " (disc " + std::to_string(dos->currentDisc('D') + 1) + " of " + std::to_string(n) +
+             ")";
+    return t;
+}
+
+void SdlHost::updateTitle(Machine &m) {
+    std::string t = titleFor(&m);
+    if (t == title_) return;
+    title_ = std::move(t);
+    // X11 takes a UTF-8 title (the dash) only under a UTF-8 character type;
+    // the program runs in the C locale, which stays for everything else.
+    const char *was = std::setlocale(LC_CTYPE, nullptr);
+    const std::string previous = was ? was : "C";
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(window_, title_.c_str());
+    std::setlocale(LC_CTYPE, previous.c_str());
+}
+
+void SdlHost::programEnded(Machine &m) {
+    if (closed_ || options_.exitOnEnd) return;
+    ending_ = true;
+    paused_ = false;
+    // The last text reaches the screen at the next retraces.
+    try {
+        const Nanos until = m.now() + 50 * kNanosPerMilli;
+        while (m.now() < until && !closed_) m.idle();
+    } catch (...) {
+        // A time limit reached here ends nothing more than this wait.
+    }
+    if (closed_) return;
+    if (audioDev_) SDL_PauseAudioDevice(audioDev_, 1);
+    framePending_ = false;
+    overlay_->setFooter(kLastScreenLine);
+    redraw();
+    // Keys held as the program ended (Ctrl of Ctrl+Esc) are let go first;
+    // a key pressed now, a click or closing the window ends the wait.
+    for (;;) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, overlayDue_ ? 100 : 1000)) {
+            presentIfDue(wallNow());
+            continue;
+        }
+        if (overlay_->processEvent(e)) continue;
+        if (e.type == SDL_QUIT || e.type == SDL_MOUSEBUTTONDOWN) break;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            if (isModifier(e.key.keysym.scancode)) continue;
+            const SDL_Scancode sc = e.key.keysym.scancode;
+            if (sc == SDL_SCANCODE_F11 || sc == SDL_SCANCODE_F12 ||
+                ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) &&
+                 (e.key.keysym.mod & KMOD_ALT))) {
+                hostKeyEvent(m, e.key.keysym, true);
+                continue;
+            }
+            break;
+        }
+        if (e.type == SDL_WINDOWEVENT) handle(m, e);
+    }
+    overlay_->setFooter({});
 }
 
 void SdlHost::checkInput(Machine &m, int timeoutMs) {
@@ -262,6 +511,7 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
     switch (e.type) {
         case SDL_QUIT:
             // Closing the window ends the game as Ctrl+Esc does, through its own exit path.
+            closed_ = true;
             hostKey(m, PcKey{0x1D, false}, true);
             hostKey(m, PcKey{0x01, false}, true);
             hostKey(m, PcKey{0x01, false}, false);
@@ -273,12 +523,26 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
             bool down = e.type == SDL_KEYDOWN;
             if (e.key.repeat) break;  // the virtual keyboard makes its own typematic repeats
             SDL_Scancode sc = e.key.keysym.scancode;
+            if (!down && sc == swallowKeyUp_) {
+                swallowKeyUp_ = SDL_SCANCODE_UNKNOWN;  // the key that ended a pause
+                break;
+            }
             if (hostKeyEvent(m, e.key.keysym, down)) break;
             if (auto k = pcKeyFor(sc)) hostKey(m, *k, down);
             break;
         }
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) hostReleaseAllKeys(m);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                hostReleaseAllKeys(m);
+                if (options_.pauseOnFocusLoss && !paused_ && !ending_) {
+                    paused_ = true;
+                    pausedByFocus_ = true;
+                }
+            }
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_) {
+                windowedW_ = e.window.data1;
+                windowedH_ = e.window.data2;
+            }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 redraw();
@@ -377,7 +641,34 @@ bool SdlHost::hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down) {
         if (down) showMessage(quickLoad(1) ? "Loaded slot 1" : "Slot 1 is empty");
         return true;
     }
+    if (sc == SDL_SCANCODE_PAUSE || (sc == SDL_SCANCODE_P && ctrl)) {
+        if (down && !ending_) paused_ = true;
+        return true;
+    }
+    if (ctrl && (sc == SDL_SCANCODE_UP || sc == SDL_SCANCODE_DOWN)) {
+        if (down) {
+            volume_ =
+                std::clamp(volume_ + (sc == SDL_SCANCODE_UP ? kVolumeStep : -kVolumeStep), 0, 100);
+            muted_ = false;
+            applyVolume();
+            showMessage("Volume " + std::to_string(volume_) + " %");
+        }
+        return true;
+    }
+    if (ctrl && sc == SDL_SCANCODE_M) {
+        if (down) {
+            muted_ = !muted_;
+            applyVolume();
+            showMessage(muted_ ? "Sound off"
+                               : "Sound on, volume " + std::to_string(volume_) + " %");
+        }
+        return true;
+    }
     return false;
+}
+
+void SdlHost::applyVolume() {
+    gain_.store(muted_ ? 0 : volume_ * kUnityGain / 100, std::memory_order_relaxed);
 }
 
 // Ctrl+F4: the next disc of D:'s set goes into the drive.
@@ -436,7 +727,7 @@ void SdlHost::redraw() {
             SDL_GetRendererOutputSize(renderer_, &ow, &oh);  // pixels, on high-DPI screens too
             Rect r = fitPicture(ow, oh, frameW_, frameH_, scale_);
             SDL_Rect dst{r.x, r.y, r.w, r.h};
-            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+            drawPicture(r.w, r.h, dst);
         }
     }
     overlay_->beginFrame();
@@ -446,6 +737,37 @@ void SdlHost::redraw() {
     // Drawing may have read events off the connection into SDL's queue.
     lastFullPoll_ = 0;
     lastPoll_ = 0;
+}
+
+// Sharp: the picture is first enlarged by whole factors with nearest
+// neighbour (as large as fits the final size), then scaled linearly the rest
+// of the way, so each pixel keeps an even width and only its edges blend.
+void SdlHost::drawPicture(int w, int h, const SDL_Rect &dst) {
+    const bool linear = scale_ == ScaleMode::Smooth ||
+                        (scale_ == ScaleMode::Integer && (w % frameW_ || h % frameH_));
+    if (scale_ != ScaleMode::Sharp) {
+        SDL_SetTextureScaleMode(texture_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        return;
+    }
+    const int kx = std::max(1, w / frameW_), ky = std::max(1, h / frameH_);
+    const int pw = frameW_ * kx, ph = frameH_ * ky;
+    if (!prescaled_ || preW_ != pw || preH_ != ph) {
+        if (prescaled_) SDL_DestroyTexture(prescaled_);
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, pw, ph);
+        preW_ = pw;
+        preH_ = ph;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    if (!prescaled_ || SDL_SetRenderTarget(renderer_, prescaled_) != 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);  // no render targets: plain nearest
+        return;
+    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
 }
 
 void SdlHost::toggleFullscreen() {
@@ -478,6 +800,11 @@ void SdlHost::saveScreenshot() {
         auto path = dir / name;
         if (std::filesystem::exists(path)) continue;
         FrameView f{frameW_, frameH_, lastFrame_};
+        ScaledPicture seen;
+        if (!options_.rawScreenshots) {
+            seen = aspectScreenshot(f);
+            f = FrameView{seen.width, seen.height, seen.pixels};
+        }
         if (writePng(path.string(), f)) {
             std::fprintf(stderr, "qvx: screenshot saved as %s\n", path.string().c_str());
             showMessage(std::string("Screenshot saved: ") + name);
@@ -502,6 +829,11 @@ void SdlHost::audioCallback(void *self, Uint8 *stream, int len) {
     std::span<std::int16_t> out(reinterpret_cast<std::int16_t *>(stream),
                                 static_cast<std::size_t>(len) / sizeof(std::int16_t));
     host->ring_.pop(out, kMaxAudioLatencyFrames, kAudioPrimeFrames);
+    // The master volume acts on what the device plays only: the game's sound
+    // and the --capture-audio file never see it.
+    const int gain = host->gain_.load(std::memory_order_relaxed);
+    if (gain != kUnityGain)
+        for (auto &v : out) v = static_cast<std::int16_t>(v * gain / kUnityGain);
 }
 
 }  // namespace vpc

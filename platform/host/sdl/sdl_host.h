@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ class SdlHost : public Host {
     void consoleText(std::string_view text) override;
     void audio(Machine &m, std::span<const std::int16_t> frames) override;
     bool hasJoystick() const override { return padAtStart_; }
+    void programEnded(Machine &m) override;
 
     static constexpr int kAudioRate = 44100;
 
@@ -54,6 +56,12 @@ class SdlHost : public Host {
     bool hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down);
     void changeDisc(Machine &m);
     void showMessage(std::string text);
+    void holdWhilePaused(Machine &m);
+    static bool isModifier(SDL_Scancode sc);
+    std::string titleFor(Machine *m) const;
+    void updateTitle(Machine &m);
+    void applyVolume();
+    void drawPicture(int w, int h, const SDL_Rect &dst);
     Nanos wallNow() const;
     static void audioCallback(void *self, Uint8 *stream, int len);
 
@@ -66,9 +74,23 @@ class SdlHost : public Host {
     std::unique_ptr<Overlay> overlay_;
     bool padAtStart_ = false;
     int texW_ = 0, texH_ = 0;
+    SDL_Texture *prescaled_ = nullptr;  // sharp scaling's whole-factor copy
+    int preW_ = 0, preH_ = 0;
+    int windowedW_ = 0, windowedH_ = 0;  // the window's size out of fullscreen
+    std::string title_;
+    bool closed_ = false;  // the user closed the window
+    bool ending_ = false;  // the program ended; the last screen shows
+    bool paused_ = false;
+    bool pausedByFocus_ = false;  // a pause the focus coming back ends
+    SDL_Scancode swallowKeyUp_ = SDL_SCANCODE_UNKNOWN;
+    // Master volume in percent; the audio callback reads the gain.
+    static constexpr int kUnityGain = 256;
+    int volume_ = 100;
+    bool muted_ = false;
+    std::atomic<int> gain_{kUnityGain};
     std::vector<std::uint32_t> lastFrame_;
     int frameW_ = 320, frameH_ = 200;
-    ScaleMode scale_ = ScaleMode::Smooth;
+    ScaleMode scale_ = ScaleMode::Sharp;
     bool fullscreen_ = false;
     AudioRing ring_{16384};
     Pacer pacer_;
