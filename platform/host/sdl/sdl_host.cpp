@@ -45,6 +45,8 @@ constexpr Nanos kPollInterval = 2 * kNanosPerMilli;
 constexpr Nanos kQuietPollInterval = 100 * kNanosPerMilli;
 // A picture due within this much of the wall clock is shown at once.
 constexpr Nanos kPresentSlack = kNanosPerMilli;
+// Pictures closer together than this (more than 6 a second) keep exact pacing.
+constexpr Nanos kQuickFrames = 160 * kNanosPerMilli;
 // The first window: a whole multiple of this within this share of the desktop.
 constexpr int kBaseW = 320, kBaseH = 240;
 constexpr int kDesktopPercent = 80;
@@ -692,7 +694,11 @@ void SdlHost::presentFrame(Machine &m, const FrameView &frame) {
     // A picture made while virtual time runs ahead is shown when the wall
     // clock reaches it; one still waiting is shown first, so none is lost.
     Nanos wall = wallNow();
-    pacer_.activity(wall);
+    // Pictures that follow each other quickly (a stream) bring back exact
+    // pacing; a slow animation keeps the still screen's long sleeps, its
+    // frames still shown when their time comes.
+    if (wall - lastFrameWall_ < kQuickFrames) pacer_.activity(wall);
+    lastFrameWall_ = wall;
     if (framePending_) redraw();
     frameW_ = frame.width;
     frameH_ = frame.height;
@@ -743,10 +749,10 @@ void SdlHost::redraw() {
 // neighbour (as large as fits the final size), then scaled linearly the rest
 // of the way, so each pixel keeps an even width and only its edges blend.
 void SdlHost::drawPicture(int w, int h, const SDL_Rect &dst) {
-    const bool linear = scale_ == ScaleMode::Smooth ||
-                        (scale_ == ScaleMode::Integer && (w % frameW_ || h % frameH_));
-    if (scale_ != ScaleMode::Sharp) {
-        SDL_SetTextureScaleMode(texture_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    // Integer scaling that found no whole factors is drawn sharp.
+    const bool whole = scale_ == ScaleMode::Integer && w % frameW_ == 0 && h % frameH_ == 0;
+    if (scale_ == ScaleMode::Smooth || whole) {
+        SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         return;
     }

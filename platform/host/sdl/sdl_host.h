@@ -105,6 +105,7 @@ class SdlHost : public Host {
     // SDL_GetTicks64() at which the overlay changes by itself, or 0.
     std::uint64_t overlayDue_ = 0;
     Nanos frameDue_ = 0;
+    Nanos lastFrameWall_ = 0;  // when the last picture came
     // Set by handle() when input reached the machine.
     bool gotInput_ = false;
 };
