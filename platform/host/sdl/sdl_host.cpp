@@ -149,6 +149,15 @@ void setIcon(SDL_Window *window) {
     SDL_FreeSurface(s);
 }
 
+// Makes `tex` a w x h texture unless it already is one (tw x th).
+void sizeTexture(SDL_Renderer *r, SDL_Texture *&tex, int &tw, int &th, int w, int h, int access) {
+    if (tex && tw == w && th == h) return;
+    if (tex) SDL_DestroyTexture(tex);
+    tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, access, w, h);
+    tw = w;
+    th = h;
+}
+
 ScaleMode scaleModeOf(const std::string &name) {
     if (name == "integer") return ScaleMode::Integer;
     if (name == "smooth") return ScaleMode::Smooth;
@@ -720,13 +729,8 @@ void SdlHost::redraw() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (!lastFrame_.empty()) {
-        if (!texture_ || texW_ != frameW_ || texH_ != frameH_) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, frameW_, frameH_);
-            texW_ = frameW_;
-            texH_ = frameH_;
-        }
+        sizeTexture(renderer_, texture_, texW_, texH_, frameW_, frameH_,
+                    SDL_TEXTUREACCESS_STREAMING);
         if (texture_) {
             SDL_UpdateTexture(texture_, nullptr, lastFrame_.data(), frameW_ * 4);
             int ow = 0, oh = 0;
@@ -758,13 +762,7 @@ void SdlHost::drawPicture(int w, int h, const SDL_Rect &dst) {
     }
     const int kx = std::max(1, w / frameW_), ky = std::max(1, h / frameH_);
     const int pw = frameW_ * kx, ph = frameH_ * ky;
-    if (!prescaled_ || preW_ != pw || preH_ != ph) {
-        if (prescaled_) SDL_DestroyTexture(prescaled_);
-        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, pw, ph);
-        preW_ = pw;
-        preH_ = ph;
-    }
+    sizeTexture(renderer_, prescaled_, preW_, preH_, pw, ph, SDL_TEXTUREACCESS_TARGET);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     if (!prescaled_ || SDL_SetRenderTarget(renderer_, prescaled_) != 0) {
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);  // no render targets: plain nearest
