@@ -100,6 +100,21 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             o.fullscreen = true;
         } else if (name == "no-mouse") {
             o.mouse = false;
+        } else if (name == "window") {
+            o.window = true;
+        } else if (name == "exit-on-end") {
+            o.exitOnEnd = true;
+        } else if (name == "exit-status") {
+            o.exitStatus = true;
+        } else if (name == "no-pause-on-focus-loss") {
+            o.pauseOnFocusLoss = false;
+        } else if (name == "screenshot") {
+            if (!need()) break;
+            if (value != "raw" && value != "aspect") {
+                out.error = "--screenshot expects aspect or raw, got '" + value + "'";
+                break;
+            }
+            o.rawScreenshots = value == "raw";
         } else if (name == "drive") {
             if (!need()) break;
             DriveMapping d;
@@ -188,6 +203,8 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             break;
         }
     }
+    if (out.error.empty() && out.options.window && out.options.headless)
+        out.error = "--window and --headless ask for opposite things";
     for (; i < argc; ++i) out.gameArgs.push_back(argv[i]);
     return out;
 }
@@ -206,6 +223,11 @@ std::string hostOptionsHelp(const std::string &program) {
            "                                .cue with its .bin): read-only, with its own label\n"
            "  --machine=FILE                the machine profile (see docs/machine-profile.md)\n"
            "  --headless                    no window: run as fast as the CPU allows\n"
+           "  --window                      a window or nothing: without a display, exit status 2\n"
+           "  --exit-on-end                 the window closes as the program ends (by default\n"
+           "                                it keeps the last screen until a key or a click)\n"
+           "  --exit-status                 exit status 0 for an orderly end, 1 for a fatal\n"
+           "                                message (off: the program's own exit code)\n"
            "  --build=4.31|4.32             the player build to behave as (default 4.32)\n"
            "  --max-ticks=N                 stop after N ticks (1/60 s) of virtual time\n"
            "  --script=FILE                 scripted input (see docs/input-script.md)\n"
@@ -223,10 +245,13 @@ std::string hostOptionsHelp(const std::string &program) {
            "  --record-codec=ffv1|h264      lossless FFV1 with FLAC (default for .mkv) or H.264\n"
            "                                (the only choice for .mp4, with AAC sound)\n"
            "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
-           "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter toggles)\n"
+           "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter or F11)\n"
+           "  --no-pause-on-focus-loss      keep running when the window loses the focus\n"
+           "  --screenshot=aspect|raw       F12 saves the picture as seen (default) or the\n"
+           "                                frame buffer as it is\n"
            "  --no-mouse                    the machine has no mouse (and no mouse driver)\n"
            "  --scale=sharp|smooth|integer  picture scaling in the window (default: the\n"
-           "                                settings file's, else smooth)\n"
+           "                                settings file's, else sharp)\n"
            "  --help                        this text\n"
            "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
 }

@@ -28,6 +28,7 @@ int runOnMachine(Machine &m, const std::vector<std::string> &args, const Program
     Machine *previous = currentMachine();
     setCurrentMachine(&m);
     int code = 0;
+    clearFatalEnd();
     try {
         code = entry(static_cast<int>(copy.size()), argv.data());
     } catch (const ProgramExit &e) {
@@ -51,10 +52,15 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
         std::fputs(hostOptionsHelp(programName).c_str(), stdout);
         return 0;
     }
+    cl.options.program = programName;
     setHostOptions(cl.options);
 
     std::unique_ptr<Host> host;
     if (!cl.options.headless && g_desktop) host = g_desktop(cl.options);
+    if (!host && cl.options.window) {
+        if (!g_desktop) std::fprintf(stderr, "qvx: no display (this build has no window)\n");
+        return 2;  // the desktop host said why
+    }
     if (!host) host = std::make_unique<HeadlessHost>(true);
 
     MachineProfile profile;
@@ -81,7 +87,9 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
             std::fprintf(stderr, "%s: ended with status 1: cannot find %s\n", programName.c_str(),
                          missing.c_str());
     }
+    host->programEnded(m);
     setCurrentMachine(nullptr);
+    if (cl.options.exitStatus) return fatalEnd() || code != 0 ? 1 : 0;
     return code;
 }
 

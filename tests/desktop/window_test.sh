@@ -37,9 +37,9 @@ cat >"$work/drive.sh" <<DRIVE
 set -eu
 . "$steps"
 cd "$work/c"
-SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxplay" --build=4.31 --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >"$work/out.txt" 2>&1 &
+SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxplay" --exit-on-end --build=4.31 --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >"$work/out.txt" 2>&1 &
 pid=\$!
-win=\$(xdotool search --sync --onlyvisible --name '^QVX\$' | head -1)
+win=\$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowsize --sync \$win 1280 800
 waitshot START.SHT
 xdotool windowactivate --sync \$win 2>/dev/null || xdotool windowfocus --sync \$win

@@ -56,14 +56,19 @@ TEST(Settings, WrittenAndReadBackWithTheCommandLineOverridingThemForTheRun) {
     EXPECT_EQ(back.keys.target("K").key, scan::kKpPlus);
     EXPECT_EQ(back.soundFont, s.soundFont);
 
-    // --fullscreen --scale=sharp --soundfont=... win for this run only.
+    // --fullscreen --scale=smooth --soundfont=... --no-pause-on-focus-loss win
+    // for this run only.
     HostOptions o;
     o.fullscreen = true;
-    o.scale = "sharp";
+    o.scale = "smooth";
     o.soundFont = "/tmp/other.sf2";
+    o.pauseOnFocusLoss = false;
+    Settings pausing = back;
+    pausing.pauseOnFocusLoss = true;
+    EXPECT_FALSE(withCommandLine(pausing, o).pauseOnFocusLoss);
     const Settings run = withCommandLine(back, o);
     EXPECT_TRUE(run.fullscreen);
-    EXPECT_EQ(run.scaling, Scaling::Sharp);
+    EXPECT_EQ(run.scaling, Scaling::Smooth);
     EXPECT_EQ(run.soundFont, "/tmp/other.sf2");
     EXPECT_EQ(run.musicVolume, 0);  // what the command line leaves alone stays the file's
     EXPECT_EQ(run.keys.bindings(), back.keys.bindings());
@@ -74,7 +79,7 @@ TEST(Settings, WrittenAndReadBackWithTheCommandLineOverridingThemForTheRun) {
     auto parsed = parseHostOptions(5, const_cast<char **>(argv));
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(withCommandLine(Settings{}, parsed.options).scaling, Scaling::Integer);
-    EXPECT_EQ(withCommandLine(Settings{}, HostOptions{}).scaling, Scaling::Smooth);
+    EXPECT_EQ(withCommandLine(Settings{}, HostOptions{}).scaling, Scaling::Sharp);
 }
 
 TEST(Settings, LinesItCannotUseAreNamedAndLeaveTheirDefaults) {

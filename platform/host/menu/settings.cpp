@@ -70,9 +70,9 @@ std::string_view scalingName(Scaling s) {
         case Scaling::Integer:
             return "integer";
         case Scaling::Smooth:
-            break;
+            return "smooth";
     }
-    return "smooth";
+    return "sharp";
 }
 
 std::filesystem::path settingsPath() {
@@ -212,7 +212,9 @@ std::string formatSettings(const Settings &s) {
       << "fullscreen = " << onOff(s.fullscreen) << "\n"
       << "pause-on-focus-loss = " << onOff(s.pauseOnFocusLoss) << "\n"
       << "messages = " << onOff(s.messages) << "\n"
-      << "size = " << s.windowWidth << "x" << s.windowHeight << "\n"
+      << (s.windowWidth > 0 ? "size = " + std::to_string(s.windowWidth) + "x" +
+                                  std::to_string(s.windowHeight) + "\n"
+                            : std::string())
       << "\n[saves]\n"
       << "quick-slot = " << s.quickSlot << "\n"
       << "\n[keys]\n";
@@ -261,6 +263,7 @@ bool writeSettings(const std::filesystem::path &path, const Settings &s, std::st
 
 Settings withCommandLine(Settings s, const HostOptions &options) {
     if (options.fullscreen) s.fullscreen = true;
+    if (!options.pauseOnFocusLoss) s.pauseOnFocusLoss = false;
     if (options.scale == "sharp") s.scaling = Scaling::Sharp;
     if (options.scale == "smooth") s.scaling = Scaling::Smooth;
     if (options.scale == "integer") s.scaling = Scaling::Integer;
