@@ -646,7 +646,7 @@ void SdlHost::perform(Machine &m, HostAction a) {
 void SdlHost::runMenu(Machine &m, MenuPage page) {
     if ((menu_ && menu_->isOpen()) || ending_) return;
     // Whatever the game holds down is let go: it sees nothing of what the menu uses.
-    const Nanos since = suspend(m);
+    suspend(m);
     SDL_ShowCursor(SDL_ENABLE);
     menu_.reset();
     slots_.emplace(saveDirectory(), gameSaveHooks());
@@ -671,7 +671,7 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
     }
     redraw();  // once more without it, so ImGui lets go of the keyboard
     SDL_ShowCursor(SDL_DISABLE);
-    resume(since);
+    resume();
 }
 
 void SdlHost::menuEvent(Machine &m, const SDL_Event &e) {
@@ -725,18 +725,20 @@ void SdlHost::menuEvent(Machine &m, const SDL_Event &e) {
     overlay_->processEvent(e);
 }
 
-Nanos SdlHost::suspend(Machine &m) {
+void SdlHost::suspend(Machine &m) {
+    if (held_++ > 0) return;  // the menu opened from the pause
     router_.releaseAll(m);
     hostReleaseAllKeys(m);
     if (audioDev_) SDL_PauseAudioDevice(audioDev_, 1);
-    return wallNow();
+    heldSince_ = wallNow();
 }
 
 // Virtual time stood still: the wall clock it follows moves on by the time
 // the wait took, so the game goes on where it was rather than catching up.
-void SdlHost::resume(Nanos since) {
+void SdlHost::resume() {
+    if (--held_ > 0) return;
     const Nanos now = wallNow();
-    if (pacer_.started()) pacer_.shift(-(now - since));
+    if (pacer_.started()) pacer_.shift(-(now - heldSince_));
     if (audioDev_) SDL_PauseAudioDevice(audioDev_, 0);
     pacer_.activity(now);
     lastFullPoll_ = lastPoll_ = 0;
@@ -746,7 +748,7 @@ void SdlHost::resume(Nanos since) {
 // Virtual time stands still: the machine is not given control until the
 // pause ends.
 void SdlHost::holdWhilePaused(Machine &m) {
-    const Nanos since = suspend(m);
+    suspend(m);
     overlay_->setPaused(true);
     redraw();
     while (paused_) {
@@ -790,7 +792,7 @@ void SdlHost::holdWhilePaused(Machine &m) {
     pausedByFocus_ = false;
     overlay_->setPaused(false);
     redraw();
-    resume(since);
+    resume();
 }
 
 HostAction SdlHost::boundAction(SDL_Scancode sc) const {

@@ -70,9 +70,10 @@ class SdlHost : public Host {
     // and the game's input stop until a key, a click or the focus coming back.
     void holdWhilePaused(Machine &m);
     // Stops the sound and the game's input for a wait of the host's own
-    // (pause, menu); resume() moves the wall clock on by the time it took.
-    Nanos suspend(Machine &m);
-    void resume(Nanos since);
+    // (pause, menu; the menu may open in the pause); the last resume() moves
+    // the wall clock on by the time it took.
+    void suspend(Machine &m);
+    void resume();
     static bool isModifier(SDL_Scancode sc);
     // The host action the key mapper gives a key, or None.
     HostAction boundAction(SDL_Scancode sc) const;
@@ -117,6 +118,8 @@ class SdlHost : public Host {
     bool ending_ = false;  // the program ended; the last screen shows
     bool paused_ = false;
     bool pausedByFocus_ = false;  // a pause the focus coming back ends
+    int held_ = 0;                // waits of the host's own under way
+    Nanos heldSince_ = 0;
     SDL_Scancode swallowKeyUp_ = SDL_SCANCODE_UNKNOWN;
     std::vector<std::uint32_t> lastFrame_;
     int frameW_ = 320, frameH_ = 200;
