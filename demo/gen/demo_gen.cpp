@@ -240,7 +240,8 @@ int main(int argc, char **argv) {
             {"MOUSE: POINT AND CLICK", "ARROWS OR Q A O P: MOVE", "ENTER OR SPACE: SELECT",
              "0 TO 9: DIGITS   ESC: CANCEL", "CTRL+ESC: QUIT THE GAME", "",
              "IN THE WINDOW:", "F5 SAVE   F9 LOAD   F12 SCREENSHOT", "F11 OR ALT+ENTER: FULLSCREEN",
-             "CTRL+F4: NEXT DISC", "PAUSE OR CTRL+P: PAUSE", "CTRL+UP/DOWN: VOLUME   CTRL+M: MUTE",
+             "F10: MENU   CTRL+F12: RECORD", "CTRL+F4: NEXT DISC", "PAUSE OR CTRL+P: PAUSE",
+             "CTRL+UP/DOWN: VOLUME   CTRL+M: MUTE",
              "", "THIS SCREEN WAS CALLED: ESC RETURNS"});
         save(c, "KEYS.png");
     }

@@ -20,6 +20,7 @@
 #include "platform/host/menu/save_file.h"
 #include "platform/host/png.h"
 #include "platform/host/quick_save.h"
+#include "platform/host/record/recorder.h"
 #include "platform/host/screenshot_scale.h"
 #include "platform/host/sdl/display_fd.h"
 #include "platform/host/sdl/scancodes.h"
@@ -414,6 +415,16 @@ void SdlHost::poll(Machine &m) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(m, e);
     updateTitle(m);
+    // A recording that failed as it ran has stopped by itself.
+    if (Recorder *rec = m.findDevice<Recorder>()) {
+        if (std::string why = rec->takeFailure(); !why.empty())
+            showMessage("Recording stopped: " + why);
+        if (rec->recording() != recordMark_) {
+            recordMark_ = rec->recording();
+            overlay_->setRecording(recordMark_);
+            redraw();
+        }
+    }
 }
 
 void SdlHost::checkInput(Machine &m, int timeoutMs) {
@@ -573,6 +584,10 @@ bool SdlHost::hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down) {
     }
     if (sc == SDL_SCANCODE_F4 && ctrl) {
         if (down) changeDisc(m);
+        return true;
+    }
+    if (sc == SDL_SCANCODE_F12 && ctrl) {
+        if (down) toggleRecording(m);
         return true;
     }
     if (sc == SDL_SCANCODE_F5 && ctrl) {
@@ -1029,17 +1044,69 @@ void SdlHost::toggleFullscreen() {
     redraw();
 }
 
-static std::filesystem::path screenshotDir() {
+// $XDG_DATA_HOME/qvx/NAME (or ~/.local/share/qvx/NAME).
+static std::filesystem::path dataDir(const char *name) {
     if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
-        return std::filesystem::path(x) / "qvx" / "screenshots";
+        return std::filesystem::path(x) / "qvx" / name;
     if (const char *h = std::getenv("HOME"); h && *h)
-        return std::filesystem::path(h) / ".local" / "share" / "qvx" / "screenshots";
+        return std::filesystem::path(h) / ".local" / "share" / "qvx" / name;
     return {};
+}
+
+// Ctrl+F12: a recording into $XDG_DATA_HOME/qvx/recordings/ starts, or the
+// one running stops.
+void SdlHost::toggleRecording(Machine &m) {
+    Recorder &rec = m.device<Recorder>();
+    if (rec.recording()) {
+        const std::string name = std::filesystem::path(rec.path()).filename().string();
+        const std::string why = rec.stop();
+        std::string text;
+        if (!why.empty()) {
+            text = "Recording stopped: " + why;
+        } else {
+            text = "Recording saved: " + name;
+            if (const std::int64_t n = rec.dropped(); n > 0)
+                text +=
+                    " (" + std::to_string(n) + (n == 1 ? " picture" : " pictures") + " left out)";
+        }
+        std::fprintf(stderr, "qvx: %s\n", text.c_str());
+        recordMark_ = false;
+        overlay_->setRecording(false);
+        showMessage(text);
+        return;
+    }
+    const auto dir = dataDir("recordings");
+    std::error_code ec;
+    if (dir.empty() || (std::filesystem::create_directories(dir, ec), ec)) {
+        showMessage("Could not record: " +
+                    (dir.empty() ? std::string("no folder for recordings") : ec.message()));
+        return;
+    }
+    // qvx-0001.mkv, qvx-0002.mkv, ...: the first free number.
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "qvx-%04d.mkv", n);
+        const auto path = dir / name;
+        if (std::filesystem::exists(path, ec)) continue;
+        RecordOptions o;
+        o.path = path.string();
+        o.dropWhenBusy = true;  // the game is never held back by the encoder
+        if (std::string why; !rec.start(o, why)) {
+            showMessage("Could not record: " + why);
+            return;
+        }
+        std::fprintf(stderr, "qvx: recording to %s\n", o.path.c_str());
+        recordMark_ = true;
+        overlay_->setRecording(true);
+        showMessage(std::string("Recording to ") + name);
+        return;
+    }
+    showMessage("Could not record: no free name in " + dir.string());
 }
 
 void SdlHost::saveScreenshot() {
     if (lastFrame_.empty()) return;
-    auto dir = screenshotDir();
+    auto dir = dataDir("screenshots");
     std::error_code ec;
     if (dir.empty() || (std::filesystem::create_directories(dir, ec), ec)) {
         showMessage("Could not save the screenshot: " +

@@ -56,6 +56,7 @@ class SdlHost : public Host {
     void presentIfDue(Nanos wall);
     void toggleFullscreen();
     void saveScreenshot();
+    void toggleRecording(Machine &m);
     // A key the window keeps for itself; true when `e` was one.
     bool hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down);
     void changeDisc(Machine &m);
@@ -114,8 +115,9 @@ class SdlHost : public Host {
     int preW_ = 0, preH_ = 0;
     int windowedW_ = 0, windowedH_ = 0;  // the window's size out of fullscreen
     std::string title_;
-    bool closed_ = false;  // the user closed the window (or quit from the menu)
-    bool ending_ = false;  // the program ended; the last screen shows
+    bool closed_ = false;      // the user closed the window (or quit from the menu)
+    bool ending_ = false;      // the program ended; the last screen shows
+    bool recordMark_ = false;  // the overlay shows that a recording runs
     bool paused_ = false;
     bool pausedByFocus_ = false;  // a pause the focus coming back ends
     int held_ = 0;                // waits of the host's own under way
