@@ -7,13 +7,24 @@
 # display is there, else headless. Host options (--headless, --max-ticks=N,
 # --script=FILE, ...) go to the runner; headless without --script, the main
 # route (demo/routes/main1-3.txt, one per disc) plays the movie through.
-# QVX_BUILD_DIR names another build folder than build/.
+# QVX_BUILD_DIR names another build folder than build/. Installed (as
+# PREFIX/share/qvx/demo/play.sh, beside the discs and routes) it plays them
+# with PREFIX/bin, in $XDG_CACHE_HOME/qvx/demo-run.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${QVX_BUILD_DIR:-$root/build}
-bin=$build/bin
-demo=$build/demo
-routes=$root/demo/routes
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -d "$here/disc1" ] && [ -x "$here/../../../bin/qvxrun" ]; then
+  bin=$(cd "$here/../../../bin" && pwd)
+  demo=$here
+  routes=$here/routes
+  default_work=${XDG_CACHE_HOME:-$HOME/.cache}/qvx/demo-run
+else
+  root=$(cd "$here/.." && pwd)
+  build=${QVX_BUILD_DIR:-$root/build}
+  bin=$build/bin
+  demo=$build/demo
+  routes=$root/demo/routes
+  default_work=$build/demo-run
+fi
 args=()
 headless=0
 script=0
@@ -41,7 +52,7 @@ for n in 1 2 3; do
     exit 1
   fi
 done
-work=${QVX_DEMO_WORK:-$build/demo-run}
+work=${QVX_DEMO_WORK:-$default_work}
 discs="--drive=D:$demo/disc1,$demo/disc2,$demo/disc3@QVXDEMO"
 
 # A fresh installation each time, so it always matches the installer and

@@ -1,10 +1,12 @@
-// An ISO 9660 image as a DOS drive: the bytes become an image file mounted
-// on D:, whose folders are searched (a few levels deep) and whose files are
-// opened and read, as the game reads its discs.
+// A disc image as a DOS drive: the bytes become an ISO 9660 image, or a cue
+// sheet with its raw image, mounted on D:, whose folders are searched (a few
+// levels deep) and whose files are opened and read, as the game reads its
+// discs.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,17 +43,45 @@ std::size_t walk(const std::string &dir, int depth) {
     return sum;
 }
 
+// One folder per fuzzing process for the image files, removed when it ends.
+struct Scratch {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qvx-fuzz-disc-" + std::to_string(::getpid()));
+    Scratch() { std::filesystem::create_directories(dir); }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void writeFile(const std::filesystem::path &p, const std::uint8_t *data, std::size_t size) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+}
+
 }  // namespace
 
+// The first byte chooses the image: even, an ISO 9660 image (the rest);
+// odd, a cue sheet (up to the first NUL) naming "disc.bin" (what follows).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static vpc::HeadlessHost host;
     static vpc::Machine machine(host);
-    static const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                              ("qvx-fuzz-" + std::to_string(::getpid()) + ".iso");
+    static const Scratch scratch;
     vpc::setCurrentMachine(&machine);
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-    vpc::dos().mount('D', {file}, "");
+    if (size == 0) return 0;
+    std::filesystem::path image;
+    if ((data[0] & 1) == 0) {
+        image = scratch.dir / "disc.iso";
+        writeFile(image, data + 1, size - 1);
+    } else {
+        const auto *end = static_cast<const std::uint8_t *>(std::memchr(data + 1, 0, size - 1));
+        const std::size_t cue = end ? static_cast<std::size_t>(end - data - 1) : size - 1;
+        image = scratch.dir / "disc.cue";
+        writeFile(image, data + 1, cue);
+        const std::size_t bin = end ? size - 2 - cue : 0;
+        writeFile(scratch.dir / "disc.bin", end ? end + 1 : data, bin);
+    }
+    vpc::dos().mount('D', {image}, "");
     std::size_t sum = walk("D:\\", 0) + vpc::dos().volumeLabel('D').size();
     vpc::dos().unmount('D');
     volatile std::size_t sink = sum;

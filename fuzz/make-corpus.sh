@@ -73,11 +73,19 @@ if command -v xorriso >/dev/null; then
   printf 'hello\r\n' >"$tmp/d/README.TXT"
   printf 'shot' >"$tmp/d/TORVA1/START.SHT"
   printf 'deep' >"$tmp/d/TORVA1/SUB/DEEP.DAT"
-  xorriso -as mkisofs -quiet -no-pad -V FUZZDISC -o "$out/disc_image/small.iso" "$tmp/d" \
-    >/dev/null 2>&1
+  # The first byte chooses the kind (see fuzz/disc_image.cpp): 0 an ISO
+  # image, 1 a cue sheet, a NUL, then the image it names.
+  xorriso -as mkisofs -quiet -no-pad -V FUZZDISC -o "$tmp/small.iso" "$tmp/d" >/dev/null 2>&1
   printf 'long' >"$tmp/d/TORVA1/LongFileName.txt"
-  xorriso -as mkisofs -quiet -no-pad -R -J -V FUZZDISC -o "$out/disc_image/names.iso" "$tmp/d" \
-    >/dev/null 2>&1
+  xorriso -as mkisofs -quiet -no-pad -R -J -V FUZZDISC -o "$tmp/names.iso" "$tmp/d" >/dev/null 2>&1
+  if [ -f "$tmp/small.iso" ] && [ -f "$tmp/names.iso" ]; then
+    { printf '\000'; cat "$tmp/small.iso"; } >"$out/disc_image/small.bin"
+    { printf '\000'; cat "$tmp/names.iso"; } >"$out/disc_image/names.bin"
+    {
+      printf '\001FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n\000'
+      cat "$tmp/small.iso"
+    } >"$out/disc_image/cue.bin"
+  fi
   rm -rf "$tmp"
 fi
 exit 0

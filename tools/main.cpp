@@ -3,9 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/host/version.h"
 #include "tools/build/movie_build.h"
 #include "tools/check/movie_check.h"
+#include "tools/completion/bash_completion.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/installer/installer_tool.h"
 #include "tools/midi/bnk_text.h"
@@ -24,28 +28,39 @@ struct Command {
     const char *name;
     int (*run)(int argc, char **argv);  // argv[0] is the command's name
     const char *summary;
+    const char *words;  // its verbs and options, for completion
 };
 
+int CompletionCommand(int argc, char **argv);
+
 const Command kCommands[] = {
-    {"build", tools::BuildCommand, "build a disc set from SRC_DIR/movie.ini"},
-    {"new", tools::NewCommand, "start a movie from a template"},
-    {"check", check::CheckCommand, "check a movie on its disc folders; draw its shot graph"},
-    {"shot", qvxtool::ShotCommand, "compile shot source to .SHT, dump a shot file as source"},
+    {"build", tools::BuildCommand, "build a disc set from SRC_DIR/movie.ini", ""},
+    {"new", tools::NewCommand, "start a movie from a template", ""},
+    {"check", check::CheckCommand, "check a movie on its disc folders; draw its shot graph",
+     "--graph --quiet"},
+    {"shot", qvxtool::ShotCommand, "compile shot source to .SHT, dump a shot file as source",
+     "compile dump"},
     {"ilbm", [](int argc, char **argv) { return tools::IlbmCommand(argc - 1, argv + 1); },
-     "encode a PNG as an IFF ILBM picture, decode one to PNG"},
+     "encode a PNG as an IFF ILBM picture, decode one to PNG",
+     "encode decode --planes --compress --mask --ham --page --no-camg --colours --fit"},
     {"anim", [](int argc, char **argv) { return tools::AnimCommand(argc - 1, argv + 1); },
-     "encode PNG frames as an IFF ANIM animation, decode one to frames"},
-    {"8svx", tools::SvxCommand, "encode a WAV as an IFF 8SVX sample, decode or dump one"},
-    {"midi", qvxtool::midiCommand, "make a MIDI song from a note list, dump one as a note list"},
-    {"nxl", NxlToolMain, "encode an NXL stream from its source, dump one as source"},
-    {"bnk", qvxtool::bnkCommand, "make an FM instrument bank from text, dump one"},
+     "encode PNG frames as an IFF ANIM animation, decode one to frames",
+     "encode decode --fps --planes --compress --mask --colours --fit"},
+    {"8svx", tools::SvxCommand, "encode a WAV as an IFF 8SVX sample, decode or dump one",
+     "encode decode dump --rate= --loop= --volume= --name= --for="},
+    {"midi", qvxtool::midiCommand, "make a MIDI song from a note list, dump one as a note list",
+     "make dump messages render"},
+    {"nxl", NxlToolMain, "encode an NXL stream from its source, dump one as source", "encode dump"},
+    {"bnk", qvxtool::bnkCommand, "make an FM instrument bank from text, dump one", "make dump"},
     {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); },
-     "show the chunks of any IFF file"},
+     "show the chunks of any IFF file", "dump"},
     {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); },
-     "draw a picture or an animation frame as the player shows it"},
-    {"dcb", qvxtool::DcbCommand, "the installer's backdrop: encode or draw"},
-    {"font", qvxtool::FontCommand, "the installer's font from a PSF or text font"},
-    {"instdata", qvxtool::InstDataCommand, "the installer's test sample and speed-test file"},
+     "draw a picture or an animation frame as the player shows it", "--frame"},
+    {"dcb", qvxtool::DcbCommand, "the installer's backdrop: encode or draw", "encode backdrop"},
+    {"font", qvxtool::FontCommand, "the installer's font from a PSF or text font", "encode"},
+    {"instdata", qvxtool::InstDataCommand, "the installer's test sample and speed-test file",
+     "sample speedfile"},
+    {"completion", CompletionCommand, "print the bash completion of a program", "bash"},
 };
 
 void Usage(std::FILE *to) {
@@ -79,6 +94,20 @@ int CommandHelp(const Command &c) {
     return 0;
 }
 
+// qvxtool completion bash PROGRAM [WORD...]: the bash completion of PROGRAM,
+// with WORDs offered besides the host options.
+int CompletionCommand(int argc, char **argv) {
+    if (argc < 3 || std::strcmp(argv[1], "bash") != 0) {
+        std::fputs("usage: qvxtool completion bash PROGRAM [EXTRA-OPTION...]\n", stderr);
+        return 2;
+    }
+    std::vector<qvxtool::CompletedCommand> commands;
+    for (const Command &c : kCommands) commands.push_back({c.name, c.words});
+    std::vector<std::string> extra(argv + 3, argv + argc);
+    std::fputs(qvxtool::bashCompletion(argv[2], commands, extra).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -91,7 +120,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (!std::strcmp(argv[1], "--version")) {
-        std::printf("qvxtool %s\n", QVXTOOL_VERSION);
+        std::printf("%s\n", vpc::versionLine("qvxtool").c_str());
         return 0;
     }
     if (!std::strcmp(argv[1], "help")) {

@@ -88,13 +88,16 @@ std::string dirKey(const std::vector<std::string> &dir) {
     return k;
 }
 
-// The data files a cue sheet names (FILE "name" TYPE), as written.
-std::vector<std::string> cueFiles(const fs::path &cue) {
+// The data files a cue sheet names (FILE "name" TYPE), as written, and
+// whether it has a TRACK line.
+std::vector<std::string> cueFiles(const fs::path &cue, bool &tracks) {
     std::vector<std::string> names;
+    tracks = false;
     std::ifstream in(cue);
     std::string line;
     while (std::getline(in, line)) {
         std::size_t i = line.find_first_not_of(" \t");
+        if (i != std::string::npos && line.compare(i, 6, "TRACK ") == 0) tracks = true;
         if (i == std::string::npos || line.compare(i, 5, "FILE ") != 0) continue;
         i = line.find_first_not_of(" \t", i + 5);
         if (i == std::string::npos) continue;
@@ -136,9 +139,10 @@ std::unique_ptr<DiscImage> DiscImage::open(const fs::path &file, std::string &er
     if (upperCase(file.extension().string()) == ".CUE") {
         // The cue sheet's data files sit beside it; a name leading elsewhere
         // is refused rather than opened.
-        std::vector<std::string> data = cueFiles(file);
-        if (data.empty()) {
-            error = name + ": the cue sheet names no data file";
+        bool tracks = false;
+        std::vector<std::string> data = cueFiles(file, tracks);
+        if (data.empty() || !tracks) {
+            error = name + ": the cue sheet names no " + (data.empty() ? "data file" : "track");
             return nullptr;
         }
         for (const std::string &d : data) {

@@ -66,7 +66,179 @@ bool parseDrive(const std::string &v, DriveMapping &d, std::string &err) {
     return true;
 }
 
+// An option whose value is kept as given, and a switch.
+template <std::string HostOptions::*field>
+bool setText(HostOptions &o, const std::string &value, std::string &) {
+    o.*field = value;
+    return true;
+}
+template <bool HostOptions::*field, bool to>
+bool setFlag(HostOptions &o, const std::string &, std::string &) {
+    o.*field = to;
+    return true;
+}
+
+// --disc-scripts=F1,F2,...: an empty name leaves its disc unscripted.
+bool setDiscScripts(HostOptions &o, const std::string &value, std::string &) {
+    o.discScripts = split(value, ',');
+    return true;
+}
+
+// Every host option: its name, the placeholder of its value (none for a
+// switch), what --help says of it and how it sets the options. --help, the
+// bash completion and the man pages' check are all made from this table.
+const HostOptionSpec kHostOptions[] = {
+    {"drive", "L:FOLDER[,FOLDER...][@LABEL][:ro|:rw]", HostOptionValue::Folder,
+     "map drive L: to a host folder (a disc set when\n"
+     "several folders are given); the volume label defaults\n"
+     "to the folder's name in upper case; the CD-ROM drives\n"
+     "(D: unless the machine profile says otherwise) and\n"
+     "every disc set are read-only, other drives writable,\n"
+     "unless :ro or :rw says so; a disc may also be a CD-ROM\n"
+     "image (.iso, or a .cue with its .bin): read-only, with\n"
+     "its own label",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         DriveMapping d;
+         if (!parseDrive(v, d, err)) return false;
+         o.drives.push_back(d);
+         return true;
+     }},
+    {"machine", "FILE", HostOptionValue::File, "the machine profile (see docs/machine-profile.md)",
+     setText<&HostOptions::machineFile>},
+    {"headless", "", HostOptionValue::None, "no window: run as fast as the CPU allows",
+     setFlag<&HostOptions::headless, true>},
+    {"window", "", HostOptionValue::None, "a window or nothing: without a display, exit status 2",
+     setFlag<&HostOptions::window, true>},
+    {"exit-on-end", "", HostOptionValue::None,
+     "the window closes as the program ends (by default\n"
+     "it keeps the last screen until a key or a click)",
+     setFlag<&HostOptions::exitOnEnd, true>},
+    {"exit-status", "", HostOptionValue::None,
+     "exit status 0 for an orderly end, 1 for a fatal\n"
+     "message (off: the program's own exit code)",
+     setFlag<&HostOptions::exitStatus, true>},
+    {"build", "4.31|4.32", HostOptionValue::Words, "the player build to behave as (default 4.32)",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v == "4.31" || v == "4.32") {
+             o.build = v == "4.31" ? 431 : 432;
+             return true;
+         }
+         err = "--build expects 4.31 or 4.32, got '" + v + "'";
+         return false;
+     }},
+    {"max-ticks", "N", HostOptionValue::Number, "stop after N ticks (1/60 s) of virtual time",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         std::int64_t n = 0;
+         if (!parseInt(v, n) || n < 0) {
+             err = "--max-ticks expects a number of ticks, got '" + v + "'";
+             return false;
+         }
+         o.maxTicks = n;
+         return true;
+     }},
+    {"script", "FILE", HostOptionValue::File, "scripted input (see docs/input-script.md)",
+     setText<&HostOptions::scriptFile>},
+    {"disc-scripts", "F1,F2,...", HostOptionValue::File,
+     "qvxrun: an input script per disc, each started when\n"
+     "its disc's batch file runs (ticks counted from then);\n"
+     "a scripted disc needs no key at the disc change",
+     setDiscScripts},
+    {"start-dir", "L:\\PATH", HostOptionValue::Number,
+     "the DOS drive and directory the program starts in\n"
+     "(default: the drive of the current folder, else C:\\)",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v.size() < 2 || v[1] != ':' || !std::isalpha(static_cast<unsigned char>(v[0]))) {
+             err = "--start-dir expects a drive and directory such as D:\\, got '" + v + "'";
+             return false;
+         }
+         o.startDir = v;
+         return true;
+     }},
+    {"capture-frames", "DIR", HostOptionValue::Folder, "write a PNG each time the picture changes",
+     setText<&HostOptions::captureFrames>},
+    {"frame-hashes", "FILE", HostOptionValue::File, "write the tick and a hash of each new picture",
+     setText<&HostOptions::frameHashes>},
+    {"capture-audio", "FILE.wav", HostOptionValue::File, "write the mixed sound as a WAV file",
+     setText<&HostOptions::captureAudio>},
+    {"record", "FILE.mkv|FILE.mp4", HostOptionValue::File,
+     "record the picture and the sound into a video file\n"
+     "(see docs/desktop.md)",
+     setText<&HostOptions::record>},
+    {"record-size", "aspect|raw", HostOptionValue::Words,
+     "4:3 at 1280x960 (default) or the frame buffer's size",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v != "aspect" && v != "raw") {
+             err = "--record-size expects aspect or raw, got '" + v + "'";
+             return false;
+         }
+         o.recordRaw = v == "raw";
+         return true;
+     }},
+    {"record-codec", "ffv1|h264", HostOptionValue::Words,
+     "lossless FFV1 with FLAC (default for .mkv) or H.264\n"
+     "(the only choice for .mp4, with AAC sound)",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v != "ffv1" && v != "h264") {
+             err = "--record-codec expects ffv1 or h264, got '" + v + "'";
+             return false;
+         }
+         o.recordCodec = v;
+         return true;
+     }},
+    {"console", "raw|text", HostOptionValue::Words,
+     "the DOS console on standard output: its bytes as\n"
+     "written, or code page 437 as UTF-8 text with control\n"
+     "bytes shown (default: text to a terminal, else raw)",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v != "raw" && v != "text") {
+             err = "--console expects raw or text, got '" + v + "'";
+             return false;
+         }
+         o.console = v;
+         return true;
+     }},
+    {"soundfont", "FILE", HostOptionValue::File, "SoundFont for the General-MIDI synth",
+     setText<&HostOptions::soundFont>},
+    {"fullscreen", "", HostOptionValue::None,
+     "start in fullscreen (desktop host; Alt+Enter or F11)",
+     setFlag<&HostOptions::fullscreen, true>},
+    {"no-pause-on-focus-loss", "", HostOptionValue::None,
+     "keep running when the window loses the focus",
+     setFlag<&HostOptions::pauseOnFocusLoss, false>},
+    {"screenshot", "aspect|raw", HostOptionValue::Words,
+     "F12 saves the picture as seen (default) or the\n"
+     "frame buffer as it is",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v != "aspect" && v != "raw") {
+             err = "--screenshot expects aspect or raw, got '" + v + "'";
+             return false;
+         }
+         o.rawScreenshots = v == "raw";
+         return true;
+     }},
+    {"no-mouse", "", HostOptionValue::None, "the machine has no mouse (and no mouse driver)",
+     setFlag<&HostOptions::mouse, false>},
+    {"scale", "sharp|smooth|integer", HostOptionValue::Words,
+     "picture scaling in the window (default: the\n"
+     "settings file's, else sharp)",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v != "sharp" && v != "smooth" && v != "integer") {
+             err = "--scale expects sharp, smooth or integer, got '" + v + "'";
+             return false;
+         }
+         o.scale = v;
+         return true;
+     }},
+    {"version", "", HostOptionValue::None, "the version of the program",
+     setFlag<&HostOptions::version, true>},
+    {"help", "", HostOptionValue::None, "this text", setFlag<&HostOptions::help, true>},
+};
+
 }  // namespace
+
+std::span<const HostOptionSpec> hostOptionSpecs() {
+    return kHostOptions;
+}
 
 ParsedCommandLine parseHostOptions(int argc, char **argv) {
     ParsedCommandLine out;
@@ -86,122 +258,22 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             name = name.substr(0, eq);
             hasValue = true;
         }
-        auto need = [&]() {
-            if (!hasValue) out.error = "--" + name + " needs a value (--" + name + "=...)";
-            return hasValue;
-        };
-        HostOptions &o = out.options;
-        std::int64_t n = 0;
-        if (name == "headless") {
-            o.headless = true;
-        } else if (name == "help") {
-            o.help = true;
-        } else if (name == "fullscreen") {
-            o.fullscreen = true;
-        } else if (name == "no-mouse") {
-            o.mouse = false;
-        } else if (name == "window") {
-            o.window = true;
-        } else if (name == "exit-on-end") {
-            o.exitOnEnd = true;
-        } else if (name == "exit-status") {
-            o.exitStatus = true;
-        } else if (name == "no-pause-on-focus-loss") {
-            o.pauseOnFocusLoss = false;
-        } else if (name == "screenshot") {
-            if (!need()) break;
-            if (value != "raw" && value != "aspect") {
-                out.error = "--screenshot expects aspect or raw, got '" + value + "'";
-                break;
-            }
-            o.rawScreenshots = value == "raw";
-        } else if (name == "drive") {
-            if (!need()) break;
-            DriveMapping d;
-            if (!parseDrive(value, d, out.error)) break;
-            o.drives.push_back(d);
-        } else if (name == "machine") {
-            if (!need()) break;
-            o.machineFile = value;
-        } else if (name == "build") {
-            if (!need()) break;
-            if (value == "4.31") {
-                o.build = 431;
-            } else if (value == "4.32") {
-                o.build = 432;
-            } else {
-                out.error = "--build expects 4.31 or 4.32, got '" + value + "'";
-                break;
-            }
-        } else if (name == "max-ticks") {
-            if (!need()) break;
-            if (!parseInt(value, n) || n < 0) {
-                out.error = "--max-ticks expects a number of ticks, got '" + value + "'";
-                break;
-            }
-            o.maxTicks = n;
-        } else if (name == "script") {
-            if (!need()) break;
-            o.scriptFile = value;
-        } else if (name == "disc-scripts") {
-            if (!need()) break;
-            o.discScripts.clear();
-            std::size_t start = 0;
-            for (;;) {
-                const std::size_t comma = value.find(',', start);
-                o.discScripts.push_back(value.substr(start, comma - start));
-                if (comma == std::string::npos) break;
-                start = comma + 1;
-            }
-        } else if (name == "start-dir") {
-            if (!need()) break;
-            if (value.size() < 2 || value[1] != ':' ||
-                !std::isalpha(static_cast<unsigned char>(value[0]))) {
-                out.error =
-                    "--start-dir expects a drive and directory such as D:\\, got '" + value + "'";
-                break;
-            }
-            o.startDir = value;
-        } else if (name == "capture-frames") {
-            if (!need()) break;
-            o.captureFrames = value;
-        } else if (name == "frame-hashes") {
-            if (!need()) break;
-            o.frameHashes = value;
-        } else if (name == "capture-audio") {
-            if (!need()) break;
-            o.captureAudio = value;
-        } else if (name == "scale") {
-            if (!need()) break;
-            if (value != "sharp" && value != "smooth" && value != "integer") {
-                out.error = "--scale expects sharp, smooth or integer, got '" + value + "'";
-                break;
-            }
-            o.scale = value;
-        } else if (name == "record") {
-            if (!need()) break;
-            o.record = value;
-        } else if (name == "record-size") {
-            if (!need()) break;
-            if (value != "aspect" && value != "raw") {
-                out.error = "--record-size expects aspect or raw, got '" + value + "'";
-                break;
-            }
-            o.recordRaw = value == "raw";
-        } else if (name == "record-codec") {
-            if (!need()) break;
-            if (value != "ffv1" && value != "h264") {
-                out.error = "--record-codec expects ffv1 or h264, got '" + value + "'";
-                break;
-            }
-            o.recordCodec = value;
-        } else if (name == "soundfont") {
-            if (!need()) break;
-            o.soundFont = value;
-        } else {
+        const HostOptionSpec *spec = nullptr;
+        for (const HostOptionSpec &s : kHostOptions)
+            if (name == s.name) spec = &s;
+        if (!spec) {
             out.error = "unknown host option --" + name + " (see --help)";
             break;
         }
+        if (*spec->value && !hasValue) {
+            out.error = "--" + name + " needs a value (--" + name + "=...)";
+            break;
+        }
+        if (!*spec->value && hasValue) {
+            out.error = "--" + name + " takes no value, got '" + a + "'";
+            break;
+        }
+        if (!spec->set(out.options, value, out.error)) break;
     }
     if (out.error.empty() && out.options.window && out.options.headless)
         out.error = "--window and --headless ask for opposite things";
@@ -210,50 +282,24 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
 }
 
 std::string hostOptionsHelp(const std::string &program) {
-    return "Usage: " + program +
-           " [HOST OPTIONS] [PROGRAM ARGUMENTS]\n"
-           "Host options (they come first and are not passed to the program):\n"
-           "  --drive=L:FOLDER[,FOLDER...][@LABEL][:ro|:rw]  map drive L: to a host folder (a\n"
-           "                                disc set when several folders are given); the volume\n"
-           "                                label defaults to the folder's name in upper case;\n"
-           "                                the CD-ROM drives (D: unless the machine profile says\n"
-           "                                otherwise) and every disc set are read-only,\n"
-           "                                other drives writable, unless :ro or :rw says\n"
-           "                                so; a disc may also be a CD-ROM image (.iso, or a\n"
-           "                                .cue with its .bin): read-only, with its own label\n"
-           "  --machine=FILE                the machine profile (see docs/machine-profile.md)\n"
-           "  --headless                    no window: run as fast as the CPU allows\n"
-           "  --window                      a window or nothing: without a display, exit status 2\n"
-           "  --exit-on-end                 the window closes as the program ends (by default\n"
-           "                                it keeps the last screen until a key or a click)\n"
-           "  --exit-status                 exit status 0 for an orderly end, 1 for a fatal\n"
-           "                                message (off: the program's own exit code)\n"
-           "  --build=4.31|4.32             the player build to behave as (default 4.32)\n"
-           "  --max-ticks=N                 stop after N ticks (1/60 s) of virtual time\n"
-           "  --script=FILE                 scripted input (see docs/input-script.md)\n"
-           "  --disc-scripts=F1,F2,...      qvxrun: an input script per disc, each started when\n"
-           "                                its disc's batch file runs (ticks counted from then);\n"
-           "                                a scripted disc needs no key at the disc change\n"
-           "  --start-dir=L:\\PATH           the DOS drive and directory the program starts in\n"
-           "                                (default C:\\)\n"
-           "  --capture-frames=DIR          write a PNG each time the picture changes\n"
-           "  --frame-hashes=FILE           write the tick and a hash of each new picture\n"
-           "  --capture-audio=FILE.wav      write the mixed sound as a WAV file\n"
-           "  --record=FILE.mkv|FILE.mp4    record the picture and the sound into a video file\n"
-           "                                (see docs/desktop.md)\n"
-           "  --record-size=aspect|raw      4:3 at 1280x960 (default) or the frame buffer's size\n"
-           "  --record-codec=ffv1|h264      lossless FFV1 with FLAC (default for .mkv) or H.264\n"
-           "                                (the only choice for .mp4, with AAC sound)\n"
-           "  --soundfont=FILE              SoundFont for the General-MIDI synth\n"
-           "  --fullscreen                  start in fullscreen (desktop host; Alt+Enter or F11)\n"
-           "  --no-pause-on-focus-loss      keep running when the window loses the focus\n"
-           "  --screenshot=aspect|raw       F12 saves the picture as seen (default) or the\n"
-           "                                frame buffer as it is\n"
-           "  --no-mouse                    the machine has no mouse (and no mouse driver)\n"
-           "  --scale=sharp|smooth|integer  picture scaling in the window (default: the\n"
-           "                                settings file's, else sharp)\n"
-           "  --help                        this text\n"
-           "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
+    std::string text = "Usage: " + program +
+                       " [HOST OPTIONS] [PROGRAM ARGUMENTS]\n"
+                       "Host options (they come first and are not passed to the program):\n";
+    constexpr std::size_t kColumn = 32;
+    for (const HostOptionSpec &s : kHostOptions) {
+        std::string head = std::string("  --") + s.name + (*s.value ? "=" : "") + s.value;
+        head += head.size() < kColumn ? std::string(kColumn - head.size(), ' ') : "  ";
+        std::string help = s.help;
+        std::size_t start = 0;
+        for (bool first = true;; first = false) {
+            const std::size_t nl = help.find('\n', start);
+            text +=
+                (first ? head : std::string(kColumn, ' ')) + help.substr(start, nl - start) + "\n";
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+        }
+    }
+    return text + "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
 }
 
 const HostOptions &hostOptions() {

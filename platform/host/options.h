@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct HostOptions {
     std::string machineFile;  // --machine=FILE
     bool headless = false;    // --headless
     bool help = false;        // --help
+    bool version = false;     // --version
     int build = 432;          // --build=4.31|4.32, as 431 or 432
     std::optional<std::int64_t> maxTicks;
     std::string scriptFile;                // --script=FILE
@@ -40,6 +42,7 @@ struct HostOptions {
     std::string record;            // --record=FILE.mkv|FILE.mp4
     bool recordRaw = false;        // --record-size=raw (default aspect)
     std::string recordCodec;       // --record-codec=ffv1|h264 (default by file type)
+    std::string console;           // --console=raw|text (default: text to a terminal)
     bool window = false;           // --window: a window or nothing (exit status 2)
     bool exitOnEnd = false;        // --exit-on-end: the window closes with the program
     bool exitStatus = false;       // --exit-status: 0 orderly end, 1 fatal message
@@ -53,6 +56,20 @@ struct ParsedCommandLine {
     std::vector<std::string> gameArgs;  // argv[0] first, then the game's own arguments
     std::string error;                  // non-empty when an option was not understood
 };
+
+// What a host option's value is, for completion.
+enum class HostOptionValue { None, File, Folder, Number, Words };
+
+struct HostOptionSpec {
+    const char *name;   // without the leading "--"
+    const char *value;  // its placeholder in --help ("" for a switch); "A|B" lists the words
+    HostOptionValue kind;
+    const char *help;  // lines separated by '\n'
+    bool (*set)(HostOptions &o, const std::string &value, std::string &error);
+};
+
+// The table parseHostOptions works from, in --help order.
+std::span<const HostOptionSpec> hostOptionSpecs();
 
 ParsedCommandLine parseHostOptions(int argc, char **argv);
 std::string hostOptionsHelp(const std::string &program);

@@ -6,8 +6,10 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/host/console_text.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/setup.h"
+#include "platform/host/version.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 
@@ -52,8 +54,13 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
         std::fputs(hostOptionsHelp(programName).c_str(), stdout);
         return 0;
     }
+    if (cl.options.version) {
+        std::printf("%s\n", versionLine(programName).c_str());
+        return 0;
+    }
     cl.options.program = programName;
     setHostOptions(cl.options);
+    setStdoutConsole(consoleOutputFor(cl.options));
 
     std::unique_ptr<Host> host;
     if (!cl.options.headless && g_desktop) host = g_desktop(cl.options);

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/machine/text_file.h"
+
 namespace vpc {
 namespace {
 
@@ -85,10 +87,10 @@ bool version(std::string_view v, unsigned &major, unsigned &minor) {
 
 // An XMS version word: two decimal digits per byte ("3.00" is 0x0300).
 std::function<bool(std::string_view, MachineProfile &)> bcdVersion(
-    std::uint16_t MachineProfile::*field) {
+    std::uint16_t MachineProfile::*field, unsigned lowestMajor, unsigned highestMajor) {
     return [=](std::string_view v, MachineProfile &p) {
         unsigned a = 0, b = 0;
-        if (!version(v, a, b)) return false;
+        if (!version(v, a, b) || a < lowestMajor || a > highestMajor) return false;
         p.*field = static_cast<std::uint16_t>(((a / 10) << 12) | ((a % 10) << 8) | ((b / 10) << 4) |
                                               (b % 10));
         return true;
@@ -102,8 +104,10 @@ const std::vector<Key> &keys() {
         {"memory", "resident", "KB from 0 to 640", inRange(&MachineProfile::residentKB, 0, 640)},
         {"xms", "present", "yes or no", flag(&MachineProfile::xmsPresent)},
         {"xms", "total", "KB from 0 to 65535", inRange(&MachineProfile::xmsTotalKB, 0, 65535)},
-        {"xms", "version", "a version such as 3.00", bcdVersion(&MachineProfile::xmsVersion)},
-        {"xms", "revision", "a version such as 3.50", bcdVersion(&MachineProfile::xmsRevision)},
+        {"xms", "version", "an XMS version from 2.00 to 3.99 (such as 3.00)",
+         bcdVersion(&MachineProfile::xmsVersion, 2, 3)},
+        {"xms", "revision", "a version from 0.00 to 99.99 (such as 3.50)",
+         bcdVersion(&MachineProfile::xmsRevision, 0, 99)},
         {"dos", "version", "a version such as 6.22",
          [](std::string_view v, MachineProfile &p) {
              unsigned a = 0, b = 0;
@@ -121,7 +125,10 @@ const std::vector<Key> &keys() {
         {"sound", "port", "a port from 0 to 0xFFFF",
          inRange(&MachineProfile::soundCardPort, 0, 0xFFFF)},
         {"sound", "irq", "an IRQ from 0 to 15", inRange(&MachineProfile::soundCardIrq, 0, 15)},
-        {"sound", "dma", "a DMA channel from 0 to 7", inRange(&MachineProfile::soundCardDma, 0, 7)},
+        {"sound", "dma", "a DMA channel from 0 to 7 but 4 (the cascade)",
+         [](std::string_view v, MachineProfile &p) {
+             return inRange(&MachineProfile::soundCardDma, 0, 7)(v, p) && p.soundCardDma != 4;
+         }},
         {"cpu", "type", "8086, 286, 386, 486sx or 486dx",
          [](std::string_view v, MachineProfile &p) {
              const std::string s = lower(v);
@@ -244,6 +251,11 @@ bool parseMachineProfile(std::string_view text, const std::string &name, Machine
             return fail("'" + key + "' expects " + found->expects + ", got '" + std::string(value) +
                         "'");
     }
+    if (p.cdromCount > 0 && p.cdromFirst + p.cdromCount - 1 > 'Z') {
+        error = name + ": " + std::to_string(p.cdromCount) + " CD-ROM drives from " + p.cdromFirst +
+                ": run past Z:";
+        return false;
+    }
     if (p.residentKB >= p.conventionalKB) {
         lineNo = 0;
         error = name + ": resident (" + std::to_string(p.residentKB) +
@@ -255,14 +267,9 @@ bool parseMachineProfile(std::string_view text, const std::string &name, Machine
 }
 
 bool loadMachineProfile(const std::string &path, MachineProfile &out, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the machine profile";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseMachineProfile(text.str(), path, out, error);
+    std::string text;
+    if (!readTextFile(path, "the machine profile", text, error)) return false;
+    return parseMachineProfile(text, path, out, error);
 }
 
 }  // namespace vpc

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The bash completion of qvxtool offers its commands, a command's actions and
-# options, and the words an option takes.
+# The bash completion of qvxtool, as the build makes it from the tool's command
+# table, offers its commands and a command's actions and options.
 set -euo pipefail
-src=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=/dev/null
-source "$src/tools/completion/qvxtool.bash"
+source <("$1/bin/qvxtool" completion bash qvxtool)
 offer() { # "EXPECTED WORDS" WORD... (the last word is the one completed)
   local expected=$1
   shift
@@ -19,10 +18,8 @@ offer() { # "EXPECTED WORDS" WORD... (the last word is the one completed)
   fi
 }
 offer "build" qvxtool bu
-offer "encode decode --help" qvxtool ilbm ""
+offer "encode decode --planes --compress --mask --ham --page --no-camg --colours --fit" qvxtool ilbm ""
 offer "--fps --fit" qvxtool anim encode --f
-offer "byterun1 none" qvxtool ilbm encode a.png --compress ""
-offer "check" qvxtool help ch
 # Every command the tool lists is completed.
 for c in $("$1/bin/qvxtool" --help | awk '/^  [a-z0-9]/ {print $1}'); do
   offer "$c" qvxtool "$c"

@@ -2,8 +2,6 @@
 // status 1, a message naming the input file and the limit, and no output file.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,43 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/authoring/tool_run.h"
 #include "tools/iff/png_read.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kTool = fs::path(QVX_BINARY_DIR) / "bin" / "qvxtool";
+using authoring::Tool;
+using ToolRun = authoring::Ran;
 
-struct ToolRun {
-    int status = -1;
-    std::string output;  // standard output and error
-};
-
-ToolRun Tool(const std::string &args) {
-    ToolRun r;
-    std::string cmd = "'" + kTool.string() + "' " + args + " 2>&1";
-    if (std::FILE *p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, got);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
-}
-
-class EncoderLimits : public ::testing::Test {
+class EncoderLimits : public authoring::ScratchTest {
   protected:
-    fs::path dir;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("qvx-limits-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // A picture of `colours` colours (at most width of them across each row).
     std::string Png(const std::string &name, int w, int h, int colours) {
         tools::RgbImage img = tools::MakeRgbImage(w, h, [&](int x, int y) {

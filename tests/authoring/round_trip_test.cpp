@@ -2,8 +2,6 @@
 // prints, gives the same bytes: pictures, animations, samples and songs.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/authoring/tool_run.h"
 #include "tools/iff/png_read.h"
 #include "tools/midi/smf_text.h"
 
@@ -20,40 +19,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kTool = (fs::path(QVX_BINARY_DIR) / "bin" / "qvxtool").string();
-
-std::string Shell(const std::string &cmd, int &status) {
-    std::string out;
-    if (std::FILE *p = popen((cmd + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        std::size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, got);
-        int st = pclose(p);
-        status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return out;
-}
+const std::string kTool = authoring::Bin("qvxtool").string();
 
 std::vector<std::uint8_t> Bytes(const fs::path &p) {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public authoring::ScratchTest {
   protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("qvx-roundtrip-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string Run(const std::string &args) {
-        int status = -1;
-        std::string out = Shell("cd '" + dir.string() + "' && '" + kTool + "' " + args, status);
-        EXPECT_EQ(status, 0) << args << "\n" << out;
-        return out;
+        authoring::Ran r = authoring::Shell("cd '" + dir.string() + "' && '" + kTool + "' " + args);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.output;
+        return r.output;
     }
     // Runs the decoder, then the encode command it printed with the output
     // renamed to AGAIN; the two files must be the same.
@@ -90,8 +68,7 @@ TEST_F(RoundTrip, PicturesEncodeToTheSameBytes) {
         Expect("ilbm decode PIC.LBM pic.png", "PIC.LBM");
     }
     // A palette PNG keeps its palette and indices in the file.
-    int status = 0;
-    std::string dump = Shell("'" + kTool + "' iff dump '" + (dir / "AGAIN").string() + "'", status);
+    std::string dump = authoring::Tool("iff dump '" + (dir / "AGAIN").string() + "'").output;
     EXPECT_NE(dump.find("5 colours"), std::string::npos) << dump;
 }
 

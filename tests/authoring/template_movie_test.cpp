@@ -2,7 +2,6 @@
 // builds clean, passes the checker and plays to its end headless.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,32 +9,17 @@
 #include <sstream>
 #include <string>
 
+#include "tests/authoring/tool_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
+using authoring::Quote;
+using authoring::Shell;
+using Ran = authoring::Ran;
+
 const fs::path kBin = fs::path(QVX_BINARY_DIR) / "bin";
-
-struct Ran {
-    int status = -1;
-    std::string output;
-};
-
-Ran Shell(const std::string &cmd) {
-    Ran r;
-    if (std::FILE *p = popen((cmd + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        std::size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, got);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
-}
-
-std::string Quote(const fs::path &p) {
-    return "'" + p.string() + "'";
-}
 
 TEST(TemplateMovie, NewThenBuildMakesADiscThatPlays) {
     std::string dir = (fs::temp_directory_path() / "qvx-template-XXXXXX").string();

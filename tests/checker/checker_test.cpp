@@ -229,3 +229,61 @@ TEST(Checker, DemoMovieHasNoErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shot scripts that redirect round a cycle whatever the store holds: no shot
+// of it ever takes input. A redirect that depends on the store may let the
+// movie out, and is not reported.
+TEST(Checker, RedirectLoopsNoInputCanLeave) {
+    const std::string picture =
+        "backdrop { file \"PIC.LBM\" type picture }\ninput { mode pointer }\n"
+        "event timeout { secs 1 avenue end-of-game { chance 1 } }\n";
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> shots;  // name, script
+        const char *loop;                                        // the chain, or ""
+    } cases[] = {
+        {"itself", {{"START", "goto \"START.SHT\""}}, "START.SHT -> START.SHT"},
+        {"two shots",
+         {{"START", "goto \"A.SHT\""}, {"A", "goto \"START.SHT\""}},
+         "START.SHT -> A.SHT -> START.SHT"},
+        {"through a variable",
+         {{"START", "$NEXT = \"B.SHT\" goto $NEXT"}, {"B", "goto \"B.SHT\""}},
+         "B.SHT -> B.SHT"},
+        {"out of the loop on a condition",
+         {{"START", "if $SEEN == \"1\" { goto \"A.SHT\" } goto \"START.SHT\""},
+          {"A", "$SEEN = \"1\""}},
+         ""},
+        {"a chain that ends", {{"START", "goto \"A.SHT\""}, {"A", "$X = \"1\""}}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path movie =
+            fs::temp_directory_path() / ("qvx-check-loop-" + std::to_string(::getpid()));
+        fs::remove_all(movie);
+        fs::create_directories(movie / "TORVA1");
+        fs::copy_file(BuildMovie("clean") / "TORVA1" / "PIC.LBM", movie / "TORVA1" / "PIC.LBM");
+        for (const auto &[name, script] : c.shots) {
+            std::vector<std::uint8_t> bytes;
+            std::string err;
+            ASSERT_TRUE(qvxtool::CompileShotSource(name, picture + "script { " + script + " }\n",
+                                                   bytes, err))
+                << err;
+            WriteBytes(movie / "TORVA1" / (name + ".SHT"), bytes);
+        }
+        const check::Report r = check::CheckMovie({movie});
+        std::vector<std::string> loops;
+        for (const check::Finding &f : r.findings)
+            if (f.kind == "redirect-loop") loops.push_back(f.text);
+        if (*c.loop) {
+            ASSERT_EQ(loops.size(), 1u) << All(r);
+            EXPECT_NE(loops[0].find(c.loop), std::string::npos) << loops[0];
+        } else {
+            EXPECT_TRUE(loops.empty()) << All(r);
+        }
+        fs::remove_all(movie);
+    }
+}
+
+}  // namespace

@@ -50,7 +50,7 @@ true
 DRIVE
 chmod +x "$work/drive.sh"
 cp "$root/demo/play.sh" "$work/play.sh"
-sed -i "s|^root=.*|root=$root|" "$work/play.sh"
+sed -i "s|^\( *\)root=.*|\1root=$root|" "$work/play.sh"
 run() { EXTRA="$1" xvfb-run -a -s "-screen 0 1024x768x24" "$work/drive.sh" "$work" "${@:2}"; }
 fail=0
 # QVX_PHASES="2 3" runs only those parts (while working on one).

@@ -325,6 +325,13 @@ TEST_P(DiscSets, AnUnreadableImageIsADriveNotReady) {
              return r / "away.cue";
          },
          "away.cue: the cue sheet names '../disc.bin' outside its folder"},
+        {"a cue without a track",
+         [](const std::filesystem::path &r) {
+             writeAll(r / "notrack.cue", "FILE \"disc.bin\" BINARY\n");
+             writeAll(r / "disc.bin", std::string(2352, '\0'));
+             return r / "notrack.cue";
+         },
+         "notrack.cue: the cue sheet names no track"},
         {"a file that is no image",
          [](const std::filesystem::path &r) {
              writeAll(r / "junk.iso", std::string(40000, 'x'));

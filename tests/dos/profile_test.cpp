@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/headless/script.h"
+#include "platform/host/options.h"
+#include "support/scratch.h"
+
 namespace vpc {
 namespace {
 
@@ -69,6 +76,16 @@ TEST(MachineProfile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
         {"[dos]\nversion = 6.2\n", "m.ini:2: 'version' expects a version such as 6.22, got '6.2'"},
         {"[memory]\nconventional = 64\nresident = 64\n",
          "m.ini: resident (64 KB) must be below conventional (64 KB)"},
+        // Values the virtual PC cannot be.
+        {"xms.version = 99.99\n",
+         "m.ini:1: 'version' expects an XMS version from 2.00 to 3.99 (such as 3.00), got "
+         "'99.99'"},
+        {"xms.version = 1.00\n",
+         "m.ini:1: 'version' expects an XMS version from 2.00 to 3.99 (such as 3.00), got "
+         "'1.00'"},
+        {"sound.dma = 4\n",
+         "m.ini:1: 'dma' expects a DMA channel from 0 to 7 but 4 (the cascade), got '4'"},
+        {"[cdrom]\nfirst = Y\ndrives = 3\n", "m.ini: 3 CD-ROM drives from Y: run past Z:"},
     };
     for (const Case &c : cases) {
         MachineProfile p;
@@ -76,6 +93,62 @@ TEST(MachineProfile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
         EXPECT_FALSE(parseMachineProfile(c.text, "m.ini", p, err)) << c.text;
         EXPECT_EQ(err, c.error);
         EXPECT_EQ(p.conventionalKB, 640u);  // a bad file changes nothing
+    }
+}
+
+}  // namespace
+}  // namespace vpc
+
+namespace vpc {
+namespace {
+
+// Host files given as a profile or an input script are bounded: a folder, a
+// device that never ends, a file over 16 MB or a line over 4 KB is refused
+// with the file (and line) named.
+TEST(HostTextFiles, FoldersEndlessDevicesAndLongLinesAreRefused) {
+    const std::filesystem::path dir = testsupport::FreshTestFolder("qvx-text-files");
+    const std::string longLine = (dir / "long.ini").string();
+    std::ofstream(longLine) << "[memory]\n" << std::string(5000, ' ') << "\n";
+    const std::string big = (dir / "big.txt").string();
+    {
+        std::ofstream out(big);
+        const std::string line(1000, '#');
+        for (int i = 0; i < 17 * 1024; ++i) out << line << "\n";
+    }
+    struct Case {
+        std::string path, error;
+    } cases[] = {
+        {dir.string(), dir.string() + ": is a folder, not the machine profile"},
+        {"/dev/zero", "/dev/zero: the machine profile is over 16 MB"},
+        {big, big + ": the machine profile is over 16 MB"},
+        {longLine, longLine + ":2: a line over 4 KB (4096 characters)"},
+        {(dir / "none.ini").string(),
+         "cannot read the machine profile " + (dir / "none.ini").string()},
+    };
+    for (const Case &c : cases) {
+        MachineProfile p;
+        std::string err;
+        EXPECT_FALSE(loadMachineProfile(c.path, p, err)) << c.path;
+        EXPECT_EQ(err, c.error);
+        std::vector<ScriptStep> steps;
+        std::string scriptErr;
+        EXPECT_FALSE(loadInputScript(c.path, steps, scriptErr)) << c.path;
+        std::string want = c.error;
+        if (auto at = want.find("the machine profile"); at != std::string::npos)
+            want.replace(at, 19, "the input script");
+        EXPECT_EQ(scriptErr, want);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HostOptions, AFlagTakesNoValue) {
+    for (const char *flag : {"--headless=yes", "--help=1", "--fullscreen=no", "--no-mouse=x"}) {
+        char arg0[] = "qvxplay";
+        std::string a = flag;
+        char *argv[] = {arg0, a.data()};
+        const ParsedCommandLine cl = parseHostOptions(2, argv);
+        const std::string name = a.substr(0, a.find('='));
+        EXPECT_EQ(cl.error, name + " takes no value, got '" + a + "'");
     }
 }
 

@@ -31,23 +31,9 @@ struct Outcome {
     int filesLeft = 0;
 };
 
-Outcome runInstaller(const fs::path &root) {
-    vpc::HeadlessHost host;
-    vpc::Machine machine(host);
-    machine.setTimeLimit(vpc::ticksToNanos(600));
-    vpc::setCurrentMachine(&machine);
-    vpc::dos().mount('C', {root / "c"}, "HARDDISK");
-    vpc::dos().mount('D', {root / "d"}, "TORVA1");
-    vpc::dos().setCurrentDrive('D');
-    Outcome r;
-    r.code = vpc::runOnMachine(machine, {"INSTALL"}, inst::InstallMain);
-    r.output = machine.console().output();
-    r.filesLeft = vpc::dos().openHandles();
-    vpc::setCurrentMachine(nullptr);
-    return r;
-}
-
-Outcome runPlayer(const fs::path &root) {
+// Runs a program on C: and D: of `root`, started on drive `start`.
+Outcome runOnDrives(const fs::path &root, char start, const std::vector<std::string> &args,
+                    const vpc::ProgramEntry &entry) {
     vpc::HostOptions o;
     o.build = 431;
     vpc::setHostOptions(o);
@@ -57,16 +43,24 @@ Outcome runPlayer(const fs::path &root) {
     vpc::setCurrentMachine(&machine);
     vpc::dos().mount('C', {root / "c"}, "HARDDISK");
     vpc::dos().mount('D', {root / "d"}, "TORVA1");
-    vpc::dos().setCurrentDrive('C');
+    vpc::dos().setCurrentDrive(start);
     CurrentShot = nullptr;
     Outcome r;
-    r.code = vpc::runOnMachine(machine, {"QVXPLAY", "-P", "TORVA1/"}, QvxMain);
+    r.code = vpc::runOnMachine(machine, args, entry);
     r.output = machine.console().output();
     r.filesLeft = vpc::dos().openHandles();
     CurrentView = NewView = nullptr;
     vpc::setCurrentMachine(nullptr);
     vpc::setHostOptions({});
     return r;
+}
+
+Outcome runInstaller(const fs::path &root) {
+    return runOnDrives(root, 'D', {"INSTALL"}, inst::InstallMain);
+}
+
+Outcome runPlayer(const fs::path &root) {
+    return runOnDrives(root, 'C', {"QVXPLAY", "-P", "TORVA1/"}, QvxMain);
 }
 
 TEST(HugeFiles, TheInstallerEndsWithItsOwnMessage) {

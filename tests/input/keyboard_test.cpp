@@ -6,19 +6,15 @@
 
 #include "machine_fixture.h"
 #include "platform/input/bios_keyboard.h"
+#include "support/keyboard_bytes.h"
 
 namespace {
 
 using namespace vpc;
 
 // What a program's IRQ 1 handler saw on port 0x60.
-std::vector<std::uint8_t> g_bytes;
-void recordingHandler() {
-    g_bytes.push_back(inp(kKeyboardDataPort));
-    std::uint8_t b = inp(kSystemControlPortB);
-    outp(kSystemControlPortB, b | kPortBKeyboardAck);
-    outp(kSystemControlPortB, b);
-}
+std::vector<std::uint8_t> &g_bytes = testsupport::keyboardBytes();
+constexpr auto recordingHandler = testsupport::recordKeyboardByte;
 
 class Keyboard : public MachineTest {
   protected:

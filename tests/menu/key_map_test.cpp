@@ -7,25 +7,20 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/input/keyboard.h"
 #include "platform/machine/machine.h"
+#include "support/keyboard_bytes.h"
 
 namespace {
 
 using namespace vpc;
 
-std::vector<std::uint8_t> g_bytes;
-void recordingHandler() {
-    g_bytes.push_back(inp(kKeyboardDataPort));
-    std::uint8_t b = inp(kSystemControlPortB);
-    outp(kSystemControlPortB, b | kPortBKeyboardAck);
-    outp(kSystemControlPortB, b);
-}
+std::vector<std::uint8_t> &g_bytes = testsupport::keyboardBytes();
 
 class KeyMapTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setCurrentMachine(&machine);
         g_bytes.clear();
-        keyboard().setHandler(recordingHandler);
+        keyboard().setHandler(testsupport::recordKeyboardByte);
     }
     void TearDown() override { setCurrentMachine(nullptr); }
     // What the game's keyboard handler saw of one press and release of a host key.

@@ -56,23 +56,36 @@ TEST(Settings, WrittenAndReadBackWithTheCommandLineOverridingThemForTheRun) {
     EXPECT_EQ(back.keys.target("K").key, scan::kKpPlus);
     EXPECT_EQ(back.soundFont, s.soundFont);
 
-    // --fullscreen --scale=smooth --soundfont=... --no-pause-on-focus-loss win
+    // --fullscreen --scale=sharp --soundfont=... --no-pause-on-focus-loss win
     // for this run only.
     HostOptions o;
     o.fullscreen = true;
-    o.scale = "smooth";
+    o.scale = "sharp";
     o.soundFont = "/tmp/other.sf2";
     o.pauseOnFocusLoss = false;
     Settings pausing = back;
     pausing.pauseOnFocusLoss = true;
     EXPECT_FALSE(withCommandLine(pausing, o).pauseOnFocusLoss);
+    EXPECT_TRUE(settingsToKeep(withCommandLine(pausing, o), pausing, o).pauseOnFocusLoss);
     const Settings run = withCommandLine(back, o);
     EXPECT_TRUE(run.fullscreen);
-    EXPECT_EQ(run.scaling, Scaling::Smooth);
+    EXPECT_EQ(run.scaling, Scaling::Sharp);
     EXPECT_EQ(run.soundFont, "/tmp/other.sf2");
     EXPECT_EQ(run.musicVolume, 0);  // what the command line leaves alone stays the file's
     EXPECT_EQ(run.keys.bindings(), back.keys.bindings());
     expectSame(withCommandLine(back, HostOptions{}), back);  // nothing given: the file's
+
+    // Written back after a change in the menu: the run's own values stay out of the file,
+    // unless the menu changed them.
+    Settings menu = run;
+    menu.mute = false;
+    Settings kept = settingsToKeep(menu, back, o);
+    EXPECT_FALSE(kept.mute);
+    EXPECT_FALSE(kept.fullscreen);
+    EXPECT_EQ(kept.scaling, Scaling::Integer);
+    EXPECT_EQ(kept.soundFont, s.soundFont);
+    menu.scaling = Scaling::Smooth;
+    EXPECT_EQ(settingsToKeep(menu, back, o).scaling, Scaling::Smooth);
 
     // Options as the command line gives them.
     const char *argv[] = {"qvxplay", "--scale=integer", "--fullscreen", "--", "-P"};

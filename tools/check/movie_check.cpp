@@ -386,8 +386,44 @@ class Checker {
         }
         for (const std::string &g : u.gotoTargets)
             if (!g.empty() && g != "0") edge(from, node(disc, g, false, shot, where), edgeLabel);
+        if (edgeLabel == "script" && !u.alwaysGoesTo.empty())
+            forcedRedirect_[from] = node(disc, u.alwaysGoesTo, false, shot, where);
         for (const std::string &v : u.gotoVariables)
             varGotos_.push_back({from, disc, v, edgeLabel + " $" + v, shot, where});
+    }
+
+    // Shots whose own script always redirects, and where to.
+    std::map<int, int> forcedRedirect_;
+
+    // A chain of redirects that comes back to a shot of its own: the player
+    // goes round it for ever before any shot takes input.
+    void findRedirectLoops() {
+        std::set<int> done;
+        for (const auto &entry : forcedRedirect_) {
+            std::vector<int> path;
+            std::map<int, std::size_t> at;
+            int n = entry.first;
+            bool ends = false;  // the chain reaches a shot that does not always redirect
+            while (!done.count(n) && !at.count(n)) {
+                at[n] = path.size();
+                path.push_back(n);
+                auto it = forcedRedirect_.find(n);
+                if (it == forcedRedirect_.end()) {
+                    ends = true;
+                    break;
+                }
+                n = it->second;
+            }
+            if (!ends && at.count(n) && !done.count(n)) {
+                std::string chain;
+                for (std::size_t i = at[n]; i < path.size(); ++i) chain += label(path[i]) + " -> ";
+                chain += label(n);
+                add(Severity::Error, "redirect-loop", label(n), "shot script",
+                    "the shot scripts always redirect round " + chain +
+                        ": the player never stops for input");
+            }
+            done.insert(path.begin(), path.end());
+        }
     }
 
     // A goto whose shot is a variable's value: every literal the movie gives that variable.
@@ -688,6 +724,7 @@ class Checker {
     }
 
     void finish() {
+        findRedirectLoops();
         // Shot files in the data directories that nothing reaches.
         for (const Disc &d : discs_) {
             std::error_code ec;

@@ -75,6 +75,7 @@ ScriptUse ScanScript(const std::uint8_t *data, std::size_t size) {
     TextCursor c{data, size, 0};
     Env env;
     std::vector<Env> blocks;  // the state before each open block
+    bool sawGoto = false;     // the script stops at the first goto it runs
     auto operand = [&](const std::string &s) {
         if (!s.empty() && s[0] == '$') u.reads.push_back(s.substr(1));
         return Eval(env, s);
@@ -144,6 +145,10 @@ ScriptUse ScanScript(const std::uint8_t *data, std::size_t size) {
             case kOpGoTo: {
                 std::string v = c.text();
                 Values val = operand(v);
+                if (!sawGoto && blocks.empty() && val.known && val.v.size() == 1 &&
+                    !val.v.begin()->empty() && *val.v.begin() != "0")
+                    u.alwaysGoesTo = *val.v.begin();
+                sawGoto = true;
                 if (val.known)
                     u.gotoTargets.insert(u.gotoTargets.end(), val.v.begin(), val.v.end());
                 else if (!v.empty() && v[0] == '$' && !env.count(v.substr(1)))

@@ -19,6 +19,9 @@ struct ScriptUse {
     // variables it only reads, whose values come from elsewhere in the movie.
     std::vector<std::string> gotoTargets;
     std::vector<std::string> gotoVariables;
+    // The shot the script goes to whatever the store holds: its first goto is
+    // outside every if and names one shot. Empty when it may not redirect.
+    std::string alwaysGoesTo;
     bool drawsGames = false;
     bool truncated = false;  // the script runs off its end without 0xFF
 };

@@ -170,8 +170,7 @@ bool ReadPalettePicture(const std::string &path, int planes, Indexed &pic, std::
     pic.palette.clear();
     for (const auto &c : img.palette)
         pic.palette.push_back(static_cast<std::uint32_t>(c[0]) << 16 | c[1] << 8 | c[2]);
-    int need = 1;
-    while ((std::size_t{1} << need) < pic.palette.size()) ++need;
+    const int need = PlanesFor(pic.palette.size());
     pic.planes = planes ? planes : need;
     if (pic.width % 16) {
         err = path + ": picture width must be a multiple of 16";
@@ -206,12 +205,6 @@ IndexedImage ToPng(const Indexed &pic) {
     return img;
 }
 
-int DefaultPlanes(const Indexed &pic) {
-    int p = 1;
-    while ((std::size_t{1} << p) < pic.palette.size()) ++p;
-    return p;
-}
-
 // qvxtool ilbm decode IN.iff OUT.png
 int IlbmDecode(const std::string &in, const std::string &out) {
     Bytes file;
@@ -230,7 +223,7 @@ int IlbmDecode(const std::string &in, const std::string &out) {
         return 1;
     }
     std::printf("qvxtool ilbm encode %s %s%s\n", out.c_str(), in.c_str(),
-                OptionWords(p.options, DefaultPlanes(p.pic)).c_str());
+                OptionWords(p.options, PlanesFor(p.pic.palette.size())).c_str());
     return 0;
 }
 
@@ -266,7 +259,7 @@ int AnimDecode(const std::string &in, const std::string &dir) {
         command += " " + path;
     }
     command += " " + in + " --fps " + std::to_string(a.fps) +
-               OptionWords(a.options, DefaultPlanes(a.frames[0]));
+               OptionWords(a.options, PlanesFor(a.frames[0].palette.size()));
     std::string timing = (std::filesystem::path(dir) / "anim.txt").string();
     std::ofstream t(timing, std::ios::binary);
     t << "# " << a.frames.size() << " frames at " << a.fps
@@ -445,10 +438,8 @@ int AnimCommand(int argc, char **argv) {
         std::fprintf(stderr, "qvxtool anim: %s: %s\n", names.c_str(), err.c_str());
         return 1;
     }
-    int planes = o.ilbm.planes;
-    if (!planes)
-        while ((std::size_t{1} << ++planes) < CountColours({pics.begin(), pics.end()})) {
-        }
+    const int planes =
+        o.ilbm.planes ? o.ilbm.planes : PlanesFor(CountColours({pics.begin(), pics.end()}));
     std::string mode =
         PictureModeProblem(o.ilbm.pageWidth ? o.ilbm.pageWidth : frames[0].width,
                            o.ilbm.pageHeight ? o.ilbm.pageHeight : frames[0].height, planes, false);

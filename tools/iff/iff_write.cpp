@@ -56,13 +56,13 @@ Bytes ByteRun1(const std::uint8_t *src, std::size_t n) {
     return out;
 }
 
-namespace {
-
 int PlanesFor(std::size_t colours) {
     int p = 1;
     while ((std::size_t{1} << p) < colours) ++p;
     return p;
 }
+
+namespace {
 
 std::uint32_t Comp4(std::uint32_t rgb, int shift) {
     return (rgb >> shift & 0xFF) >> 4;

@@ -19,6 +19,9 @@ Bytes Form(const char *formType, const Bytes &chunks);
 
 Bytes ByteRun1(const std::uint8_t *src, std::size_t n);
 
+// The fewest bitplanes (at least 1) that index `colours` colours.
+int PlanesFor(std::size_t colours);
+
 struct IlbmOptions {
     int planes = 0;        // 0: the fewest that hold the colours (or 6 for HAM)
     bool compress = true;  // ByteRun1, else none

@@ -1,6 +1,9 @@
 #include "tools/midi/bnk_text.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -176,13 +179,17 @@ int bnkCommand(int argc, char **argv) {
     if (sub == "make" && argc == 4) {
         std::vector<std::uint8_t> src;
         if (!readFile(argv[2], src)) {
-            std::fprintf(stderr, "qvxtool bnk: cannot read %s\n", argv[2]);
+            std::fprintf(stderr, "qvxtool bnk: %s: cannot read (%s)\n", argv[2],
+                         std::strerror(errno));
             return 1;
         }
         vpc::BnkBank bank;
         std::string err;
         if (!parseBnkText({reinterpret_cast<const char *>(src.data()), src.size()}, bank, err)) {
-            std::fprintf(stderr, "qvxtool bnk: %s: %s\n", argv[2], err.c_str());
+            if (err.rfind("line ", 0) == 0) err = err.substr(5);  // FILE:LINE: what
+            std::fprintf(stderr, "qvxtool bnk: %s%s%s\n", argv[2],
+                         std::isdigit(static_cast<unsigned char>(err[0])) ? ":" : ": ",
+                         err.c_str());
             return 1;
         }
         auto bytes = vpc::writeBnk(bank);
@@ -192,12 +199,14 @@ int bnkCommand(int argc, char **argv) {
             out.write(reinterpret_cast<const char *>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
             if (!out) {
-                std::fprintf(stderr, "qvxtool bnk: cannot write %s\n", argv[3]);
+                std::fprintf(stderr, "qvxtool bnk: %s: cannot write (%s)\n", argv[3],
+                             std::strerror(errno));
                 return 1;
             }
         }
         if (std::rename(tmp.c_str(), argv[3]) != 0) {
-            std::fprintf(stderr, "qvxtool bnk: cannot write %s\n", argv[3]);
+            std::fprintf(stderr, "qvxtool bnk: %s: cannot write (%s)\n", argv[3],
+                         std::strerror(errno));
             return 1;
         }
         return 0;
@@ -205,7 +214,8 @@ int bnkCommand(int argc, char **argv) {
     if (sub == "dump" && argc == 3) {
         std::vector<std::uint8_t> data;
         if (!readFile(argv[2], data)) {
-            std::fprintf(stderr, "qvxtool bnk: cannot read %s\n", argv[2]);
+            std::fprintf(stderr, "qvxtool bnk: %s: cannot read (%s)\n", argv[2],
+                         std::strerror(errno));
             return 1;
         }
         vpc::BnkBank bank;

@@ -1,6 +1,7 @@
 #include "tools/midi/smf_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "platform/soundkit/midi/smf.h"
+#include "tools/midi/midi_render.h"
 
 namespace qvxtool {
 namespace {
@@ -346,11 +348,13 @@ bool readAll(const char *path, std::vector<std::uint8_t> &out) {
 
 int midiCommand(int argc, char **argv) {
     std::string sub = argc > 1 ? argv[1] : "";
+    if (sub == "render") return midiRenderCommand(argc - 1, argv + 1);
     std::vector<std::uint8_t> in;
     if ((sub == "make" && argc == 4) || (sub == "dump" && (argc == 3 || argc == 4)) ||
         (sub == "messages" && argc == 3)) {
         if (!readAll(argv[2], in)) {
-            std::fprintf(stderr, "qvxtool midi: cannot read %s\n", argv[2]);
+            std::fprintf(stderr, "qvxtool midi: %s: cannot read (%s)\n", argv[2],
+                         std::strerror(errno));
             return 1;
         }
     }
@@ -358,7 +362,10 @@ int midiCommand(int argc, char **argv) {
         std::vector<std::uint8_t> smf;
         std::string err;
         if (!makeSmf({reinterpret_cast<const char *>(in.data()), in.size()}, smf, err)) {
-            std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[2], err.c_str());
+            if (err.rfind("line ", 0) == 0) err = err.substr(5);  // FILE:LINE: what
+            std::fprintf(stderr, "qvxtool midi: %s%s%s\n", argv[2],
+                         std::isdigit(static_cast<unsigned char>(err[0])) ? ":" : ": ",
+                         err.c_str());
             return 1;
         }
         std::string tmp = std::string(argv[3]) + ".tmp";
@@ -367,12 +374,14 @@ int midiCommand(int argc, char **argv) {
             f.write(reinterpret_cast<const char *>(smf.data()),
                     static_cast<std::streamsize>(smf.size()));
             if (!f) {
-                std::fprintf(stderr, "qvxtool midi: cannot write %s\n", argv[3]);
+                std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
+                             std::strerror(errno));
                 return 1;
             }
         }
         if (std::rename(tmp.c_str(), argv[3]) != 0) {
-            std::fprintf(stderr, "qvxtool midi: cannot write %s\n", argv[3]);
+            std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
+                         std::strerror(errno));
             return 1;
         }
         return 0;
@@ -412,7 +421,9 @@ int midiCommand(int argc, char **argv) {
     std::fputs(
         "usage: qvxtool midi make SOURCE.txt OUT.mid\n"
         "       qvxtool midi dump IN.mid [OUT.txt]   the note list that make reads\n"
-        "       qvxtool midi messages IN.mid         every message with its time\n",
+        "       qvxtool midi messages IN.mid         every message with its time\n"
+        "       qvxtool midi render IN.mid OUT.wav [--synth fm|gm] [--soundfont FILE] "
+        "[--seconds N]\n",
         stderr);
     return 2;
 }

@@ -2,25 +2,22 @@
 // clock, output goes to standard output and capture files.
 #pragma once
 
-#include <cstdio>
-
+#include "platform/host/console_text.h"
 #include "platform/host/host.h"
 
 namespace vpc {
 
 class HeadlessHost : public Host {
   public:
-    // echo: copy console text to the process's standard output.
+    // echo: copy console text to the process's standard output (as text to a
+    // terminal, see console_text.h).
     explicit HeadlessHost(bool echo = false) : echo_(echo) {}
 
     bool realTime() const override { return false; }
     void waitUntil(Machine &, Nanos) override {}
     void pump(Machine &) override {}
     void consoleText(std::string_view text) override {
-        if (echo_) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        }
+        if (echo_) writeConsoleToStdout(text);
     }
 
   private:

@@ -15,6 +15,7 @@
 #include "platform/input/mouse.h"
 #include "platform/input/scan_keys.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/text_file.h"
 
 namespace vpc {
 namespace {
@@ -377,14 +378,9 @@ bool parseInputScript(std::string_view text, const std::string &name,
 }
 
 bool loadInputScript(const std::string &path, std::vector<ScriptStep> &steps, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the input script " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseInputScript(text.str(), path, steps, error);
+    std::string text;
+    if (!readTextFile(path, "the input script", text, error)) return false;
+    return parseInputScript(text, path, steps, error);
 }
 
 void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps) {

@@ -271,6 +271,18 @@ Settings withCommandLine(Settings s, const HostOptions &options) {
     return s;
 }
 
+Settings settingsToKeep(const Settings &run, const Settings &file, const HostOptions &options) {
+    Settings out = run;
+    if (options.fullscreen && out.fullscreen) out.fullscreen = file.fullscreen;
+    if (!options.pauseOnFocusLoss && !out.pauseOnFocusLoss)
+        out.pauseOnFocusLoss = file.pauseOnFocusLoss;
+    if (!options.scale.empty() && scalingName(out.scaling) == options.scale)
+        out.scaling = file.scaling;
+    if (!options.soundFont.empty() && out.soundFont == options.soundFont)
+        out.soundFont = file.soundFont;
+    return out;
+}
+
 std::vector<std::filesystem::path> installedSoundFonts(const std::filesystem::path &dir) {
     std::vector<std::filesystem::path> out;
     std::error_code ec;

@@ -56,6 +56,10 @@ bool writeSettings(const std::filesystem::path &path, const Settings &s, std::st
 // The settings of this run: the file's, with the command line's host options over them.
 Settings withCommandLine(Settings s, const HostOptions &options);
 
+// What of this run's settings goes into the file: all of them, except a
+// value the command line gave that the menu has not changed since.
+Settings settingsToKeep(const Settings &run, const Settings &file, const HostOptions &options);
+
 // The SoundFonts installed under `dir` (/usr/share/sounds/sf2), sorted.
 std::vector<std::filesystem::path> installedSoundFonts(
     const std::filesystem::path &dir = "/usr/share/sounds/sf2");

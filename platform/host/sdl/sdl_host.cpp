@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/host/console_text.h"
 #include "platform/host/host_input.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/png.h"
@@ -918,14 +919,7 @@ void SdlHost::applySettings() {
 // The file gets what the player chose; a value the command line gave for
 // this run stays out of it unless the menu changed it.
 void SdlHost::writeSettingsFile() {
-    Settings out = settings_;
-    if (options_.fullscreen && out.fullscreen) out.fullscreen = fileSettings_.fullscreen;
-    if (!options_.pauseOnFocusLoss && !out.pauseOnFocusLoss)
-        out.pauseOnFocusLoss = fileSettings_.pauseOnFocusLoss;
-    if (!options_.scale.empty() && scalingName(out.scaling) == options_.scale)
-        out.scaling = fileSettings_.scaling;
-    if (out.soundFont == options_.soundFont && !options_.soundFont.empty())
-        out.soundFont = fileSettings_.soundFont;
+    const Settings out = settingsToKeep(settings_, fileSettings_, options_);
     std::string error;
     if (writeSettings(settingsPath(), out, error))
         fileSettings_ = out;
@@ -1138,8 +1132,7 @@ void SdlHost::saveScreenshot() {
 }
 
 void SdlHost::consoleText(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    writeConsoleToStdout(text);
 }
 
 void SdlHost::audio(Machine &, std::span<const std::int16_t> frames) {
