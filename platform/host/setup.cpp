@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/host/headless/frame_capture.h"
 #include "platform/host/headless/script.h"
+#include "platform/host/pause_action.h"
 #include "platform/host/quick_save.h"
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
@@ -39,6 +40,7 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
         return false;
     // The input script comes last: actions it names may be registered above.
     registerQuickSaveScriptActions();
+    registerPauseScriptAction();
     if (!setUpInputScript(m, options, error)) return false;
     return true;
 }
