@@ -5,9 +5,8 @@
 #   window_test.sh BUILD_DIR
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
-for tool in xvfb-run xdotool import convert; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/fixture.sh"
+need_tools xvfb-run xdotool import convert
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c" "$work/d/TORVA1"
@@ -52,12 +51,8 @@ xdotool click --window \$win 1
 waitshot LEFT.SHT
 import -window \$win "$work/shot.png"
 xdotool key --window \$win ctrl+Escape
-for i in \$(seq 1 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
-kill \$pid 2>/dev/null || true
-wait \$pid || true
 DRIVE
-chmod +x "$work/drive.sh"
-xvfb-run -a -s "-screen 0 1600x1000x24" "$work/drive.sh"
+run_drive "$work/drive.sh" "$work" 1600x1000
 
 fail=0
 log="$work/c/QVXEXEC.LOG"

@@ -4,12 +4,10 @@
 #   pause_test.sh BUILD_DIR
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
-for tool in convert sox; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/../desktop/fixture.sh"
+need_tools convert sox
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/../desktop/fixture.sh"
 make_disc "$work"
 cd "$work/c"
 run() { # NAME SCRIPT
