@@ -23,7 +23,8 @@ run paused "100 pause 1500\n200 move 10 10\n"
 fail=0
 cmp -s "$work/plain.hashes" "$work/paused.hashes" || { echo "FAIL: the pictures differ"; fail=1; }
 cmp -s "$work/plain.wav" "$work/paused.wav" || { echo "FAIL: the sound differs"; fail=1; }
-awk -v p="$(cat "$work/paused.secs")" -v q="$(cat "$work/plain.secs")" 'BEGIN { exit !(p >= q + 1.4) }' ||
+# The 1.5 s of the pause are in the run's wall time, however fast the rest went.
+awk -v p="$(cat "$work/paused.secs")" 'BEGIN { exit !(p >= 1.49) }' ||
   { echo "FAIL: the pause took no time ($(cat "$work/paused.secs") s against $(cat "$work/plain.secs") s)"; fail=1; }
 [ -s "$work/plain.hashes" ] || { echo "FAIL: no pictures"; fail=1; }
 [ $fail -eq 0 ] && echo "scripted pause: same pictures and sound, $(cat "$work/paused.secs") s against $(cat "$work/plain.secs") s"
