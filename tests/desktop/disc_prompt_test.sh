@@ -6,9 +6,8 @@
 #   disc_prompt_test.sh BUILD_DIR
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
-for tool in xvfb-run xdotool import convert; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/fixture.sh"
+need_tools xvfb-run xdotool import convert
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c" "$work/d1" "$work/d2"
@@ -31,12 +30,8 @@ xdotool key --window \$win Escape
 sleep 1
 kill -0 \$pid 2>/dev/null && echo running >"$work/stayed"
 xdotool key --window \$win space
-for i in \$(seq 1 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
-kill \$pid 2>/dev/null || true
-wait \$pid || true
 DRIVE
-chmod +x "$work/drive.sh"
-xvfb-run -a -s "-screen 0 1366x768x24" "$work/drive.sh"
+run_drive "$work/drive.sh" "$work" 1366x768
 
 fail=0
 bad() { echo "FAIL: $*"; cat "$work/out.txt"; fail=1; }

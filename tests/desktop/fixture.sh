@@ -1,6 +1,29 @@
-# Sourced by the desktop tests: a one-shot disc in $work/d/TORVA1 whose
-# picture is a blue left half and a yellow right half, with a 440 Hz tone
-# playing, and the banks in $work/c.
+# Sourced by the desktop tests (with $bin set).
+
+# Skips the test (exit 77) unless every tool named is installed.
+need_tools() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+}
+
+# Finishes a drive script, whose player's process id is in $pid: waits up to
+# 5 s for the player to end (writing "hung" in DIR if it does not), stops it,
+# and runs the script under Xvfb on a screen of SIZE (1366x768).
+#   run_drive SCRIPT DIR SIZE
+run_drive() {
+  cat >>"$1" <<END
+for i in \$(seq 1 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
+kill -0 \$pid 2>/dev/null && echo running >"$2/hung"
+kill \$pid 2>/dev/null || true
+wait \$pid || true
+END
+  chmod +x "$1"
+  xvfb-run -a -s "-screen 0 ${3}x24" "$1"
+}
+
+# A one-shot disc in WORK/d/TORVA1 (its picture a blue left half and a yellow
+# right half, a 440 Hz tone playing) and the banks in WORK/c.
 #   make_disc WORK
 make_disc() {
   local work=$1

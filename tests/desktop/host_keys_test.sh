@@ -8,12 +8,10 @@
 #   host_keys_test.sh BUILD_DIR
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
-for tool in xvfb-run xdotool xprop import convert sox soxi; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/fixture.sh"
+need_tools xvfb-run xdotool xprop import convert sox soxi
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-. "$(dirname "$0")/fixture.sh"
 make_disc "$work"
 
 cat >"$work/drive.sh" <<DRIVE
@@ -51,13 +49,8 @@ sleep 1
 import -window \$win "$work/last.png"
 kill -0 \$pid 2>/dev/null && echo running >"$work/stayed"
 xdotool key --window \$win space
-for i in \$(seq 1 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
-kill -0 \$pid 2>/dev/null && echo running >"$work/hung"
-kill \$pid 2>/dev/null || true
-wait \$pid || true
 DRIVE
-chmod +x "$work/drive.sh"
-xvfb-run -a -s "-screen 0 1366x768x24" "$work/drive.sh"
+run_drive "$work/drive.sh" "$work" 1366x768
 
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }

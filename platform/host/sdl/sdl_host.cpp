@@ -957,6 +957,7 @@ void SdlHost::presentFrame(Machine &m, const FrameView &frame) {
     frameW_ = frame.width;
     frameH_ = frame.height;
     lastFrame_.assign(frame.pixels.begin(), frame.pixels.begin() + frame.width * frame.height);
+    ++frameGen_;
     Nanos due = pacer_.started() ? pacer_.wallOf(m.now()) : wall;
     framePending_ = due - wall > kPresentSlack;
     frameDue_ = due;
@@ -1019,14 +1020,34 @@ void SdlHost::drawPicture(int w, int h, const SDL_Rect &dst) {
     }
     const int kx = std::max(1, w / frameW_), ky = std::max(1, h / frameH_);
     const int pw = frameW_ * kx, ph = frameH_ * ky;
-    sizeTexture(renderer_, prescaled_, preW_, preH_, pw, ph, SDL_TEXTUREACCESS_TARGET);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    if (!prescaled_ || SDL_SetRenderTarget(renderer_, prescaled_) != 0) {
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);  // no render targets: plain nearest
+    const bool resized = !prescaled_ || preW_ != pw || preH_ != ph;
+    sizeTexture(renderer_, prescaled_, preW_, preH_, pw, ph, SDL_TEXTUREACCESS_STREAMING);
+    if (!prescaled_) {
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         return;
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+    // The whole-factor copy is made on the CPU, once per new picture: a
+    // render-target pass costs far more on a software GL.
+    if (resized || prescaledGen_ != frameGen_) {
+        void *mem = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(prescaled_, nullptr, &mem, &pitch) == 0) {
+            for (int y = 0; y < frameH_; ++y) {
+                const std::uint32_t *src =
+                    lastFrame_.data() + static_cast<std::size_t>(y) * frameW_;
+                auto *row = reinterpret_cast<std::uint32_t *>(
+                    static_cast<std::uint8_t *>(mem) + static_cast<std::size_t>(y) * ky * pitch);
+                for (int x = 0; x < frameW_; ++x) std::fill_n(row + x * kx, kx, src[x]);
+                for (int r = 1; r < ky; ++r)
+                    std::memcpy(static_cast<std::uint8_t *>(mem) +
+                                    (static_cast<std::size_t>(y) * ky + r) * pitch,
+                                row, static_cast<std::size_t>(pw) * 4);
+            }
+            SDL_UnlockTexture(prescaled_);
+        }
+        prescaledGen_ = frameGen_;
+    }
     SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
     SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
 }

@@ -113,7 +113,8 @@ class SdlHost : public Host {
     int texW_ = 0, texH_ = 0;
     SDL_Texture *prescaled_ = nullptr;  // sharp scaling's whole-factor copy
     int preW_ = 0, preH_ = 0;
-    int windowedW_ = 0, windowedH_ = 0;  // the window's size out of fullscreen
+    std::uint64_t frameGen_ = 0, prescaledGen_ = 0;  // pictures received; the one pre-scaled
+    int windowedW_ = 0, windowedH_ = 0;              // the window's size out of fullscreen
     std::string title_;
     bool closed_ = false;      // the user closed the window (or quit from the menu)
     bool ending_ = false;      // the program ended; the last screen shows
