@@ -1068,6 +1068,29 @@ static std::filesystem::path dataDir(const char *name) {
     return {};
 }
 
+// The first free name of qvx-0001.EXT, qvx-0002.EXT, ... in the data folder
+// `kind` (made if need be); empty, with `error`, when there is none.
+static std::filesystem::path freeDataFile(const char *kind, const char *ext, std::string &error) {
+    const auto dir = dataDir(kind);
+    std::error_code ec;
+    if (dir.empty()) {
+        error = std::string("no folder for ") + kind + " (neither XDG_DATA_HOME nor HOME is set)";
+        return {};
+    }
+    if (std::filesystem::create_directories(dir, ec), ec) {
+        error = dir.string() + ": " + ec.message();
+        return {};
+    }
+    for (int n = 1; n < 100000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "qvx-%04d.%s", n, ext);
+        auto path = dir / name;
+        if (!std::filesystem::exists(path, ec)) return path;
+    }
+    error = "no free name in " + dir.string();
+    return {};
+}
+
 // Ctrl+F12: a recording into $XDG_DATA_HOME/qvx/recordings/ starts, or the
 // one running stops.
 void SdlHost::toggleRecording(Machine &m) {
@@ -1090,65 +1113,46 @@ void SdlHost::toggleRecording(Machine &m) {
         showMessage(text);
         return;
     }
-    const auto dir = dataDir("recordings");
-    std::error_code ec;
-    if (dir.empty() || (std::filesystem::create_directories(dir, ec), ec)) {
-        showMessage("Could not record: " +
-                    (dir.empty() ? std::string("no folder for recordings") : ec.message()));
+    std::string error;
+    const auto path = freeDataFile("recordings", "mkv", error);
+    if (path.empty()) {
+        showMessage("Could not record: " + error);
         return;
     }
-    // qvx-0001.mkv, qvx-0002.mkv, ...: the first free number.
-    for (int n = 1; n < 100000; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "qvx-%04d.mkv", n);
-        const auto path = dir / name;
-        if (std::filesystem::exists(path, ec)) continue;
-        RecordOptions o;
-        o.path = path.string();
-        o.dropWhenBusy = true;  // the game is never held back by the encoder
-        if (std::string why; !rec.start(o, why)) {
-            showMessage("Could not record: " + why);
-            return;
-        }
-        std::fprintf(stderr, "qvx: recording to %s\n", o.path.c_str());
-        recordMark_ = true;
-        overlay_->setRecording(true);
-        showMessage(std::string("Recording to ") + name);
+    RecordOptions o;
+    o.path = path.string();
+    o.dropWhenBusy = true;  // the game is never held back by the encoder
+    if (std::string why; !rec.start(o, why)) {
+        showMessage("Could not record: " + why);
         return;
     }
-    showMessage("Could not record: no free name in " + dir.string());
+    std::fprintf(stderr, "qvx: recording to %s\n", o.path.c_str());
+    recordMark_ = true;
+    overlay_->setRecording(true);
+    showMessage("Recording to " + path.filename().string());
 }
 
 void SdlHost::saveScreenshot() {
     if (lastFrame_.empty()) return;
-    auto dir = dataDir("screenshots");
-    std::error_code ec;
-    if (dir.empty() || (std::filesystem::create_directories(dir, ec), ec)) {
-        showMessage("Could not save the screenshot: " +
-                    (dir.empty() ? std::string("no folder for screenshots") : ec.message()));
+    std::string error;
+    const auto path = freeDataFile("screenshots", "png", error);
+    if (path.empty()) {
+        showMessage("Could not save the screenshot: " + error);
         return;
     }
-    // qvx-0001.png, qvx-0002.png, ...: the first free number.
-    for (int n = 1; n < 100000; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "qvx-%04d.png", n);
-        auto path = dir / name;
-        if (std::filesystem::exists(path)) continue;
-        // What the player sees: 4:3 at a whole multiple, unless --screenshot=raw
-        // (or the aspect correction is off, and the window shows it so).
-        FrameView f{frameW_, frameH_, lastFrame_};
-        ScaledPicture seen;
-        if (!options_.rawScreenshots && aspect_) {
-            seen = aspectScreenshot(f);
-            f = FrameView{seen.width, seen.height, seen.pixels};
-        }
-        if (writePng(path.string(), f)) {
-            std::fprintf(stderr, "qvx: screenshot saved as %s\n", path.string().c_str());
-            showMessage(std::string("Screenshot saved: ") + name);
-        } else {
-            showMessage("Could not save the screenshot: cannot write " + path.string());
-        }
-        return;
+    // What the player sees: 4:3 at a whole multiple, unless --screenshot=raw
+    // (or the aspect correction is off, and the window shows it so).
+    FrameView f{frameW_, frameH_, lastFrame_};
+    ScaledPicture seen;
+    if (!options_.rawScreenshots && aspect_) {
+        seen = aspectScreenshot(f);
+        f = FrameView{seen.width, seen.height, seen.pixels};
+    }
+    if (writePng(path.string(), f)) {
+        std::fprintf(stderr, "qvx: screenshot saved as %s\n", path.string().c_str());
+        showMessage("Screenshot saved: " + path.filename().string());
+    } else {
+        showMessage("Could not save the screenshot: cannot write " + path.string());
     }
 }
 
