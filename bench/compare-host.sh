@@ -26,7 +26,7 @@ smoke && settle=2 span=1 ticks=600
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 echo
-echo "CPU share of a still shot in the desktop host (goal < 2% of one core)"
+echo "CPU share of a still shot in the desktop host (goal < 1% of one core)"
 # The same shot with the music switched off in the player's configuration
 # file, to show what the song's synthesis costs.
 muted_config() {
@@ -68,9 +68,9 @@ if command -v Xvfb >/dev/null; then
   Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
   sleep 2
-  still_share "title shot with its song" 2
+  still_share "title shot with its song" 1
   muted_config >"$work/TORVA.CFG"
-  still_share "the same, music off" 2
+  still_share "the same, music off" 1
   rm -f "$work/TORVA.CFG"
   # The lamp, an endless animation at 4 frames a second, as the first shot.
   mkdir -p "$work/anim"

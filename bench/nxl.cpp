@@ -1,9 +1,13 @@
 // Unthrottled playback of a 320 x 200 x 256 stream through the whole path (file
 // reads through the DOS layer, the ring, line decoding into the VGA model,
-// flips), and the floor: copying the same picture bytes into four planes.
+// flips), and two floors: copying the same picture bytes into four planes, and
+// that copy after reading the stream's bytes from the page cache in the
+// player's 8 KB reads into its 64 KB ring.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,5 +98,46 @@ void BM_NxlMemcpyFloor(benchmark::State &state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NxlMemcpyFloor);
+
+// What the player cannot avoid: the file's bytes read in 8 KB reads into a
+// 64 KB ring, and each frame's picture copied out of the ring into four planes.
+void BM_NxlReadCopyFloor(benchmark::State &state) {
+    Rig rig;
+    const std::string path = (rig.dir / "B.NXL").string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        state.SkipWithError("cannot open the stream");
+        return;
+    }
+    const auto fileBytes = static_cast<std::uint32_t>(::lseek(fd, 0, SEEK_END));
+    const std::uint32_t frameBytes = fileBytes / kFrames;
+    std::vector<std::uint8_t> ring(65536), planes(4 * 16384);
+    for (auto _ : state) {
+        ::lseek(fd, 0, SEEK_SET);
+        std::uint32_t written = 0, consumed = 0;
+        bool eof = false;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            while (!eof && written - consumed < frameBytes) {
+                const ssize_t n = ::read(fd, &ring[written & 0xFFFF], 8192);
+                if (n < 8192) eof = true;
+                if (n > 0) written += static_cast<std::uint32_t>(n);
+            }
+            for (int y = 0; y < 200; ++y)
+                for (int p = 0; p < 4; ++p) {
+                    const std::uint32_t at = (consumed + y * 320 + p * 80) & 0xFFFF;
+                    const std::uint32_t first = std::min<std::uint32_t>(80, 65536 - at);
+                    std::memcpy(&planes[p * 16384 + y * 80], &ring[at], first);
+                    std::memcpy(&planes[p * 16384 + y * 80 + first], &ring[0], 80 - first);
+                }
+            consumed += frameBytes;
+            benchmark::DoNotOptimize(planes.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    ::close(fd);
+    state.counters["frames/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NxlReadCopyFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,7 +13,7 @@ cd "$work"
 play() { # disc script
   printf '%b' "$2" >"script$1.txt"
   "$root/build/bin/qvxplay" --headless --max-ticks=3000 "--drive=D:$root/build/demo/disc$1@QVXDEMO$1" \
-    "--script=script$1.txt" -P "TORVA$1/" >/dev/null
+    "--script=script$1.txt" -P "TORVA$1/" >/dev/null || [ $? -eq 3 ] # 3: it waited for more input
 }
 # Each step waits for its shot to be up (the main route of demo/routes/main1.txt).
 play 1 "0 wait shot START.SHT\n+52 screenshot $img/demo-title.png\n+10 click 160 122\n+0 wait shot MODES1.SHT\n+112 key Enter\n+0 wait shot MODES2.SHT\n+70 key Enter\n+0 wait shot MODES3.SHT\n+51 screenshot $img/demo-640x400.png\n+20 key Right\n+20 key Enter\n+0 wait shot HAM2.SHT\n+64 key Esc\n+0 wait shot LAMP.SHT\n+17 screenshot $img/demo-lamp.png\n+6 key Esc\n+0 wait shot SUNRISE.SHT\n+32 screenshot $img/demo-stream.png\n"

@@ -233,8 +233,24 @@ void DiskErrorScreen() {
     S.InstallFiles = 0;
 }
 
+// A quit request from the host (window closed, a signal, the script's quit)
+// ends the installer from whatever it waits in, as leaving it with Esc does:
+// nothing more is asked or written, the install log is closed, the screen goes
+// back to text.
+[[noreturn]] void EndOnQuit() {
+    if (S.InstallLog) {
+        vpc::dosFclose(S.InstallLog);
+        S.InstallLog = nullptr;
+    }
+    FreeBuffers();
+    vpc::biosSetVideoMode(0x03);
+    vpc::conPrintf("%s", kExitMessages[0]);
+    vpc::exitProgram(0);
+}
+
 int InstallMain(int, char **) {
     ResetState();
+    vpc::pc().setQuitHandler(EndOnQuit);
     vpc::dos().setCriticalHandler(DiskErrorHandler);
     vpc::conPrintf("\n\nPC TORVANEX Install v1.72\n\n");
     vpc::conPrintf("This version was compiled at %s on %s\n", "14:06:49", "Oct 18 1994");

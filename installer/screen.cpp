@@ -134,13 +134,12 @@ bool WaitingForKey = false;
 
 void Pass() {
     WaitingForKey = true;
-    vpc::pc().idle();
+    vpc::pc().idleForInput();  // a menu, prompt or test screen waits for the user
     WaitingForKey = false;
 }
 
 bool KeyWaiting() {
     if (PendingScan >= 0) return true;
-    if (vpc::pc().quitRequested()) return true;  // a closed window reads as Esc
     return vpc::biosPeekKey().has_value();
 }
 
@@ -150,7 +149,6 @@ int ReadKey() {
         PendingScan = -1;
         return s;
     }
-    if (vpc::pc().quitRequested() && !vpc::biosPeekKey()) return 27;
     const std::uint16_t key = vpc::biosReadKey();
     const int ascii = key & 0xFF;
     if (ascii == 0 || ascii == 0xE0) {
@@ -161,7 +159,7 @@ int ReadKey() {
 }
 
 void FlushKeys() {
-    while (KeyWaiting() && !vpc::pc().quitRequested()) ReadKey();
+    while (KeyWaiting()) ReadKey();
     PendingScan = -1;
 }
 

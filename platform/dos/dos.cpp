@@ -491,7 +491,9 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
             }
             fault = true;
         } else {
-            const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+            // Only a drive whose reads cost time needs to know where they start.
+            const bool timed = cdReadsCostTime(f.drive);
+            const off_t at = timed ? ::lseek(f.fd, 0, SEEK_CUR) : 0;
             std::size_t got = 0;
             while (got < count) {
                 ssize_t n = ::read(f.fd, out + got, count - got);
@@ -505,7 +507,7 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
             }
             if (!fault) {
                 done = got;
-                spendCdRead(f, *d, at, got);
+                if (timed) spendCdRead(f, *d, at, got);
                 return 0;
             }
             // A retry reads the same bytes again.
@@ -516,9 +518,15 @@ std::uint16_t Dos::read(std::uint16_t handle, void *buffer, std::size_t count, s
     }
 }
 
-void Dos::spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes) {
+bool Dos::cdReadsCostTime(char letter) const {
     const MachineProfile &p = machine_.profile();
-    if (f.drive < p.cdromFirst || f.drive >= p.cdromFirst + static_cast<int>(p.cdromCount)) return;
+    return p.cdromKBps > 0 && letter >= p.cdromFirst &&
+           letter < p.cdromFirst + static_cast<int>(p.cdromCount);
+}
+
+void Dos::spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes) {
+    if (!cdReadsCostTime(f.drive)) return;
+    const MachineProfile &p = machine_.profile();
     const Nanos cost = cdReadCost(d.head, f.serial, offset, bytes, p.cdromKBps);
     // Inside a C-runtime stream call the time passes once the call is back
     // in C++ code (finishPendingAbort): the run-time's own code is never

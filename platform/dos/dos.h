@@ -236,6 +236,8 @@ class Dos : public Device {
     // Spends the virtual time a read of `bytes` at `offset` takes when the
     // file is on a CD-ROM drive.
     void spendCdRead(OpenFile &f, Drive &d, std::int64_t offset, std::size_t bytes);
+    // A CD-ROM drive with a read speed set: its reads take virtual time.
+    bool cdReadsCostTime(char letter) const;
 
     Machine &machine_;
     std::map<char, Drive> drives_;

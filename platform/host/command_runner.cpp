@@ -41,24 +41,27 @@ int diskOfBatch(std::string name) {
 }
 
 // What DOS undoes when a program ends, however it ends: the memory blocks it
-// left allocated go back, and the critical-error handler it installed goes
+// left allocated go back, its way out on a quit request goes, and the
+// critical-error handler it installed goes
 // (DOS restores INT 24h from the program's PSP; the interpreter has none of
 // its own here, so a later error fails the command instead of calling into
 // a program that is gone).
 class ProgramEnd {
   public:
-    ProgramEnd() : before_(pc().memory().usedSegments()) {}
+    ProgramEnd() : before_(pc().memory().usedSegments()), quit_(pc().quitHandler()) {}
     ~ProgramEnd() {
         MemoryArena &arena = pc().memory();
         for (std::uint16_t seg : arena.usedSegments())
             if (!std::binary_search(before_.begin(), before_.end(), seg)) arena.release(seg);
         dos().setCriticalHandler(nullptr);
+        pc().setQuitHandler(quit_);  // the runner's own way out again
     }
     ProgramEnd(const ProgramEnd &) = delete;
     ProgramEnd &operator=(const ProgramEnd &) = delete;
 
   private:
     std::vector<std::uint16_t> before_;
+    std::function<void()> quit_;
 };
 
 // Starts disk `disk`'s input script, if it has one, with its ticks counted from now.
@@ -134,6 +137,13 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         conPrintf("LOADPATS: the virtual UltraSound needs no patches loaded.\r\n");
         return 0;
     });
+    // However the runner ends (a quit request ends it from any wait).
+    struct Unregister {
+        ~Unregister() {
+            unregisterCommandProgram("LOADPATS");
+            unregisterCommandProgram("QVXPLAY");
+        }
+    } const unregister;
 
     std::string batch = argv[1];
     int disk = diskOfBatch(batch);
@@ -163,8 +173,6 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         if (pc().quitRequested()) break;
         batch = "DISK" + std::to_string(disk);
     }
-    unregisterCommandProgram("LOADPATS");
-    unregisterCommandProgram("QVXPLAY");
     return code;
 }
 

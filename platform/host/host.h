@@ -42,6 +42,10 @@ class Host {
     // Text the program wrote to standard output.
     virtual void consoleText(std::string_view) {}
 
+    // Whether input may still come: a person at the keyboard, or a script with
+    // steps left. A headless program waiting for input stops when none may.
+    virtual bool moreInputMayCome(Machine &) { return true; }
+
     // A joystick or game controller was there when the host started.
     virtual bool hasJoystick() const { return false; }
 

@@ -266,8 +266,14 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             break;
         }
         if (*spec->value && !hasValue) {
-            out.error = "--" + name + " needs a value (--" + name + "=...)";
-            break;
+            // --name VALUE, as well as --name=VALUE.
+            if (i + 1 >= argc) {
+                out.error =
+                    "--" + name + " needs a value (--" + name + "=... or --" + name + " ...)";
+                break;
+            }
+            value = argv[++i];
+            hasValue = true;
         }
         if (!*spec->value && hasValue) {
             out.error = "--" + name + " takes no value, got '" + a + "'";

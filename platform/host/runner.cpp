@@ -1,5 +1,7 @@
 #include "platform/host/runner.h"
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,6 +18,30 @@
 namespace vpc {
 namespace {
 HostFactory g_desktop;
+
+extern "C" void onQuitSignal(int sig) {
+    noteQuitSignal();
+    std::signal(sig, SIG_DFL);  // a second one ends the process at once
+}
+
+// SIGINT, SIGTERM and SIGHUP ask the program to end, as closing its window
+// does, for as long as the run lasts.
+class QuitSignals {
+  public:
+    QuitSignals() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            previous_[i] = std::signal(kSignals[i], onQuitSignal);
+    }
+    ~QuitSignals() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) std::signal(kSignals[i], previous_[i]);
+    }
+    QuitSignals(const QuitSignals &) = delete;
+    QuitSignals &operator=(const QuitSignals &) = delete;
+
+  private:
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<void (*)(int), 3> previous_{};
+};
 }  // namespace
 
 void setDesktopHostFactory(HostFactory f) {
@@ -29,6 +55,7 @@ int runOnMachine(Machine &m, const std::vector<std::string> &args, const Program
     argv.push_back(nullptr);
     Machine *previous = currentMachine();
     setCurrentMachine(&m);
+    m.setQuitHandler(nullptr);  // the program sets its own
     int code = 0;
     clearFatalEnd();
     try {
@@ -36,6 +63,7 @@ int runOnMachine(Machine &m, const std::vector<std::string> &args, const Program
     } catch (const ProgramExit &e) {
         code = e.code;
     }
+    m.setQuitHandler(nullptr);
     // DOS closes the files of a program that ended, streams and handles.
     dosCloseAllStreams();
     if (Dos *d = m.findDevice<Dos>()) d->closeAllFiles();
@@ -68,7 +96,11 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
         if (!g_desktop) std::fprintf(stderr, "qvx: no display (this build has no window)\n");
         return 2;  // the desktop host said why
     }
-    if (!host) host = std::make_unique<HeadlessHost>(true);
+    if (!host) {
+        auto headless = std::make_unique<HeadlessHost>(true);
+        headless->stopWhenInputEnds(true);
+        host = std::move(headless);
+    }
 
     MachineProfile profile;
     if (!cl.options.machineFile.empty()) {
@@ -87,6 +119,7 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
         setCurrentMachine(nullptr);
         return 2;
     }
+    const QuitSignals signals;
     int code = runOnMachine(m, cl.gameArgs, entry);
     if (code == 1 && namesMissingFile) {
         const std::string &missing = m.device<Dos>().lastMissingFile();

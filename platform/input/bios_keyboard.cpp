@@ -178,7 +178,7 @@ std::uint16_t biosReadKey(bool enhanced) {
     pc().device<KeyboardController>();  // the keyboard must exist to be waited for
     for (;;) {
         if (auto key = bios.take(enhanced)) return *key;
-        pc().idle();
+        pc().idleForInput();  // nothing but a key ends this wait
     }
 }
 

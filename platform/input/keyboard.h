@@ -54,6 +54,9 @@ class KeyboardController : public Device {
     void pressKey(ScanKey k);
     void releaseKey(ScanKey k);
     bool isDown(ScanKey k) const { return down_[index(k)]; }
+    // Bytes still to come without the host: a key held that repeats, bytes
+    // not yet raised.
+    bool moreToCome() const { return repeating_.has_value() || !pending_.empty(); }
 
     void setTypematic(Typematic t) { typematic_ = t; }
     const Typematic &typematic() const { return typematic_; }

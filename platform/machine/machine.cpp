@@ -1,6 +1,7 @@
 #include "platform/machine/machine.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace vpc {
 namespace {
 Machine *g_machine = nullptr;
+volatile std::sig_atomic_t g_quitSignal = 0;
 
 // The first conventional segment free for programs and how much there is.
 std::uint16_t firstFreeSegment(const MachineProfile &p) {
@@ -58,25 +60,59 @@ void Machine::runDue() {
     run(now());
 }
 
+void Machine::checkQuit() {
+    if (g_quitSignal) {
+        g_quitSignal = 0;
+        quitRequested_ = true;
+    }
+    if (!quitRequested_ || quitTaken_) return;
+    quitTaken_ = true;  // the exit's own waits run on
+    std::function<void()> handler = std::move(quitHandler_);
+    quitHandler_ = nullptr;
+    if (handler) handler();
+    exitProgram(0);
+}
+
+void Machine::idleForInput() {
+    if (depth_ > 0) return;
+    checkQuit();
+    if (!host_.realTime() && !host_.moreInputMayCome(*this)) {
+        std::fprintf(stderr, "qvx: tick %lld: the program waited for input that no script gives\n",
+                     static_cast<long long>(ticks()));
+        exitProgram(kExitWaitedForInput);
+    }
+    idle();
+}
+
 void Machine::idle() {
     if (depth_ > 0) return;
+    checkQuit();
     host_.pump(*this);
-    auto due = events_.nextDue();
+    auto due = events_.nextDue(true);
     if (due && *due <= now()) {
         run(now());
         return;
     }
     // Nothing is due: move on to the next event. With nothing scheduled at all,
-    // a millisecond passes, so a polling loop still sees time go by.
+    // a millisecond passes, so a polling loop still sees time go by. Quiet
+    // events on the way run without ending the wait.
     Nanos next = due ? *due : now() + kNanosPerMilli;
     checkLimit(next);
     if (host_.realTime()) {
-        host_.waitUntil(*this, next);
-        host_.pump(*this);
-        // Input that arrived while waiting is taken at once, before time moves on.
-        if (auto d = events_.nextDue(); d && *d <= now()) {
-            run(now());
-            return;
+        for (;;) {
+            // A real-time host waits for each quiet event on the way, so a
+            // frame is shown when it is due.
+            auto quiet = events_.nextDue();
+            Nanos until = quiet && *quiet < next ? *quiet : next;
+            host_.waitUntil(*this, until);
+            host_.pump(*this);
+            // Input that arrived while waiting is taken at once, before time moves on.
+            if (auto d = events_.nextDue(true); d && *d <= now()) {
+                run(now());
+                return;
+            }
+            if (until == next) break;
+            run(until);
         }
     }
     run(next);
@@ -88,6 +124,14 @@ void Machine::advance(Nanos d) {
     checkLimit(until);
     if (depth_ > 0) return;  // costs inside an interrupt are not modelled
     run(until);
+}
+
+void noteQuitSignal() {
+    g_quitSignal = 1;
+}
+
+bool quitSignalPending() {
+    return g_quitSignal != 0;
 }
 
 Machine &pc() {

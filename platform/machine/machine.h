@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,9 +55,23 @@ class Machine {
 
     // Headless: stop the program (exit status 0) once virtual time reaches this.
     void setTimeLimit(std::optional<Nanos> limit) { limit_ = limit; }
-    // The host asked the program to end (window closed, script "quit").
+    // The host asked the program to end (window closed, script "quit", a signal).
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    // The program's own orderly exit, which a quit request takes from whatever
+    // wait loop the program is in: the first idle() after the request calls it
+    // (once; it ends the program through exitProgram). Without one the program
+    // ends with exit status 0. A program sets it as it starts; it goes when the
+    // program ends (runOnMachine, the command interpreter).
+    void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+    const std::function<void()> &quitHandler() const { return quitHandler_; }
+
+    // The program waits for input, and nothing it has started (a time-out, an
+    // animation, a sound) would change anything before some comes. As idle(),
+    // except that on a host where no more input will come (a headless run whose
+    // script is done, or that has none) the program stops here: one line on
+    // standard error with the tick, and exit status 3.
+    void idleForInput();
 
     // What the running program says about itself, for the host to watch (the
     // player: "shot" and the name of the shot that is up, which an input
@@ -88,6 +103,7 @@ class Machine {
 
   private:
     void checkLimit(Nanos next);
+    void checkQuit();
     void run(Nanos until);
 
     Host &host_;
@@ -100,9 +116,22 @@ class Machine {
     std::optional<Nanos> limit_;
     bool quitRequested_ = false;
     std::unordered_map<std::string, std::string> programStates_;
+    bool quitTaken_ = false;  // the quit request has reached the program
+    std::function<void()> quitHandler_;
     std::unordered_map<std::type_index, Device *> devices_;
     std::vector<std::unique_ptr<Device>> order_;
 };
+
+// A signal asking the program to end (SIGINT, SIGTERM, SIGHUP): safe to call
+// from a signal handler; the running machine takes it as a quit request at
+// its next idle().
+void noteQuitSignal();
+// Whether such a signal came that no machine has taken yet (a host's own
+// waits, outside the machine's, look at it).
+bool quitSignalPending();
+
+// Exit status of a headless run that waited for input no script gives.
+inline constexpr int kExitWaitedForInput = 3;
 
 // The machine the game code runs on. Set by the program runner or a test fixture.
 Machine &pc();

@@ -18,6 +18,12 @@ Scheduler::Id Scheduler::addAt(Nanos when, Callback cb) {
     return id;
 }
 
+Scheduler::Id Scheduler::addQuietAt(Nanos when, Callback cb) {
+    Id id = addAt(when, std::move(cb));
+    entries_.back().wakes = false;
+    return id;
+}
+
 Scheduler::Entry *Scheduler::find(Id id) {
     for (auto &e : entries_)
         if (e.id == id) return &e;
@@ -33,10 +39,10 @@ bool Scheduler::active(Id id) const {
                                   [id](const Entry &e) { return e.id == id; });
 }
 
-std::optional<Nanos> Scheduler::nextDue() const {
+std::optional<Nanos> Scheduler::nextDue(bool wakingOnly) const {
     std::optional<Nanos> best;
     for (const auto &e : entries_)
-        if (e.id != 0 && (!best || e.due < *best)) best = e.due;
+        if (e.id != 0 && (e.wakes || !wakingOnly) && (!best || e.due < *best)) best = e.due;
     return best;
 }
 

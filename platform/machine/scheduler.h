@@ -20,13 +20,18 @@ class Scheduler {
     Id addPeriodic(std::int64_t rateHz, Callback cb);
     // Calls `cb` once at virtual time `when` (at once if it is already past).
     Id addAt(Nanos when, Callback cb);
+    // The same for work that changes nothing a program waits on (the card
+    // reading the picture): Machine::idle runs it on its way to the next
+    // event, so it never ends a wait on its own.
+    Id addQuietAt(Nanos when, Callback cb);
     // Removes an event; unknown or already-fired ids are ignored. Safe to call
     // from inside a callback, for the running event too.
     void cancel(Id id);
     bool active(Id id) const;
 
     Nanos now() const { return now_; }
-    std::optional<Nanos> nextDue() const;
+    // The earliest event, or with `wakingOnly` the earliest that is not quiet.
+    std::optional<Nanos> nextDue(bool wakingOnly = false) const;
 
     // Runs, in time order, every event due at or before `until`, moving `now`
     // to each event's time as it runs; then sets `now` to `until`. Returns the
@@ -42,6 +47,7 @@ class Scheduler {
         Nanos origin;
         std::uint64_t seq;  // insertion order breaks ties
         Callback cb;
+        bool wakes = true;
     };
     Entry *find(Id id);
     std::vector<Entry> entries_;

@@ -42,6 +42,7 @@ Vga::Vga(Machine &m) : machine_(m), mem_(kVgaWindowBytes, 0), self_(std::make_sh
 Vga::~Vga() {
     machine_.events().cancel(retraceEvent_);
     machine_.events().cancel(retraceEndEvent_);
+    machine_.events().cancel(pictureEvent_);
     // The program ended with a picture not yet shown: it is what the screen
     // would show at the next retrace, so captures get it too.
     presentPending();
@@ -167,8 +168,7 @@ std::uint8_t Vga::inputStatus1() {
         const Nanos sinceRetrace = machine_.now() - retraceStart_;
         const Nanos inLine = sinceRetrace % lineNanos;
         const Nanos line = sinceRetrace / lineNanos;
-        const int visibleFrom = (kFrameLines - 400) - kRetraceLines;  // back porch after sync
-        if (inLine >= lineNanos * 4 / 5 || line < visibleFrom) s |= kStatusDisplayDisabled;
+        if (inLine >= lineNanos * 4 / 5 || line < kFirstVisibleLine) s |= kStatusDisplayDisabled;
     }
     return s;
 }
@@ -200,15 +200,51 @@ void Vga::onRetrace() {
         latchedStart_ = start;
         ++generation_;  // a picture of each page is kept, so no conversion is lost
     }
+    // The picture as the sync finds it, for a frame whose registers or colours
+    // change in the blank (see onPicture).
+    syncLayout_ = layout_;
+    syncPicture_ = {};
+    if (generation_ != shownGeneration_) {
+        syncGeneration_ = generation_;
+        syncPicture_ = scanout();
+    }
+    syncScanouts_ = scanouts_;
     retraceEndEvent_ =
         machine_.events().addAt(retraceStart_ + kRetraceLength, [this] { inRetrace_ = false; });
+    pictureEvent_ =
+        machine_.events().addQuietAt(retraceStart_ + kPictureStart, [this] { onPicture(); });
+}
+
+// The beam reaches the picture after the blank that follows the sync. The
+// frame shows video memory as it is now, so what was drawn during the blank
+// (the pointer over a page just flipped to, a cursor box) is on it. When the
+// registers or the colours changed in the blank (a palette step, a mode set),
+// the frame is the picture as the sync found it, never a mix of the two; the
+// change shows from the next frame, as a flip written in the blank does.
+void Vga::onPicture() {
+    frameTime_ = retraceStart_;
+    if (layout_ == syncLayout_ || scanouts_ != syncScanouts_) {
+        presentIfChanged();
+        return;
+    }
+    if (syncPicture_.width == 0) return;  // nothing had changed at the sync
+    shownGeneration_ = syncGeneration_;
+    handOver(syncPicture_);
+}
+
+void Vga::presentPending() {
+    if (generation_ == shownGeneration_) return;
+    frameTime_ = machine_.now();
     presentIfChanged();
 }
 
 void Vga::presentIfChanged() {
     if (generation_ == shownGeneration_) return;
     shownGeneration_ = generation_;
-    FrameView f = scanout();
+    handOver(scanout());
+}
+
+void Vga::handOver(const FrameView &f) {
     const std::size_t n = static_cast<std::size_t>(f.width) * f.height;
     const std::size_t w = static_cast<std::size_t>(f.width);
     bool same = f.width == shownWidth_ && f.height == shownHeight_ && presented_ > 0;

@@ -35,6 +35,10 @@ inline constexpr int kFrameLines = 449;
 inline constexpr int kRetraceLines = 2;
 inline constexpr Nanos kFramePeriod = kNanosPerSecond / kRetraceHz;
 inline constexpr Nanos kRetraceLength = kFramePeriod * kRetraceLines / kFrameLines;
+// The first visible line, counted from the start of the sync pulse: the lines
+// between are the blank after the sync (the back porch).
+inline constexpr int kFirstVisibleLine = (kFrameLines - 400) - kRetraceLines;
+inline constexpr Nanos kPictureStart = kFramePeriod * kFirstVisibleLine / kFrameLines;
 // Largest picture the scanout produces (text mode: 80 cells of 9 dots, 25 rows of 16 lines).
 inline constexpr int kMaxScanWidth = 720;
 inline constexpr int kMaxScanHeight = 480;
@@ -152,9 +156,10 @@ class Vga : public Device {
     std::uint64_t generation() const { return generation_; }
     // Hands over a picture drawn since the last retrace now, as the machine's
     // end does (the screen would show it at the next retrace).
-    void presentPending() {
-        if (generation_ != shownGeneration_) presentIfChanged();
-    }
+    void presentPending();
+    // When the frame handed to the host last began: the vertical sync before
+    // it (its picture is read from memory after the blank that follows).
+    Nanos frameTime() const { return frameTime_; }
     // Counts frames handed to the host (retraces where the picture changed).
     std::uint64_t framesPresented() const { return presented_; }
     // Called with each frame handed to the host (captures, hashes).
@@ -236,7 +241,9 @@ class Vga : public Device {
     void planarWrite(std::uint32_t addr, std::uint32_t planeMask, std::uint8_t v);
     std::uint8_t planarRead(std::uint32_t addr, int plane);
     void onRetrace();
+    void onPicture();
     void presentIfChanged();
+    void handOver(const FrameView &f);
     bool renderGraphics(Picture &pic, int width, int height, bool pixel256, bool full);
     void renderText(std::uint32_t *out, int width, int height);
     void paletteLookup();
@@ -278,9 +285,15 @@ class Vga : public Device {
     std::shared_ptr<Vga *> self_;  // cleared when the card goes
     Scheduler::Id retraceEvent_ = 0;
     Scheduler::Id retraceEndEvent_ = 0;
+    Scheduler::Id pictureEvent_ = 0;
     bool inRetrace_ = false;
     Nanos retraceStart_ = 0;
     std::uint32_t latchedStart_ = 0;
+    FrameView syncPicture_;  // the scanout at the last sync, when the picture had changed
+    std::uint64_t syncGeneration_ = 0;
+    std::uint64_t scanouts_ = 0, syncScanouts_ = 0;
+    std::uint64_t syncLayout_ = 0;
+    Nanos frameTime_ = 0;
 
     std::uint64_t generation_ = 1;
     std::uint64_t shownGeneration_ = 0;

@@ -33,9 +33,27 @@ void Vga::writeDac(std::uint16_t port, std::uint8_t v) {
     }
 }
 
+// The same as a write of the index and then of each byte to the data port,
+// with the pictures invalidated once, and only when a colour changed.
 void Vga::writeDacColours(std::uint8_t first, std::span<const std::uint8_t> bytes) {
     writeDac(kPortDacWriteIndex, first);
-    for (std::uint8_t b : bytes) writeDac(kPortDacData, b);
+    bool changed = false;
+    for (std::uint8_t b : bytes) {
+        dacPending_[dacComponent_] = b & 0x3F;
+        if (++dacComponent_ == 3) {
+            std::uint8_t *entry = dac_[dacWriteIndex_];
+            if (entry[0] != dacPending_[0] || entry[1] != dacPending_[1] ||
+                entry[2] != dacPending_[2]) {
+                entry[0] = dacPending_[0];
+                entry[1] = dacPending_[1];
+                entry[2] = dacPending_[2];
+                changed = true;
+            }
+            ++dacWriteIndex_;
+            dacComponent_ = 0;
+        }
+    }
+    if (changed) invalidate();
 }
 
 std::uint8_t Vga::readDac(std::uint16_t port) {

@@ -60,6 +60,7 @@ void Vga::paletteLookup() {
 }
 
 FrameView Vga::scanout() {
+    ++scanouts_;
     const std::uint8_t ovf = crtc_[kCrtcOverflow];
     const int lines = (crtc_[kCrtcVertDisplayEnd] | ((ovf & 0x02) << 7) | ((ovf & 0x40) << 3)) + 1;
     const int clocks = crtc_[kCrtcHorizDisplayEnd] + 1;

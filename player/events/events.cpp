@@ -10,45 +10,36 @@
 #include "platform/input/mouse.h"
 #include "platform/machine/machine.h"
 #include "platform/soundkit/sos_timer.h"
+#include "player/events/events_state.h"
 #include "player/stream/stream.h"
 
-volatile std::uint32_t TimerTick = 0;
-std::int16_t MouseX = 0, MouseY = 0;
-std::uint16_t MouseBtns = 0;
-std::int16_t EquipFlg = 0;
-std::uint8_t EvtMods = 0;
-std::uint16_t SysEvtMask = kDefaultEvtMask;
-std::int16_t Joypad = 0;
+EventsState TheEvents;
 
 namespace {
 
 constexpr std::uint16_t kRingMask = kEventSlots - 1;
 constexpr int kTickRateHz = 60;
-constexpr int kJoyPollTicks = 4;  // the pad is read 15 times a second
 constexpr std::uint16_t kMouseConditions = 0x7F;
 constexpr std::int16_t kMouseMaxX = 319, kMouseMaxY = 199;
 constexpr std::uint16_t kPicCommandPort = 0x20;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
-SysEvent EventQ[kEventSlots];
-std::uint16_t EventTop = 0, EventBtm = 0;
-
-std::uint16_t Timers[kTimerCount];
-EvtCtlValue TimerCtl[kTimerCount];
-std::uint16_t Counters[kCounterCount];
-std::uint16_t CounterInit[kCounterCount];
-EvtCtlValue CounterCtl[kCounterCount];
-
-std::uint32_t SchedList[kSchedSlots];
-EvtCtlValue SchedCtl[kSchedSlots];
-std::uint16_t SchedNum = 0;
-std::uint32_t SchedDue = 0;
-
-std::uint8_t KeyState[128];
-std::int16_t JoyCountdown = kJoyPollTicks;
-
-vpc::InterruptHandler OldKeyVector = nullptr;
-HANDLE tHandle = 0xFFFF;
+constexpr auto &EventQ = TheEvents.EventQ;
+constexpr auto &EventTop = TheEvents.EventTop;
+constexpr auto &EventBtm = TheEvents.EventBtm;
+constexpr auto &Timers = TheEvents.Timers;
+constexpr auto &TimerCtl = TheEvents.TimerCtl;
+constexpr auto &Counters = TheEvents.Counters;
+constexpr auto &CounterInit = TheEvents.CounterInit;
+constexpr auto &CounterCtl = TheEvents.CounterCtl;
+constexpr auto &SchedList = TheEvents.SchedList;
+constexpr auto &SchedCtl = TheEvents.SchedCtl;
+constexpr auto &SchedNum = TheEvents.SchedNum;
+constexpr auto &SchedDue = TheEvents.SchedDue;
+constexpr auto &KeyState = TheEvents.KeyState;
+constexpr auto &JoyCountdown = TheEvents.JoyCountdown;
+constexpr auto &OldKeyVector = TheEvents.OldKeyVector;
+constexpr auto &tHandle = TheEvents.tHandle;
 
 struct ModKey {
     std::uint8_t scanCode;
@@ -64,7 +55,7 @@ constexpr ModKey ModKeys[] = {
 // Interrupts are never taken asynchronously on the virtual PC, so the flag is
 // bookkeeping; the structure is kept so every change to shared state is made
 // where the original excluded the producers.
-bool InterruptsOn = true;
+constexpr auto &InterruptsOn = TheEvents.InterruptsOn;
 bool DisableInts() {
     bool was = InterruptsOn;
     InterruptsOn = false;
@@ -208,6 +199,16 @@ void DeQueueEvt(SysEvent *event) {
     RestoreInts(ints);
 }
 
+bool UserAbortQueued() {
+    constexpr std::uint16_t kScanEsc = 0x01;
+    for (std::uint16_t i = EventTop; i != EventBtm; i = (i + 1) & kRingMask) {
+        const SysEvent &e = EventQ[i];
+        if (e.EvtCode == EVT_KEYDOWN && (e.EvtMessage >> 8) == kScanEsc && (e.EvtMods & MOD_CTRL))
+            return true;
+    }
+    return false;
+}
+
 int GetNextEvent(SysEvent *event, std::uint16_t mask) {
     for (;;) {
         DeQueueEvt(event);
@@ -252,6 +253,15 @@ void SetSched(std::uint32_t ticks, EvtCtlValue ctl) {
     ++SchedNum;
     SchedDue = SchedList[0];
     RestoreInts(ints);
+}
+
+bool TimedEventsPending(int exceptTimer) {
+    if (SchedNum > 0) return true;
+    for (int n = 1; n <= kTimerCount; ++n)
+        if (n != exceptTimer && Timers[n - 1]) return true;
+    for (std::uint16_t c : Counters)
+        if (c) return true;
+    return false;
 }
 
 void CancelSched() {

@@ -56,15 +56,9 @@ inline constexpr int kCounterCount = 8;
 inline constexpr int kSchedSlots = 128;
 inline constexpr std::uint16_t kDefaultEvtMask = 0x00F7;  // all but EVT_KEYUP
 
-extern volatile std::uint32_t TimerTick;  // ticks since InitEvents, 60 per second
-extern std::int16_t MouseX, MouseY;       // pointer position in a 320 x 200 space
-extern std::uint16_t MouseBtns;           // buttons the mouse driver reported
-extern std::int16_t EquipFlg;             // bit 0: a mouse driver was found
-extern std::uint8_t EvtMods;              // mouse buttons and modifier keys held
-extern std::uint16_t SysEvtMask;          // codes accepted by QueueEvt
-// Joystick state of the start-up: 0 none, 1 being calibrated, 2 in use (the
-// tick polls the pad only in state 2).
-extern std::int16_t Joypad;
+// The tick, the pointer, the modifier keys and the joystick state (Joypad: 0
+// none, 1 being calibrated, 2 in use; the tick polls the pad only in state 2)
+// are fields of the events state record, below.
 
 int InitEvents();
 void KillEvents();
@@ -77,6 +71,8 @@ void DeQueueEvt(SysEvent *event);
 // Takes events until one whose code is in `mask` (returned) or the queue is
 // empty (0). Events outside the mask are thrown away. Never waits.
 int GetNextEvent(SysEvent *event, std::uint16_t mask);
+// Whether a Ctrl+Esc key press waits in the queue (the user's way out).
+bool UserAbortQueued();
 void FlushEvents();
 
 // Timer n (1..8) posts EVT_TIMER once after `ticks` ticks; 0 disarms it.
@@ -87,8 +83,13 @@ void SetCounter(int n, std::uint16_t ticks, EvtCtlValue ctl);
 // wait; entries due together fire on consecutive ticks, the latest first.
 void SetSched(std::uint32_t ticks, EvtCtlValue ctl);
 void CancelSched();
+// Whether a time-out, a timer (other than timer `exceptTimer`) or a counter
+// is still to fire.
+bool TimedEventsPending(int exceptTimer = 0);
 
 // The tick, registered with the kit's timer service at 60 calls a second.
 int TIM_Init();
 int TIM_UnInit();
 void TIM_Handler();
+
+#include "player/events/events_state.h"

@@ -6,8 +6,8 @@
 #include "player/startup/services.h"
 
 namespace {
-std::uint8_t blackTable[kFadeTableBytes];  // stays all zero
-std::uint8_t fadeTable[kFadeTableBytes];
+constexpr auto &blackTable = TheGraphics.blackTable;  // stays all zero
+constexpr auto &fadeTable = TheGraphics.fadeTable;
 
 void LoadInRetrace(ViewPtr v, std::uint8_t *table) {
     ViewHWWaitSync(v, 0);

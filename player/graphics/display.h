@@ -8,7 +8,6 @@
 inline constexpr int kNominalTicksPerSecond = 72;  // the display's nominal second
 inline constexpr int kAnhdTicksPerSecond = 60;     // ANHD reltime unit: 1/60 s
 inline constexpr int kAnimTimer = 1;               // the event timer that paces animations
-inline constexpr int kFadeTableBytes = 768;
 
 int GetFrame(const char *theFrame);
 int Fade(ViewPtr FromView, ViewPtr ToView, int fade, std::int32_t action);

@@ -9,9 +9,6 @@
 #include "player/graphics/xms_io.h"
 #include "player/startup/services.h"
 
-std::uint8_t *bufpos = nullptr;
-std::uint8_t *bufend = nullptr;
-
 int InitVRead(ViewPtr view) {
     if (!view->XMSBuffer || view->DataLen < 0 ||
         static_cast<std::uint32_t>(view->DataLen) > kTransferSize)

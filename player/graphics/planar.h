@@ -9,10 +9,6 @@
 inline constexpr int kRgb332Entries = 258;  // 256 used, 2 spare
 inline constexpr int kRgb332Bytes = kRgb332Entries * 3;
 
-// Read position in the picture body during one read routine, and its end.
-extern std::uint8_t *bufpos;
-extern std::uint8_t *bufend;
-
 int InitVRead(ViewPtr view);
 std::uint8_t *VData(int inc, int maxlen);
 void EndVRead();

@@ -10,11 +10,6 @@
 #include "player/graphics/vga_ports.h"
 #include "player/graphics/video_bios.h"
 
-std::int16_t RMPalFix = 0;
-const std::uint8_t *Crsr13 = nullptr;
-std::uint8_t CrsrE[kCrsrEBytes];
-const std::uint8_t *ChSetPos = nullptr;
-std::int16_t ChHeight = 0;
 const std::uint8_t AttrPalTable[17] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
                                        0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x00};
 

@@ -13,19 +13,18 @@ inline constexpr std::uint16_t kPage320x400 = 0x8000;
 inline constexpr std::uint16_t kPage640x200 = 0x4000;
 inline constexpr std::uint16_t kPage640x400 = 0x8000;
 inline constexpr std::uint16_t kPage320x200x16 = 0x2000;
-inline constexpr int kRowBytes = 80;                   // bytes per row in every layout but 0x0D
-inline constexpr std::uint16_t kPtrSaveArea = 0xFA00;  // screen bytes under the pointer
-inline constexpr int kPtrSaveBytes = 5;                // address bytes saved per pointer row
+inline constexpr int kRowBytes = 80;     // bytes per row in every layout but 0x0D
+inline constexpr int kPtrSaveBytes = 5;  // address bytes saved per pointer row
 inline constexpr int kPtrRows = 16;
-inline constexpr int kCrsrECopy = 240;  // bytes of one shifted copy of CrsrE
-inline constexpr int kCrsrEBytes = 4 * kCrsrECopy;
+// The screen bytes under the pointer are kept in video memory that no page
+// shows: past the picture of the last page (16000 bytes into a 16 KB page,
+// 32000 into a 32 KB one), so showing that page never shows them.
+inline constexpr std::uint16_t kPtrSaveArea = 0xFE80;
+static_assert(3 * kPage320x200 + 200 * kRowBytes <= kPtrSaveArea);
+static_assert(kPage320x400 + 400 * kRowBytes <= kPtrSaveArea);
+static_assert(kPtrSaveArea + kPtrRows * kPtrSaveBytes <= 0x10000);
 inline constexpr std::uint16_t kRMDriverId = 0x524D;
 
-extern std::int16_t RMPalFix;
-extern const std::uint8_t *Crsr13;
-extern std::uint8_t CrsrE[kCrsrEBytes];
-extern const std::uint8_t *ChSetPos;
-extern std::int16_t ChHeight;
 extern const std::uint8_t AttrPalTable[17];
 
 int CheckVGA();

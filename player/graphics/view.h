@@ -101,12 +101,7 @@ struct ViewMode {
 };
 
 inline constexpr int kMaxHWViews = 8;
-extern ViewMode HWViews[kMaxHWViews];
-extern std::int16_t NumHWV;
 extern const std::uint8_t DefltPtr[256];
-extern PointerImage CurrPtr;
-extern ViewPtr CurrentView;
-extern ViewPtr NewView;
 
 void InitViews();
 ViewPtr AllocView();
@@ -138,3 +133,5 @@ void ShowPointer(ViewPtr view);
 void HidePointer(ViewPtr view);
 void SetPointer(ViewPtr view, PointerImage thePointer);
 void UpdatePointer(ViewPtr theView, int newX, int newY);
+
+#include "player/graphics/graphics_state.h"

@@ -6,10 +6,7 @@
 #include "player/graphics/view.h"
 #include "player/startup/services.h"
 
-ViewMode HWViews[kMaxHWViews];
-std::int16_t NumHWV = 0;
-ViewPtr CurrentView = nullptr;
-ViewPtr NewView = nullptr;
+GraphicsState TheGraphics;
 
 // clang-format off
 const std::uint8_t DefltPtr[256] = {
@@ -26,7 +23,6 @@ const std::uint8_t DefltPtr[256] = {
     0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x01,0x00,0x00,0x00,0x00,0x00,0x00,0x00,
 };
 // clang-format on
-PointerImage CurrPtr = DefltPtr;
 
 namespace {
 constexpr std::int16_t kStoreType = 3;

@@ -3,20 +3,23 @@
 #include "platform/machine/machine.h"
 #include "platform/soundkit/sos.h"
 #include "platform/soundkit/sos_errors.h"
+#include "player/sound/sound_state.h"
 #include "player/startup/localise.h"
 #include "player/startup/services.h"
 
-static std::uint16_t MIDIEnabled = 0;
-static std::uint16_t wDriverHandle = 0;
-static std::uint16_t wSongHandle = 0;
-static std::uint8_t *lpInsts = nullptr;
-static std::uint8_t *lpDrums = nullptr;
-static std::uint8_t *lpSong = nullptr;
-static std::uint16_t SongReady = 0;
-static _SOS_MIDI_HARDWARE SOSMidiHardware;
-static _SOS_MIDI_INIT_DRIVER SOSMidiInitDriver;
-static _SOS_MIDI_INIT_SONG SOSMidiInitSong;
-static _SOS_MIDI_TRACK_DEVICE SOSTrackMap;
+// The MIDI part of the sound state record.
+static constexpr auto &MIDIEnabled = TheSound.MIDIEnabled;
+static constexpr auto &wDriverHandle = TheSound.wDriverHandle;
+static constexpr auto &wSongHandle = TheSound.wSongHandle;
+static constexpr auto &lpInsts = TheSound.lpInsts;
+static constexpr auto &lpDrums = TheSound.lpDrums;
+static constexpr auto &lpSong = TheSound.lpSong;
+static constexpr auto &SongReady = TheSound.SongReady;
+static constexpr auto &SOSMidiHardware = TheSound.SOSMidiHardware;
+static constexpr auto &SOSMidiInitDriver = TheSound.SOSMidiInitDriver;
+static constexpr auto &SOSMidiInitSong = TheSound.SOSMidiInitSong;
+static constexpr auto &SOSTrackMap = TheSound.SOSTrackMap;
+static constexpr auto &SongLoops = TheSound.SongLoops;
 
 // Reads a whole file into a block of its own; null when it cannot be opened,
 // there is no memory for it or it cannot be read whole.
@@ -110,6 +113,7 @@ void MIDI_LoadSong(const char *name, std::int16_t loops) {
         return;
     }
     sosMIDISetSongLoops(wSongHandle, loops > 0 ? static_cast<WORD>(loops) : 0);
+    SongLoops = loops;
     sdblog("midiinitsong succeeded\n\r");
     SongReady = 1;
 }
@@ -140,6 +144,10 @@ void MIDI_UnLoadSong() {
         }
     }
     SongReady = 0;
+}
+
+bool MIDI_SongEnding() {
+    return MIDIEnabled && SongReady && SongLoops > 0 && !sosMIDISongDone(wSongHandle);
 }
 
 int MIDI_UnInit() {

@@ -15,3 +15,5 @@ void MIDI_LoadSong(const char *name, std::int16_t loops = 0);
 void MIDI_StartSong();
 void MIDI_StopSong();
 void MIDI_UnLoadSong();
+// Whether a song that ends (not one that loops for ever) has yet to end.
+bool MIDI_SongEnding();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/machine/machine.h"
+#include "player/events/events.h"
 #include "player/graphics/iff.h"
 #include "player/shot/shot.h"
 #include "player/startup/localise.h"
@@ -12,36 +13,14 @@
 
 using vpc::conPrintf;
 
-std::uint16_t SNDEnabled = 0;
-std::uint16_t wDeviceID = 0;
-_SOS_HARDWARE SOSHardware{};
-_SOS_CAPABILITIES SOSDevice{};
-_SOS_INIT_DRIVER SOSInitDriver{};
-BYTE *SOSDMABuffer = nullptr;
-HANDLE SOSDriverHandle = 0;
-HANDLE SOSTimerEventHandle = 0;
-std::int16_t SampType = 0;
-std::int16_t SampToPlay = 0;
-std::int16_t SampInProgress = 0;
-std::int32_t SampLen = 0;
-std::uint16_t SampRate = 0;
-HANDLE SOSSampleHandle = 0;
-_SOS_START_SAMPLE SOSStartSample[kSampleRecords]{};
-volatile std::int16_t SampleInUse[kSampleRecords] = {-1, -1, -1, -1, -1, -1, -1, -1};
-volatile std::uint8_t XLAudPlaying = 0;
+SoundState TheSound;
 
 namespace {
 
 constexpr int kTimerHz = 60;
 constexpr std::int32_t kReadChunk = 32000;
 
-// What SND_Init brought up, so SND_UnInit takes down only that.
-struct Started {
-    bool system = false;
-    bool driver = false;
-    bool timer = false;
-};
-Started started;
+constexpr auto &started = TheSound.started;
 
 }  // namespace
 
@@ -194,7 +173,7 @@ int LoadSample(const char *name, std::int16_t loops) {
         return 0;
     }
     if (XLAudioBuf && ReadAmigaSample(fi, XLAudioBuf, SampLen)) {
-        WORD count = loops == 0 ? 0xFFFF : static_cast<WORD>(loops);
+        WORD count = loops == 0 ? kEndlessLoops : static_cast<WORD>(loops);
         WORD flags = static_cast<WORD>(_UNSIGNED_8BIT | (count == 1 ? 0 : _LOOPING));
         SetStartRecord(SOSStartSample[0], XLAudioBuf, static_cast<DWORD>(SampLen), count,
                        kShotSampleID, flags, nullptr);
@@ -235,7 +214,18 @@ void StopSample() {
 void WaitSample() {
     if (!SNDEnabled) return;
     // The kit ends a sample at an event of the virtual clock: idling lands on it exactly.
-    while (sosDIGISamplesPlaying(SOSDriverHandle)) vpc::pc().idle();
+    // Input queues up meanwhile, but Ctrl+Esc ends the player at once: a
+    // sample that loops for ever would otherwise never let it be taken.
+    while (sosDIGISamplesPlaying(SOSDriverHandle)) {
+        if (UserAbortQueued()) CloseDown("User Aborted.");
+        vpc::pc().idle();
+    }
+}
+
+bool SampleEnding() {
+    if (!SNDEnabled || !sosDIGISamplesPlaying(SOSDriverHandle)) return false;
+    // A shot's sample of loops 0 repeats 65535 times: for ever, as far as a wait goes.
+    return !(SampType == 1 && SOSStartSample[0].wLoopCount == kEndlessLoops);
 }
 
 int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,

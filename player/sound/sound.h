@@ -9,11 +9,12 @@
 #include <cstdint>
 
 #include "platform/soundkit/sos.h"
+#include "player/sound/sound_state.h"
+#include "player/startup/startup.h"  // FullDigitalAudio, SBCompatible
 
 struct Sample;
 struct FileInfo;
 
-inline constexpr int kSampleRecords = 8;      // start-sample records 0..7
 inline constexpr int kFirstEffectRecord = 4;  // records 4..7 are the effect slots
 inline constexpr int kStreamBuffers = 4;      // records 0..3 while a stream plays
 inline constexpr std::int32_t kMaxSampleBytes =
@@ -23,28 +24,7 @@ inline constexpr std::uint16_t kDMABufferSize = 2048;
 inline constexpr WORD kSampleVolume = 0x1000;
 inline constexpr WORD kShotSampleID = 0x1000;
 
-// Module state.
-extern std::uint16_t SNDEnabled;
-extern std::uint16_t wDeviceID;
-extern _SOS_HARDWARE SOSHardware;
-extern _SOS_CAPABILITIES SOSDevice;
-extern _SOS_INIT_DRIVER SOSInitDriver;
-extern BYTE *SOSDMABuffer;
-extern HANDLE SOSDriverHandle;
-extern HANDLE SOSTimerEventHandle;
-extern std::int16_t SampType;  // 0 nothing, 1 a shot sample, 2 the stream sound
-extern std::int16_t SampToPlay;
-extern std::int16_t SampInProgress;
-extern std::int32_t SampLen;
-extern std::uint16_t SampRate;
-extern HANDLE SOSSampleHandle;
-extern _SOS_START_SAMPLE SOSStartSample[kSampleRecords];
-extern volatile std::int16_t SampleInUse[kSampleRecords];  // effect slots: the kit handle, -1 free
-extern volatile std::uint8_t XLAudPlaying;  // the stream buffer to continue with next
-
-// Start-up globals (player start-up).
-extern std::int16_t FullDigitalAudio;
-extern std::int16_t SBCompatible;
+// Module state: the sound state record (sound_state.h).
 
 // 1 ok, 0 failure (the reason has been printed).
 int SND_Init(std::int16_t enable, std::int16_t detect, std::int16_t id, std::int16_t port,
@@ -62,6 +42,10 @@ int ReadAmigaSample(FileInfo *fi, std::uint8_t *dest, std::int32_t len);
 void StartSample();
 void StopSample();
 void WaitSample();
+// Whether a digital sample that ends (not one of loops 0) is playing.
+bool SampleEnding();
+// The loop count a sample of loops 0 is played with.
+inline constexpr std::uint16_t kEndlessLoops = 0xFFFF;
 
 // Stream sound and effects (the stream engine fills the buffers). 0: no stream sound.
 int InitNXLAudio(std::uint16_t rate, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,

@@ -8,6 +8,9 @@
 #include "player/shot/hotspots.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/shot.h"
+#include "player/sound/midi.h"
+#include "player/sound/sound.h"
+#include "player/startup/main.h"
 #include "player/startup/services.h"
 
 namespace {
@@ -238,10 +241,23 @@ int EventLoopPass() {
     return code;
 }
 
+bool OnlyInputCanChangeAnything() {
+    // An animation, a sample or a song that repeats for ever changes nothing
+    // that waiting longer would show; one that ends is waited for.
+    const bool endlessAnimation =
+        CurrentShot && CurrentShot->Gr.gr_BackDropType == 1 && CurrentShot->Gr.gr_AnimLoops == 0;
+    return !TimedEventsPending(endlessAnimation ? kAnimTimer : 0) && !SampleEnding() &&
+           !MIDI_SongEnding() && Joypad != 2;
+}
+
 [[noreturn]] void EventLoop() {
     for (;;) {
         QuickLoadPoll();
         // An empty queue hands the time to the machine until the next interrupt.
-        if (!EventLoopPass()) vpc::pc().idle();
+        if (EventLoopPass()) continue;
+        if (OnlyInputCanChangeAnything())
+            vpc::pc().idleForInput();
+        else
+            vpc::pc().idle();
     }
 }

@@ -27,18 +27,7 @@
 
 using vpc::conPrintf;
 
-char StartShot[kStartShotSize];
-char DataPath[kDataPathSize];
-char MapFiles[kMapFilesSize];
-std::int16_t CDROMDrive;
-std::int16_t DataDrive;
-std::int16_t DisableXMSSize;
-std::int16_t FullDigitalAudio;
-std::int16_t SBCompatible;
-std::int16_t exitloop;
-std::int16_t DOSErrorRetrys;
-Config config;
-std::int16_t id;
+StartupState TheStartup;
 
 const char *errmsg[kErrorMessages] = {
     "Write Protect",
@@ -95,32 +84,16 @@ void setField(char *dst, std::size_t size, const char *src) {
 
 // Everything a run starts with: the program's static storage as DOS loads it.
 void ResetGlobals() {
-    setField(StartShot, sizeof StartShot, "START.SHT");
-    DataPath[0] = 0;
-    MapFiles[0] = 0;
-    CDROMDrive = DataDrive = 0;
-    DisableXMSSize = 0;
-    FullDigitalAudio = 0;
-    SBCompatible = 0;
-    Joypad = 0;
-    exitloop = 0;
-    DOSErrorRetrys = 0;
-    id = 0;
-    CurrentView = NewView = nullptr;  // views of an earlier run lived in its memory
+    StartupReset();   // the start shot, the paths, the drives and the configuration as loaded
+    EventsReset();    // the tick, the pointer, the ring and the timers start as loaded
+    GraphicsReset();  // views and the pointer of an earlier run lived in its memory
     CurrentShot = nullptr;
-    CurrPtr = DefltPtr;  // an earlier run's pointer image lived in its shot
     theShot = nullptr;
     StackPtr = 0;  // no calls to return from
     std::memset(Stack, 0, sizeof Stack);
-    for (auto &slot : SampleInUse) slot = -1;  // every effect slot free
-    std::memset(SOSStartSample, 0, sizeof SOSStartSample);
-    SampLen = 0;
-    SampRate = 0;
-    SOSSampleHandle = 0;
-    XLAudPlaying = 0;
-    Count = 0;                              // streams played
+    SoundReset();   // the card, the samples and MIDI start as loaded: every effect slot free
+    StreamReset();  // the stream engine starts as loaded: no stream played
     vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
-    std::memset(&config, 0, sizeof config);
     ResetLocalisation();
     ResetServices();
 }
@@ -252,7 +225,7 @@ void CalibrateJoystick() {
                 // Nothing on the game port at all: the test below could never
                 // be ended, so the player goes on without a joystick.
                 conPrintf("  Joystick/Gamepad not found.\n");
-                Joypad = 0;
+                EventsReset();  // the tick, the pointer, the ring and the timers start as loaded
                 return;
             }
             CalibrateGamePad();
@@ -347,6 +320,9 @@ int QvxMain(int argc, char **argv) {
 
 static int RunPlayer(int argc, char **argv) {
     ResetGlobals();
+    // The host's quit request ends the player from any wait, as Ctrl+Esc does
+    // in the main loop.
+    vpc::pc().setQuitHandler([] { CloseDown("User Aborted."); });
     InstallQuickSave();
     // The banner; the console is unbuffered, so each line shows at once.
     conPrintf("\n%s\n\n", PlayerBuild() == 431 ? "QVX Playback Engine 4.31 10-Oct-94"

@@ -1,29 +1,55 @@
-// The player's start-up globals.
+// The player's start-up state.
 #pragma once
 
 #include <cstdint>
 
 #include "common/config.h"
+#include "player/events/events.h"  // Joypad, the joystick state, is the tick's
 
 inline constexpr int kStartShotSize = 32;
 inline constexpr int kDataPathSize = 64;
 inline constexpr int kMapFilesSize = 32;
 inline constexpr int kErrorMessages = 16;
 
-extern char StartShot[kStartShotSize];  // the first shot file; -S replaces it
-extern char DataPath[kDataPathSize];    // data directory prefix; -P sets it
-extern char MapFiles[kMapFilesSize];    // the map file named with -m
-extern std::int16_t CDROMDrive;         // CD-ROM drive letter (character code)
-extern std::int16_t DataDrive;          // data drive letter, the same drive
-extern std::int16_t DisableXMSSize;     // -x; consulted by build 4.32 only
-extern std::int16_t FullDigitalAudio;   // 1 full, 0 reduced digital audio
-extern std::int16_t SBCompatible;       // copy of config.Clone
-extern std::int16_t Joypad;          // 0 none, 1 being calibrated, 2 in use (defined with the tick)
-extern std::int16_t exitloop;        // last reading in the joystick test
-extern std::int16_t DOSErrorRetrys;  // read-fault retries made for the current shot
+// The start-up and configuration state, in one record. Every field starts as
+// a freshly loaded program has it; QvxMain resets the record by value when it
+// starts (StartupReset). The code uses the fields by their own names, through
+// the references below.
+struct StartupState {
+    char StartShot[kStartShotSize] = "START.SHT";  // the first shot file; -S replaces it
+    char DataPath[kDataPathSize]{};                // data directory prefix; -P sets it
+    char MapFiles[kMapFilesSize]{};                // the map file named with -m
+    std::int16_t CDROMDrive = 0;                   // CD-ROM drive letter (character code)
+    std::int16_t DataDrive = 0;                    // data drive letter, the same drive
+    std::int16_t DisableXMSSize = 0;               // -x; consulted by build 4.32 only
+    std::int16_t FullDigitalAudio = 0;             // 1 full, 0 reduced digital audio
+    std::int16_t SBCompatible = 0;                 // copy of config.Clone
+    std::int16_t exitloop = 0;                     // last reading in the joystick test
+    std::int16_t DOSErrorRetrys = 0;               // read-fault retries made for the current shot
+    Config config{};
+    std::int16_t id = 0;  // result of the ReelMagic driver search
+};
+
+extern StartupState TheStartup;
+
+inline void StartupReset() {
+    TheStartup = StartupState{};
+}
+
+inline constexpr auto &StartShot = TheStartup.StartShot;
+inline constexpr auto &DataPath = TheStartup.DataPath;
+inline constexpr auto &MapFiles = TheStartup.MapFiles;
+inline constexpr auto &CDROMDrive = TheStartup.CDROMDrive;
+inline constexpr auto &DataDrive = TheStartup.DataDrive;
+inline constexpr auto &DisableXMSSize = TheStartup.DisableXMSSize;
+inline constexpr auto &FullDigitalAudio = TheStartup.FullDigitalAudio;
+inline constexpr auto &SBCompatible = TheStartup.SBCompatible;
+inline constexpr auto &exitloop = TheStartup.exitloop;
+inline constexpr auto &DOSErrorRetrys = TheStartup.DOSErrorRetrys;
+inline constexpr auto &config = TheStartup.config;
+inline constexpr auto &id = TheStartup.id;
+
 extern const char *errmsg[kErrorMessages];
-extern Config config;
-extern std::int16_t id;  // result of the ReelMagic driver search
 
 // The built-in configuration defaults.
 void SetConfigDefaults(Config *c);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "player/stream/stream_state.h"
+
 // Set-up at start-up and take-down at exit: the ring, the sound and effect buffers.
 int XL_Init();
 void XL_UnInit();
@@ -27,25 +29,7 @@ void XLDVBI();
 void XLMkExpTab();
 void XLDoEvent(std::uint16_t slot, std::uint16_t code);
 
-// Buffers allocated by XL_Init. The ring doubles as the picture reader's transfer buffer.
-extern std::uint8_t *XLDiskBuf;
-extern std::uint8_t *cdxlbuf;
-extern std::uint16_t XLBufSeg;
-extern std::uint8_t *XLAudioBuf;   // four stream sound buffers of XLAudioLen bytes
-extern std::uint8_t *XLEffectBuf;  // the held effect
+// The sizes of the buffers XL_Init allocates (the state record holds them).
 inline constexpr std::uint32_t kXLRingSize = 65536;
 inline constexpr std::uint32_t kXLAudioBufSize = 64002;
 inline constexpr std::uint32_t kXLEffectBufSize = 32002;
-
-// Shared with the digital sound code, which plays and continues the stream sound.
-extern volatile std::int32_t XLTimer;  // ticks since XLGo
-extern volatile std::int8_t XLJiffy;   // ticks since the last sound buffer boundary
-extern volatile std::uint8_t XLAudStarted;
-extern volatile std::uint8_t XLAudNoMore;
-extern volatile std::uint8_t XLAudStopAtBuf;
-extern std::uint16_t XLAudioLen;
-extern std::uint16_t XLFXPlayPos;
-extern std::int16_t XLFXPlayLen;
-
-// The ten stream scores.
-extern std::uint16_t XLScores[10];

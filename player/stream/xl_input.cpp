@@ -3,6 +3,7 @@
 // (slot 0); an entry may test a score, then switches stream, stops the stream
 // or changes a score.
 #include "platform/machine/machine.h"
+#include "player/startup/event_loop.h"
 #include "player/stream/nxl_format.h"
 #include "player/stream/xl_state.h"
 
@@ -174,7 +175,11 @@ void XLInputCheck(std::uint8_t type, std::uint8_t flags, std::uint8_t slot) {
         DeQueueEvt(&XLEvent);
         if (XLEvent.EvtCode == 0) {
             if (!XLWaitInput || !keyCanEndWait()) break;
-            vpc::pc().idle();  // the stream pauses here until a key acts
+            // The stream pauses here until a key acts.
+            if (OnlyInputCanChangeAnything())
+                vpc::pc().idleForInput();
+            else
+                vpc::pc().idle();
             continue;
         }
         if (XLEvent.EvtCode != EVT_KEYDOWN && XLEvent.EvtCode != EVT_KEYREPEAT) continue;

@@ -7,52 +7,13 @@
 
 #include "player/events/events.h"
 #include "player/stream/stream.h"
+#include "player/stream/stream_state.h"
 
 inline constexpr std::uint16_t kXLCacheFill = 55294;  // the ring is topped up while below this
 inline constexpr std::uint16_t kXLReadSize = 8192;    // one read from the disc
 inline constexpr int kXLExtraLines = 100;             // lines decoded after the first per step
 
-// Ring.
-extern std::uint16_t XLReadPos, XLWritePos;
-extern std::int16_t XLEOF;
-
-// Frame engine.
-extern std::uint8_t XLState;  // 0 next header, 1 picture lines, 3 skip
-extern std::uint32_t XLStartTick, XLEndTick;
-extern std::uint8_t XLStopNow, XLStopEvt;
-extern std::uint16_t XLCurStream;
-extern std::uint8_t XLInputVersion;
-extern std::uint32_t XLFrameNum;
-extern std::uint16_t XLNFrames;
-extern std::uint32_t XLFrameLeft;
-extern std::int16_t XLPends, XLPends2;
-extern std::int16_t Count;
-
-// Picture.
-extern std::uint16_t XLLineBytes, XLPlaneBytes, XLLinesLeft, XLBufPos;
-extern std::uint8_t XLLineMode, XLShowFlags;
-extern std::uint8_t XLDrawBuf, XLCurDBuf, XLNeedSwap;
-extern std::uint16_t XLFirstClear;
-extern std::uint8_t *PalBuf;
-extern std::uint16_t PalLen;
-extern std::uint16_t XLExpTab[256];
-extern std::uint8_t XLBar[2][64];
-
-// Geometry.
-extern std::uint8_t XLPixDepth, XLStoreType;
-extern std::uint16_t XLScrLinLen, XLBufSiz, XLScrPgOfs, XLScrLinOfs;
-
-// Stream sound and the held effect.
-extern std::uint16_t XLAudioRate;
-extern std::uint8_t XLAudFilling;
-extern std::uint16_t XLAudioPos, XLAudRdy;
-extern std::uint16_t XLFXLoaded, XLFXSize;
-extern std::uint8_t XLFXReady;
-
-// Input tables.
-extern std::uint8_t XLInput[16][64];
-extern std::uint8_t XLWaitInput, XLKeyCount;
-extern SysEvent XLEvent;
+// The working state is the stream state record (stream_state.h).
 
 // Internal steps.
 // Result of one state-machine step: whether it did work, and if not what it waits for.

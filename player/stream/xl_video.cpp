@@ -7,9 +7,7 @@
 #include "platform/vga/vga_regs.h"
 #include "player/stream/xl_state.h"
 
-// The card of the machine the stream plays on, looked up once per stream
-// rather than once per line.
-static vpc::Vga *g_vga = nullptr;
+static constexpr auto &g_vga = TheStream.Vga;
 
 void XLVidAttach() {
     g_vga = &vpc::vga();

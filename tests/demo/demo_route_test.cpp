@@ -273,13 +273,14 @@ void Silence(const fs::path &file) {
 TEST_F(DemoRoute, WelcomeAndChimeAreHeard) {
     const std::string script =
         "0 wait shot START.SHT\n+62 click 160 122\n+0 wait shot MODES1.SHT\n+112 key Enter\n"
-        "+0 wait shot MODES2.SHT\n+71 key 2\n";
+        "+0 wait shot MODES2.SHT\n+71 key 2\n+300 key LShift\n";
     auto capture = [&](const char *name, const char *silenced) {
         const fs::path disc = work / name;
         fs::copy(kDemo / "disc1", disc, fs::copy_options::recursive);
         if (silenced) Silence(disc / "TORVA1" / silenced);
         const fs::path wav = work / (std::string(name) + ".wav");
-        playDisc(1, script, 900, disc, "--capture-audio='" + wav.string() + "'");
+        // The last key keeps the run going past the chime until --max-ticks.
+        playDisc(1, script, 700, disc, "--capture-audio='" + wav.string() + "'");
         return WavSamples(wav);
     };
     const std::vector<std::int16_t> all = capture("all", nullptr);

@@ -36,7 +36,7 @@ set -u
 work=$1; shift
 log=$work/demo/c/GAMES/TORVA/QVXEXEC.LOG
 audio=$work/audio.raw
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$(dirname "$0")/play.sh" --build=4.31 $EXTRA >"$work/out.txt" 2>&1 &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$QVX_ROOT/demo/play.sh" --build=4.31 $EXTRA >"$work/out.txt" 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowactivate --sync $win 2>/dev/null || xdotool windowfocus --sync $win
@@ -49,8 +49,7 @@ kill $pid 2>/dev/null; wait $pid 2>/dev/null
 true
 DRIVE
 chmod +x "$work/drive.sh"
-cp "$root/demo/play.sh" "$work/play.sh"
-sed -i "s|^\( *\)root=.*|\1root=$root|" "$work/play.sh"
+export QVX_ROOT=$root
 run() { EXTRA="$1" xvfb-run -a -s "-screen 0 1024x768x24" "$work/drive.sh" "$work" "${@:2}"; }
 fail=0
 # QVX_PHASES="2 3" runs only those parts (while working on one).

@@ -96,6 +96,26 @@ TEST(MachineProfile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
     }
 }
 
+// An option's value follows an equals sign or comes as the next word; the
+// game's own arguments start after the last option either way.
+TEST(HostOptions, AValueAfterAnEqualsSignOrAsTheNextWord) {
+    std::vector<std::string> args = {"qvxplay", "--max-ticks", "90", "--script=a.txt",
+                                     "--drive", "D:disc",      "-P", "TORVA1/"};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    const ParsedCommandLine cl = parseHostOptions(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(cl.error, "");
+    EXPECT_EQ(cl.options.maxTicks, 90);
+    EXPECT_EQ(cl.options.scriptFile, "a.txt");
+    ASSERT_EQ(cl.options.drives.size(), 1u);
+    EXPECT_EQ(cl.options.drives[0].folders, std::vector<std::string>{"disc"});
+    EXPECT_EQ(cl.gameArgs, (std::vector<std::string>{"qvxplay", "-P", "TORVA1/"}));
+    std::string last = "--script";
+    char *alone[] = {args[0].data(), last.data()};
+    EXPECT_EQ(parseHostOptions(2, alone).error,
+              "--script needs a value (--script=... or --script ...)");
+}
+
 }  // namespace
 }  // namespace vpc
 

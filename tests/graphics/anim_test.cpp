@@ -20,13 +20,7 @@ struct Case {
     int width, height, planes, wantMode;
 };
 
-class AnimPlayback : public GfxTest, public ::testing::WithParamInterface<Case> {
-  protected:
-    ~AnimPlayback() override {
-        CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
-    }
-};
+class AnimPlayback : public PlayerViewTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
     const Case &c = GetParam();

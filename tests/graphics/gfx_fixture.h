@@ -15,6 +15,8 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
+#include "player/graphics/view.h"
+#include "player/shot/shot.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/iff/png_read.h"
 #include "tools/iff/render.h"
@@ -71,4 +73,14 @@ class GfxTest : public ::testing::Test {
     vpc::HeadlessHost host;
     vpc::Machine machine;
     std::filesystem::path dir;
+};
+
+// A GfxTest that sets the player's current shot and views: they let go of
+// them when it ends, as the memory they lived in goes.
+class PlayerViewTest : public GfxTest {
+  protected:
+    ~PlayerViewTest() override {
+        CurrentShot = nullptr;
+        CurrentView = NewView = nullptr;
+    }
 };

@@ -15,7 +15,7 @@ run() { # NAME SCRIPT
   start=$(date +%s.%N)
   "$bin/qvxplay" --headless --max-ticks=400 --build=4.31 --drive=D:"$work/d"@TORVA1 \
     --script="$work/$1.txt" --frame-hashes="$work/$1.hashes" --capture-audio="$work/$1.wav" \
-    -- -P TORVA1/ >/dev/null 2>&1
+    -- -P TORVA1/ >/dev/null 2>&1 || true  # 3: it waited for input the script does not give
   awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }' >"$work/$1.secs"
 }
 run plain "200 move 10 10\n"

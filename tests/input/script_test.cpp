@@ -15,6 +15,7 @@
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
+#include "platform/machine/exit.h"
 #include "player/events/events.h"
 
 namespace {
@@ -285,17 +286,24 @@ std::vector<std::string> scriptedRun(const std::string &path) {
     CalibrateGamePad();
     Joypad = 2;
     std::vector<std::string> log;
-    while (TimerTick < 200) {
-        SysEvent e{};
-        while (GetNextEvent(&e, 0xFFFF)) {
-            char line[96];
-            std::snprintf(line, sizeof line, "%u %u %04x %02x %d,%d", e.EvtWhen, e.EvtCode,
-                          e.EvtMessage, e.EvtMods, e.EvtWhereX, e.EvtWhereY);
-            log.push_back(line);
+    int exitCode = -1;
+    try {
+        while (TimerTick < 200) {
+            SysEvent e{};
+            while (GetNextEvent(&e, 0xFFFF)) {
+                char line[96];
+                std::snprintf(line, sizeof line, "%u %u %04x %02x %d,%d", e.EvtWhen, e.EvtCode,
+                              e.EvtMessage, e.EvtMods, e.EvtWhereX, e.EvtWhereY);
+                log.push_back(line);
+            }
+            m.idle();
         }
-        m.idle();
+    } catch (const ProgramExit &e) {
+        exitCode = e.code;  // the quit request ends the program at its next wait
     }
     EXPECT_TRUE(m.quitRequested());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(TimerTick, 150u);
     Joypad = 0;
     TIM_UnInit();
     KillEvents();

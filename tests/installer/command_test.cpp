@@ -281,6 +281,31 @@ TEST_F(Commands, BatchRunnerFeedsDiscScriptsAndFreesWhatAProgramLeft) {
     EXPECT_EQ(criticalCalls, 0);
 }
 
+TEST_F(Commands, AQuitRequestEndsTheBatchRunnerAtTheDiscChange) {
+    // Disc one's player asks for disc two and ends; the runner waits for the
+    // key that confirms the disc, and a signal comes instead.
+    put("c/DISK1.BAT", "QVXPLAY -P TORVA1/\r\n");
+    put("d2/TORVA2/x", "");
+    bool playerQuitCalled = false;
+    int runs = 0;
+    auto player = [&](int, char **) {
+        ++runs;
+        vpc::pc().setQuitHandler([&] { playerQuitCalled = true; });
+        vpc::conWrite("Insert Disk Two and type 'DISK2' <Return> to play.");
+        return 0;
+    };
+    machine_->setTimeLimit(vpc::ticksToNanos(2000));
+    machine_->events().addAt(vpc::ticksToNanos(100), [] { vpc::noteQuitSignal(); });
+    const int code = vpc::runOnMachine(*machine_, {"qvxrun", "DISK1"}, [&](int n, char **v) {
+        return vpc::BatchRunnerMain(n, v, player);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_LT(machine_->ticks(), 110);
+    EXPECT_FALSE(playerQuitCalled);  // the player's way out went with it
+    EXPECT_NE(console().find("Press a key to run DISK2"), std::string::npos) << console();
+}
+
 TEST_F(Commands, BatchRunnerRefusesADiscScriptThatDoesNotParse) {
     put("c/DISK1.BAT", "QVXPLAY -P TORVA1/\r\n");
     put("c/bad.txt", "10 key Entr\n");

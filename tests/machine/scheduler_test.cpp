@@ -96,7 +96,8 @@ namespace {
 // queued for the present, as the desktop host's input does.
 class InputDuringWaitHost : public HeadlessHost {
   public:
-    bool realTime() const override { return true; }
+    bool realTime() const override { return real; }
+    bool real = true;
     void waitUntil(Machine &m, Nanos next) override {
         waitedFor = next;
         if (keyPending) {
@@ -125,6 +126,25 @@ TEST(Machine, RealTimeIdleTakesInputFromTheWaitBeforeTimeMovesOn) {
     EXPECT_EQ(m.now(), ticksToNanos(1));
     EXPECT_EQ(ticks, 1);
     setCurrentMachine(nullptr);
+}
+
+// A quiet event runs on the way to the next event but never ends a wait on
+// its own; a real-time host still waits for it, so it runs on time.
+TEST(Machine, QuietEventsRunOnTheWayWithoutEndingAWait) {
+    for (bool realTime : {false, true}) {
+        InputDuringWaitHost host;
+        host.real = realTime;
+        Machine m(host);
+        setCurrentMachine(&m);
+        Nanos quietAt = -1;
+        m.events().addQuietAt(100, [&] { quietAt = m.now(); });
+        m.events().addAt(500, [] {});
+        m.idle();
+        EXPECT_EQ(quietAt, 100) << realTime;
+        EXPECT_EQ(m.now(), 500) << realTime;
+        EXPECT_EQ(host.waitedFor, realTime ? 500 : -1);
+        setCurrentMachine(nullptr);
+    }
 }
 
 }  // namespace

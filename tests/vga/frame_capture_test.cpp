@@ -44,10 +44,10 @@ TEST_F(VgaTest, CapturesEachChangedPictureByTick) {
     std::string error;
     ASSERT_TRUE(vpc::setUpFrameCapture(machine, o, error)) << error;
 
-    nextRetrace();  // the power-on text screen
+    nextPicture();  // the power-on text screen
     unchained13();
-    nextRetrace();  // black 320 x 200
-    nextRetrace();  // unchanged: nothing new
+    nextPicture();  // black 320 x 200
+    nextPicture();  // unchanged: nothing new
     dac(0, 63, 0, 0);
     while (machine.ticks() < 30) machine.idle();  // red, at the first retrace after
 

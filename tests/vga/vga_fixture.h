@@ -53,6 +53,12 @@ class VgaTest : public ::testing::Test {
         while (vga().inRetrace()) machine.idle();
         while (!vga().inRetrace()) machine.idle();
     }
+    // Through the next retrace and the blank after it, to where the beam
+    // starts the picture and the frame is handed to the host.
+    void nextPicture() {
+        nextRetrace();
+        machine.advance(vpc::kPictureStart);
+    }
     // Mode 0x13 unchained, as the player's 256-colour layouts use it.
     void unchained13() {
         vpc::biosSetVideoMode(0x13);

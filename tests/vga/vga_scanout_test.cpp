@@ -1,6 +1,7 @@
 // Scanout: geometry of each BIOS mode, start address latching, line
 // doubling, the colour path through attribute registers and DAC.
 #include <array>
+#include <functional>
 #include <string_view>
 
 #include "vga_fixture.h"
@@ -159,23 +160,63 @@ TEST_F(Scanout, DacColoursInOneCallMatchPortWrites) {
     vpc::outp(0x3C9, 11);
     vpc::outp(0x3C9, 12);
     EXPECT_EQ(state(), want);
+    // Loading the same colours again changes nothing to show; a changed one does.
+    const std::uint64_t g = vga().generation();
+    vga().writeDacColours(254, std::span<const std::uint8_t>(rgb, 9));
+    EXPECT_EQ(vga().generation(), g);
+    const std::uint8_t other[] = {1, 2, 4};
+    vga().writeDacColours(254, other);
+    EXPECT_NE(vga().generation(), g);
+    EXPECT_EQ(vga().dacEntry(254)[2], 4);
 }
 
 TEST_F(Scanout, AChangedPictureIsPresentedOnceAtTheRetrace) {
     unchained13();
-    nextRetrace();
+    nextPicture();
     const std::size_t before = host.frames.size();
     dac(0, 63, 63, 63);
     EXPECT_EQ(host.frames.size(), before);
     nextRetrace();
+    EXPECT_EQ(host.frames.size(), before);  // handed over once the beam reaches the picture
+    machine.advance(vpc::kPictureStart);
     ASSERT_EQ(host.frames.size(), before + 1);
     EXPECT_EQ(host.frames.back().pixels[0], 0xFFFFFFu);
     // Writing off-screen memory does not make a new picture.
     seq(0x02, 0x0F);
     vga().fillMem(0x8000, 100, 9);
-    nextRetrace();
-    nextRetrace();
+    nextPicture();
+    nextPicture();
     EXPECT_EQ(host.frames.size(), before + 1);
+}
+
+// What is written in the blank between the sync and the picture: video
+// memory shows on that frame (the pointer drawn over a page just flipped to);
+// a start address or colours show from the next frame, as they are taken at
+// the sync.
+TEST_F(Scanout, WritesInTheBlankAfterTheSync) {
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+        bool thisFrame;
+    } cases[] = {
+        {"memory", [this] { vga().fillMem(0, 80, 1); }, true},
+        {"colours", [this] { dac(0, 63, 0, 0); }, false},
+        {"start address", [this] { crtc(0x0C, 0x40); }, false},
+    };
+    for (const Case &c : cases) {
+        unchained13();
+        seq(0x02, 0x0F);
+        dac(1, 63, 0, 0);
+        vga().fillMem(0x4000, 80, 1);  // red on the first line of the second page
+        nextPicture();
+        ASSERT_EQ(host.frames.back().pixels[0], 0u) << c.what;
+        nextRetrace();
+        c.write();
+        machine.advance(vpc::kPictureStart);
+        EXPECT_EQ(host.frames.back().pixels[0] == 0xFF0000u, c.thisFrame) << c.what;
+        nextPicture();
+        EXPECT_EQ(host.frames.back().pixels[0], 0xFF0000u) << c.what;
+    }
 }
 
 TEST_F(Scanout, ConvertingOnlyChangedRowsMatchesAWholeConversion) {

@@ -74,7 +74,7 @@ bool PlainRelative(const std::string &p) {
 std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &m) {
     std::string line, section;
     DiscSpec *disc = nullptr;
-    FileSpec *spec = nullptr;
+    FileSpec *entry = nullptr;
     int n = 0;
     auto fail = [&](const std::string &what) {
         return file.string() + ":" + std::to_string(n) + ": " + what;
@@ -88,7 +88,7 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
             if (line.back() != ']') return fail("a section is [disc N] or [FILE.EXT]");
             section = Trim(line.substr(1, line.size() - 2));
             disc = nullptr;
-            spec = nullptr;
+            entry = nullptr;
             if (section.rfind("disc ", 0) == 0) {
                 int number = std::atoi(section.c_str() + 5);
                 if (number < 1 || number > 9) return fail("discs are numbered 1 to 9");
@@ -102,7 +102,7 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
                     section.find('.') == std::string::npos)
                     return fail("a file section names the file on the disc, such as [TITLE.LBM]");
                 m.files.push_back({section, 1, {}, {}, "", n});
-                spec = &m.files.back();
+                entry = &m.files.back();
             }
             continue;
         }
@@ -116,15 +116,15 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
             for (const std::string &w : Words(value)) disc->shots.push_back(w);
         } else if (disc && key == "root") {
             disc->root = value;
-        } else if (spec && key == "from") {
-            spec->from = Words(value);
-        } else if (spec && key == "disc") {
-            spec->disc = std::atoi(value.c_str());
-        } else if (spec && key == "options") {
-            spec->options = Words(value);
-        } else if (spec && key == "base") {
-            spec->base = value;
-        } else if (!disc && !spec) {
+        } else if (entry && key == "from") {
+            entry->from = Words(value);
+        } else if (entry && key == "disc") {
+            entry->disc = std::atoi(value.c_str());
+        } else if (entry && key == "options") {
+            entry->options = Words(value);
+        } else if (entry && key == "base") {
+            entry->base = value;
+        } else if (!disc && !entry) {
             return fail("'" + key + "' outside a section");
         } else {
             return fail("unknown key '" + key + "' in [" + section + "]");

@@ -2,15 +2,17 @@
 
 #include <cstring>
 
+#include "common/iff_chunks.h"
+
 namespace tools {
 
 namespace {
 
 std::uint32_t Be32(const std::uint8_t *p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    return vpc::ByteCursor(p, 4).be32();
 }
 int Be16(const std::uint8_t *p) {
-    return p[0] << 8 | p[1];
+    return vpc::ByteCursor(p, 2).be16();
 }
 
 struct Chunk {
@@ -21,14 +23,13 @@ struct Chunk {
 
 // The chunks of [p, p + n); false when one runs past the end.
 bool Chunks(const std::uint8_t *p, std::size_t n, std::vector<Chunk> &out) {
-    std::size_t pos = 0;
-    while (pos + 8 <= n) {
-        std::uint32_t len = Be32(p + pos + 4);
-        if (len > n - pos - 8) return false;
-        out.push_back({std::string(reinterpret_cast<const char *>(p + pos), 4), p + pos + 8, len});
-        pos += 8 + len + (len & 1);
+    IffChunks walk({p, n});
+    IffChunk c;
+    while (walk.next(c)) {
+        if (c.cut) return false;
+        out.push_back({std::string(c.id, 4), p + c.offset + kIffHeaderSize, c.length});
     }
-    return pos >= n;
+    return walk.stray() == 0;  // a last pad byte may be missing
 }
 
 bool Unpack(const std::uint8_t *&p, const std::uint8_t *end, bool compressed, std::uint8_t *row,

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/machine/byte_cursor.h"
 #include "platform/soundkit/midi/smf.h"
 #include "tools/midi/midi_render.h"
 
@@ -161,7 +162,7 @@ bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string 
 namespace {
 
 std::uint32_t be32(const std::vector<std::uint8_t> &b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+    return vpc::ByteCursor(b, at).be32();
 }
 
 struct TrackEvent {
@@ -262,7 +263,7 @@ std::string trackText(const std::vector<std::uint8_t> &body, bool first) {
             line("bend", {tick, ch, (b[1] | b[2] << 7) - 8192});
             continue;
         } else if (first && b.size() == 6 && b[0] == 0xFF && b[1] == 0x51 && b[2] == 3) {
-            line("tempo", {tick, b[3] << 16 | b[4] << 8 | b[5]});
+            line("tempo", {tick, static_cast<int>(vpc::ByteCursor(b, 3).be24())});
             continue;
         }
         s += "event " + std::to_string(tick);
@@ -292,8 +293,8 @@ bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::str
         error = "not a Standard MIDI File (no 6-byte MThd header)";
         return false;
     }
-    int format = smf[8] << 8 | smf[9], count = smf[10] << 8 | smf[11],
-        division = smf[12] << 8 | smf[13];
+    vpc::ByteCursor header(smf, 8);
+    const int format = header.be16(), count = header.be16(), division = header.be16();
     if (format > 1 || (division & 0x8000) || division == 0) {
         error = "format " + std::to_string(format) + ", division " + std::to_string(division) +
                 ": note lists hold format 0 and 1 files timed in ticks a quarter note";

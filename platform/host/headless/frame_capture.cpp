@@ -43,9 +43,10 @@ bool setUpFrameCapture(Machine &m, const HostOptions &options, std::string &erro
         }
         hashes.reset(f, [](std::FILE *p) { std::fclose(p); });
     }
-    Machine *machine = &m;
-    m.device<Vga>().addFrameListener([machine, dir, hashes](const FrameView &frame) {
-        const long long tick = static_cast<long long>(machine->ticks());
+    Vga *vga = &m.device<Vga>();  // owns the listener, so outlives every call
+    vga->addFrameListener([vga, dir, hashes](const FrameView &frame) {
+        // Named for the tick of the sync that began the frame.
+        const long long tick = static_cast<long long>(nanosToTicks(vga->frameTime()));
         if (hashes) {
             std::fprintf(hashes.get(), "%lld %016llx\n", tick,
                          static_cast<unsigned long long>(frameHash(frame)));

@@ -14,6 +14,11 @@ class HeadlessHost : public Host {
     explicit HeadlessHost(bool echo = false) : echo_(echo) {}
 
     bool realTime() const override { return false; }
+    // A run of a program from the command line stops when the program waits
+    // for input that its script does not give (or that no script gives); test
+    // fixtures that feed input their own way leave this off.
+    void stopWhenInputEnds(bool on) { stopWhenInputEnds_ = on; }
+    bool moreInputMayCome(Machine &m) override;
     void waitUntil(Machine &, Nanos) override {}
     void pump(Machine &) override {}
     void consoleText(std::string_view text) override {
@@ -22,6 +27,7 @@ class HeadlessHost : public Host {
 
   private:
     bool echo_;
+    bool stopWhenInputEnds_ = false;
 };
 
 }  // namespace vpc

@@ -51,9 +51,23 @@ void release(const std::vector<ScanKey> &keys) {
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) keyboard().releaseKey(*it);
 }
 
+// Key releases still to run: while one lives, input may still come. Each holds
+// a token; the count goes down as it runs or as its machine's scheduler drops it.
+int g_pendingInput = 0;
+struct PendingInput {
+    PendingInput() { ++g_pendingInput; }
+    ~PendingInput() { --g_pendingInput; }
+    PendingInput(const PendingInput &) = delete;
+    PendingInput &operator=(const PendingInput &) = delete;
+};
+
 // Runs `fn` `ticks` ticks after `tick`, on the machine's scheduler.
 void later(Machine &m, std::int64_t tick, std::int64_t ticks, std::function<void()> fn) {
-    m.events().addAt(ticksToNanos(tick + ticks), std::move(fn));
+    auto token = std::make_shared<PendingInput>();
+    m.events().addAt(ticksToNanos(tick + ticks), [fn = std::move(fn), token]() mutable {
+        fn();
+        token.reset();
+    });
 }
 
 std::optional<ScriptAction> parseHold(const std::vector<std::string> &args, std::string &expected,
@@ -292,6 +306,12 @@ struct ScriptQueue {
     std::int64_t delay = 0;  // ticks spent waiting so far, added to every later step
 };
 
+// The scripts scheduled (a queue lives while its next step is scheduled).
+std::vector<std::weak_ptr<ScriptQueue>> &liveQueues() {
+    static std::vector<std::weak_ptr<ScriptQueue>> queues;
+    return queues;
+}
+
 void scheduleNext(Machine &m, const std::shared_ptr<ScriptQueue> &q) {
     if (q->next >= q->steps.size()) return;
     const std::int64_t tick = q->steps[q->next].tick + q->delay;
@@ -386,7 +406,23 @@ bool loadInputScript(const std::string &path, std::vector<ScriptStep> &steps, st
 void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps) {
     auto q = std::make_shared<ScriptQueue>();
     q->steps = std::move(steps);
+    auto &live = liveQueues();
+    std::erase_if(live, [](const std::weak_ptr<ScriptQueue> &w) { return w.expired(); });
+    live.push_back(q);
     scheduleNext(m, q);
+}
+
+bool scriptInputPending() {
+    if (g_pendingInput > 0) return true;
+    // A step left that can run: a `wait` whose condition does not hold now
+    // waits on the program, which is waiting for input itself.
+    for (const auto &w : liveQueues()) {
+        const auto q = w.lock();
+        if (!q || q->next >= q->steps.size()) continue;
+        const ScriptStep &s = q->steps[q->next];
+        if (!s.until || s.until(pc())) return true;
+    }
+    return false;
 }
 
 void setScriptState(const std::string &key, const std::string &value) {

@@ -50,6 +50,9 @@ bool parseInputScript(std::string_view text, const std::string &name,
 bool loadInputScript(const std::string &path, std::vector<ScriptStep> &steps, std::string &error);
 // Puts the steps on the machine's scheduler at their ticks.
 void scheduleInputScript(Machine &m, std::vector<ScriptStep> steps);
+// Whether a script scheduled on a machine still has something to do (a step,
+// a key to release).
+bool scriptInputPending();
 // `wait KEY VALUE` holds until the program has set that state on the machine
 // (Machine::setProgramState); values compare without case. This sets it on
 // the current machine, as the program would.

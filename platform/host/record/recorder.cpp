@@ -32,9 +32,9 @@ Recorder::~Recorder() {
     if (Vga *v = machine_.findDevice<Vga>()) v->removeFrameListener(frameListener_);
 }
 
-std::int64_t Recorder::refreshNow() const {
-    // Display refreshes since the start, to the nearest one: a retrace lands on one exactly.
-    const Nanos since = machine_.now() - start_;
+std::int64_t Recorder::refreshAt(Nanos t) const {
+    // Display refreshes since the start, to the nearest one: a sync lands on one exactly.
+    const Nanos since = std::max<Nanos>(t - start_, 0);
     return (since * kRetraceHz + kNanosPerSecond / 2) / kNanosPerSecond;
 }
 
@@ -81,7 +81,9 @@ bool Recorder::start(const RecordOptions &o, std::string &error) {
 
 void Recorder::onFrame(int width, int height, const std::uint32_t *pixels, std::size_t count) {
     if (stopIfFailed()) return;
-    const std::int64_t pts = refreshNow();
+    // The picture belongs to the sync it was taken at, not to the moment the
+    // beam reached it.
+    const std::int64_t pts = refreshAt(machine_.device<Vga>().frameTime());
     if (hasPending_ && pts > pending_.pts) submitPending(pts);
     // Two pictures in one refresh: the later one is what stayed on the screen.
     pending_.kind = Job::Picture;
@@ -128,7 +130,7 @@ void Recorder::submit(Job &&job) {
 std::string Recorder::stop() {
     if (!active_) return {};
     if (Mixer *mx = machine_.findDevice<Mixer>()) mx->catchUp();  // sound up to the present
-    if (hasPending_) submitPending(refreshNow());
+    if (hasPending_) submitPending(refreshAt(machine_.now()));
     Job finish;
     finish.kind = Job::Finish;
     {

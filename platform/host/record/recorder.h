@@ -67,7 +67,7 @@ class Recorder : public Device {
     bool stopIfFailed();
     void submit(Job &&job);
     void submitPending(std::int64_t until);
-    std::int64_t refreshNow() const;
+    std::int64_t refreshAt(Nanos t) const;
     void work();
     void encode(Job &job);
 

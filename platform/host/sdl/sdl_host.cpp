@@ -670,7 +670,7 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
     menuView_->forget();
     menu_->open(page);
     redraw();
-    while (menu_->isOpen()) {
+    while (menu_->isOpen() && !quitSignalPending()) {
         SDL_Event e;
         // One event a frame: this ImGui reads keys as held or not at each
         // frame, so a press and release in one frame would be lost.
@@ -685,7 +685,8 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
         }
         redraw();
     }
-    redraw();  // once more without it, so ImGui lets go of the keyboard
+    if (menu_->isOpen()) menu_->close();  // a quit signal came
+    redraw();                             // once more without it, so ImGui lets go of the keyboard
     SDL_ShowCursor(SDL_DISABLE);
     resume();
 }
@@ -767,7 +768,7 @@ void SdlHost::holdWhilePaused(Machine &m) {
     suspend(m);
     overlay_->setPaused(true);
     redraw();
-    while (paused_) {
+    while (paused_ && !quitSignalPending()) {
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, overlayDue_ ? 100 : 1000)) {
             presentIfDue(wallNow());
@@ -805,7 +806,7 @@ void SdlHost::holdWhilePaused(Machine &m) {
                 break;
         }
     }
-    pausedByFocus_ = false;
+    paused_ = pausedByFocus_ = false;
     overlay_->setPaused(false);
     redraw();
     resume();
@@ -853,7 +854,8 @@ void SdlHost::updateTitle(Machine &m) {
 }
 
 void SdlHost::programEnded(Machine &m) {
-    if (closed_ || options_.exitOnEnd) return;
+    // Closing the window, a quit signal or the script's quit end it all.
+    if (closed_ || options_.exitOnEnd || m.quitRequested() || quitSignalPending()) return;
     ending_ = true;
     paused_ = false;
     // The last text reaches the screen at the next retraces.
@@ -870,7 +872,7 @@ void SdlHost::programEnded(Machine &m) {
     redraw();
     // Keys held as the program ended (Ctrl of Ctrl+Esc) are let go first;
     // a key pressed now, a click or closing the window ends the wait.
-    for (;;) {
+    while (!quitSignalPending()) {
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, overlayDue_ ? 100 : 1000)) {
             presentIfDue(wallNow());

@@ -1,0 +1,58 @@
+// The graphics state, in one record: the hardware views and the current and
+// next view, the pointer, the ReelMagic palette fix, the character set, the
+// picture reader's body cursor and the fade tables. Every field starts as a
+// freshly loaded program has it; the player resets the record by value when
+// it starts (GraphicsReset). The graphics code uses the fields by their own
+// names, through the references below. Included at the end of view.h.
+#pragma once
+
+#include <cstdint>
+
+#include "player/graphics/view.h"
+
+inline constexpr int kCrsrECopy = 240;  // bytes of one shifted copy of CrsrE
+inline constexpr int kCrsrEBytes = 4 * kCrsrECopy;
+inline constexpr int kFadeTableBytes = 768;
+
+struct GraphicsState {
+    // Views.
+    ViewMode HWViews[kMaxHWViews]{};
+    std::int16_t NumHWV = 0;
+    ViewPtr CurrentView = nullptr;
+    ViewPtr NewView = nullptr;
+    PointerImage CurrPtr = DefltPtr;
+
+    // The VGA layer.
+    std::int16_t RMPalFix = 0;  // the ReelMagic driver needs the palette fix
+    const std::uint8_t *Crsr13 = nullptr;
+    std::uint8_t CrsrE[kCrsrEBytes]{};
+    const std::uint8_t *ChSetPos = nullptr;
+    std::int16_t ChHeight = 0;
+
+    // Read position in the picture body during one read routine, and its end.
+    std::uint8_t *bufpos = nullptr;
+    std::uint8_t *bufend = nullptr;
+
+    // Fades: the black table stays all zero.
+    std::uint8_t blackTable[kFadeTableBytes]{};
+    std::uint8_t fadeTable[kFadeTableBytes]{};
+};
+
+extern GraphicsState TheGraphics;
+
+inline void GraphicsReset() {
+    TheGraphics = GraphicsState{};
+}
+
+inline constexpr auto &HWViews = TheGraphics.HWViews;
+inline constexpr auto &NumHWV = TheGraphics.NumHWV;
+inline constexpr auto &CurrentView = TheGraphics.CurrentView;
+inline constexpr auto &NewView = TheGraphics.NewView;
+inline constexpr auto &CurrPtr = TheGraphics.CurrPtr;
+inline constexpr auto &RMPalFix = TheGraphics.RMPalFix;
+inline constexpr auto &Crsr13 = TheGraphics.Crsr13;
+inline constexpr auto &CrsrE = TheGraphics.CrsrE;
+inline constexpr auto &ChSetPos = TheGraphics.ChSetPos;
+inline constexpr auto &ChHeight = TheGraphics.ChHeight;
+inline constexpr auto &bufpos = TheGraphics.bufpos;
+inline constexpr auto &bufend = TheGraphics.bufend;
