@@ -37,10 +37,13 @@ muted_config() {
   printf '\r\n[DIGITAL]         1 Soundblaster16 ID: E015 P: 220 I: 5 D: 1'
   printf '\r\n[MIDI]            0 NULL ID: 0 P: 0  I: 0\r\n[CLONE]           0'
 }
-# still_share LABEL GOAL: the player's CPU share over 10 s, after start-up and the fade-in.
+# still_share LABEL GOAL [DISC]: the player's CPU share over $span s, after start-up
+# and the fade-in, against GOAL (% of one core). Without a window manager the
+# focus may come and go: the window keeps running without it, as a window in
+# front would.
 still_share() {
-  (cd "$work" && DISPLAY=:$d SDL_AUDIODRIVER=dummy exec "$build/bin/qvxplay" \
-    "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) &
+  (cd "$work" && DISPLAY=:$d SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" exec "$build/bin/qvxplay" \
+    --no-pause-on-focus-loss "--drive=D:${3:-$demo/disc1}@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) &
   pid=$!
   sleep "$settle"
   if [ -d "/proc/$pid" ]; then
@@ -69,6 +72,12 @@ if command -v Xvfb >/dev/null; then
   muted_config >"$work/TORVA.CFG"
   still_share "the same, music off" 1
   rm -f "$work/TORVA.CFG"
+  # The lamp, an endless animation at 4 frames a second, as the first shot.
+  mkdir -p "$work/anim"
+  cp -r "$demo/disc1/TORVA1" "$work/anim/"
+  cp "$work/anim/TORVA1/LAMP.SHT" "$work/anim/TORVA1/START.SHT"
+  echo "CPU share of a 4 fps animation shot in the desktop host (goal < 3% of one core)"
+  still_share "the lamp, 4 frames a second" 3 "$work/anim"
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
 else

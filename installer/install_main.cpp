@@ -189,6 +189,7 @@ std::uint8_t *LoadWholeFile(const char *name, std::uint32_t extra, std::uint32_t
 void FatalError(const char *message) {
     vpc::biosSetVideoMode(0x03);
     vpc::conPrintf("%s\n", message);
+    vpc::markFatalEnd();
     vpc::exitProgram(0);
 }
 

@@ -58,6 +58,17 @@ struct Canvas {
         frame(x, y, bw, bh, fg, sx);
         text(x + (bw - textWidth(s, sx)) / 2, y + (bh - demo::kGlyphH * sy) / 2, s, fg, sx, sy);
     }
+    // How much wider than tall a round thing is drawn in this mode's pixels
+    // for it to show round at 4:3 (1.2 in 320 x 200, 0.6 in 320 x 400).
+    double roundX() const { return static_cast<double>(w) * 3 / (4.0 * h); }
+    // A filled circle of radius r (in lines) that shows round on the screen.
+    void disc(int cx, int cy, int r, std::uint32_t c) {
+        const double sx = roundX();
+        const int rx = static_cast<int>(std::lround(r * sx));
+        for (int y = -r; y <= r; ++y)
+            for (int x = -rx; x <= rx; ++x)
+                if ((x / sx) * (x / sx) + y * y <= r * r + 0.5) set(cx + x, cy + y, c);
+    }
     bool save(const std::string &name) const {
         vpc::FrameView v{w, h, px};
         if (vpc::writePng(gOut + "/" + name, v)) return true;
@@ -224,10 +235,14 @@ int main(int argc, char **argv) {
         save(c, "TITLE1.png");
     }
     {
-        Canvas c = screen(320, 200, rgb(0, 40, 30), rgb(0, 90, 60), 24, "THE KEYS",
-                          {"MOUSE: POINT AND CLICK", "ARROWS OR Q A O P: MOVE",
-                           "ENTER OR SPACE: SELECT", "0 TO 9: DIGITS   ESC: CANCEL",
-                           "CTRL+ESC: QUIT THE GAME", "", "THIS SCREEN WAS CALLED: ESC RETURNS"});
+        Canvas c = screen(
+            320, 200, rgb(0, 40, 30), rgb(0, 90, 60), 24, "THE KEYS",
+            {"MOUSE: POINT AND CLICK", "ARROWS OR Q A O P: MOVE", "ENTER OR SPACE: SELECT",
+             "0 TO 9: DIGITS   ESC: CANCEL", "CTRL+ESC: QUIT THE GAME", "",
+             "IN THE WINDOW:", "F5 SAVE   F9 LOAD   F12 SCREENSHOT", "F11 OR ALT+ENTER: FULLSCREEN",
+             "F10: MENU   CTRL+F12: RECORD", "CTRL+F4: NEXT DISC", "PAUSE OR CTRL+P: PAUSE",
+             "CTRL+UP/DOWN: VOLUME   CTRL+M: MUTE",
+             "", "THIS SCREEN WAS CALLED: ESC RETURNS"});
         save(c, "KEYS.png");
     }
     {
@@ -269,10 +284,7 @@ int main(int argc, char **argv) {
                           {"PRESS ENTER WHILE THE LAMP IS GREEN", "ESC SKIPS"});
         bool green = f < 4;
         int r = 20 + (f % 4) * 4;
-        for (int y = -r; y <= r; ++y)
-            for (int x = -r; x <= r; ++x)
-                if (x * x + y * y <= r * r)
-                    c.set(160 + x, 120 + y, green ? rgb(40, 220, 60) : rgb(230, 40, 30));
+        c.disc(160, 120, r, green ? rgb(40, 220, 60) : rgb(230, 40, 30));
         c.centred(175, green ? "GREEN" : "RED", kWhite, 2, 2);
         save(c, "LAMP" + std::to_string(f) + ".png");
     }
@@ -283,7 +295,7 @@ int main(int argc, char **argv) {
         for (int s = 0; s < 6; ++s) {
             double a = (s * 60 + f * 10) * M_PI / 180;
             for (int k = 0; k < 50; ++k)
-                c.rect(160 + static_cast<int>(k * std::cos(a)),
+                c.rect(160 + static_cast<int>(k * std::cos(a) * c.roundX()),
                        120 + static_cast<int>(k * std::sin(a)), 2, 2, s % 2 ? kYellow : kCyan);
         }
         save(c, "WHEEL" + std::to_string(f) + ".png");
@@ -292,10 +304,7 @@ int main(int argc, char **argv) {
     for (int f = 0; f < 16; ++f) {
         Canvas c(320, 200);
         bands(c, rgb(10 + f * 8, 10 + f * 4, 60), rgb(200, 90 + f * 8, 40), 40);
-        int sy = 150 - f * 5;
-        for (int y = -30; y <= 30; ++y)
-            for (int x = -30; x <= 30; ++x)
-                if (x * x + y * y <= 900) c.set(160 + x, sy + y, rgb(255, 220, 80));
+        c.disc(160, 150 - f * 5, 30, rgb(255, 220, 80));
         c.rect(0, 160, 320, 40, rgb(20, 40, 10));
         c.centred(8, "AN NXL STREAM", kWhite, 2, 2);
         c.centred(26, "256 COLOURS WITH SOUND: ENTER STOPS IT", kWhite);
@@ -318,7 +327,8 @@ int main(int argc, char **argv) {
         for (int cam = 1; cam <= 2; ++cam) {
             Canvas c(320, 200, cam == 1 ? rgb(0, 0, 120) : rgb(140, 60, 0));
             int x = 20 + f * 13;
-            c.rect(x, 100, 40, 40, cam == 1 ? kCyan : kYellow);
+            // A square on the screen: 48 pixels wide for 40 lines.
+            c.rect(x, 100, 48, 40, cam == 1 ? kCyan : kYellow);
             c.text(10, 10, cam == 1 ? "CAMERA 1: BLUE" : "CAMERA 2: ORANGE", kWhite, 2, 2);
             c.text(10, 34, "16 COLOURS. LEFT AND RIGHT SWITCH,", kWhite);
             c.text(10, 44, "ENTER STOPS", kWhite);

@@ -244,6 +244,7 @@ CriticalAction Dos::raiseCritical(std::uint16_t code, char letter, bool writing)
                                    kCritFailAllowed | kCritRetryAllowed | kCritIgnoreAllowed);
     CriticalAction a = handler_(code, ax, 0, 0);
     if (a == CriticalAction::Abort) {
+        markFatalEnd();
         if (streamDepth_ > 0) {
             pendingAbort_ = true;
         } else {

@@ -74,6 +74,32 @@ void startDiscScript(std::vector<std::vector<ScriptStep>> &scripts, int disk) {
     scheduleInputScript(pc(), std::move(steps));
 }
 
+// The user confirms the disc in the drive. Esc (with Ctrl or without) or
+// closing the window ends the runner here; a disc put in meanwhile (Ctrl+F4
+// in the window) is named instead, and its batch file is the one run.
+bool awaitDiscKey(int &disk) {
+    constexpr std::uint8_t kScanEsc = 0x01;
+    auto prompt = [&] {
+        conPrintf("\r\nDisc %d is in drive %c:. Press a key to run DISK%d.\r\n", disk,
+                  cdromLetter(), disk);
+    };
+    prompt();
+    for (;;) {
+        if (pc().quitRequested()) return false;
+        if (biosPeekKey()) {
+            const std::uint16_t key = biosReadKey();
+            biosFlushKeys();
+            return (key >> 8) != kScanEsc;
+        }
+        const int inDrive = static_cast<int>(dos().currentDisc(cdromLetter())) + 1;
+        if (inDrive != disk) {
+            disk = inDrive;
+            prompt();
+        }
+        pc().idle();
+    }
+}
+
 }  // namespace
 
 int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
@@ -143,12 +169,7 @@ int BatchRunnerMain(int argc, char **argv, const PlayerEntry &player) {
         }
         // A scripted disc needs no one at the keyboard; otherwise the user
         // confirms the new disc, and what else was typed (DISK2 Enter) goes.
-        if (!scripted(disk)) {
-            conPrintf("\r\nDisc %d is in drive %c:. Press a key to run DISK%d.\r\n", disk,
-                      cdromLetter(), disk);
-            biosReadKey();
-            biosFlushKeys();
-        }
+        if (!scripted(disk) && !awaitDiscKey(disk)) break;
         if (pc().quitRequested()) break;
         batch = "DISK" + std::to_string(disk);
     }

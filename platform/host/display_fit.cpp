@@ -11,7 +11,7 @@ Rect fitPicture(int windowW, int windowH, int pictureW, int pictureH, ScaleMode 
     if (windowW <= 0 || windowH <= 0 || pictureW <= 0 || pictureH <= 0) return r;
     if (mode == ScaleMode::Integer) {
         // Whole factors in each direction; among those whose shown aspect is
-        // within 20% of 4:3 (320 x 200 at 3 x 3 is 1.6:1), the largest picture.
+        // 4:3 within 1% (320 x 200 needs 5 x 6), the largest picture.
         const double target = static_cast<double>(aspectW) / aspectH;
         int bestArea = 0;
         double bestErr = 0;
@@ -19,7 +19,7 @@ Rect fitPicture(int windowW, int windowH, int pictureW, int pictureH, ScaleMode 
             for (int sy = 1; sy * pictureH <= windowH; ++sy) {
                 double shown = static_cast<double>(sx * pictureW) / (sy * pictureH);
                 double err = std::abs(shown / target - 1.0);
-                if (err > 0.2 + 1e-9) continue;
+                if (err > 0.01 + 1e-9) continue;
                 int area = sx * pictureW * sy * pictureH;
                 if (area > bestArea || (area == bestArea && err < bestErr)) {
                     bestArea = area;
@@ -29,9 +29,9 @@ Rect fitPicture(int windowW, int windowH, int pictureW, int pictureH, ScaleMode 
                 }
             }
         }
-        if (bestArea == 0) mode = ScaleMode::Smooth;  // window smaller than the picture
+        if (bestArea == 0) mode = ScaleMode::Smooth;  // no whole factors fit: letterboxed 4:3
     }
-    if (mode == ScaleMode::Smooth) {
+    if (mode != ScaleMode::Integer) {
         r.w = windowW;
         r.h = static_cast<int>(static_cast<long long>(windowW) * aspectH / aspectW);
         if (r.h > windowH) {

@@ -51,6 +51,10 @@ class Host {
 
     // Mixed audio, interleaved stereo 16-bit at the mixer's rate, in virtual-time order.
     virtual void audio(Machine &, std::span<const std::int16_t>) {}
+
+    // The program ended. A window keeps showing its last screen until the
+    // user lets it go; a headless host returns at once.
+    virtual void programEnded(Machine &) {}
 };
 
 }  // namespace vpc

@@ -107,6 +107,16 @@ const HostOptionSpec kHostOptions[] = {
      setText<&HostOptions::machineFile>},
     {"headless", "", HostOptionValue::None, "no window: run as fast as the CPU allows",
      setFlag<&HostOptions::headless, true>},
+    {"window", "", HostOptionValue::None, "a window or nothing: without a display, exit status 2",
+     setFlag<&HostOptions::window, true>},
+    {"exit-on-end", "", HostOptionValue::None,
+     "the window closes as the program ends (by default\n"
+     "it keeps the last screen until a key or a click)",
+     setFlag<&HostOptions::exitOnEnd, true>},
+    {"exit-status", "", HostOptionValue::None,
+     "exit status 0 for an orderly end, 1 for a fatal\n"
+     "message (off: the program's own exit code)",
+     setFlag<&HostOptions::exitStatus, true>},
     {"build", "4.31|4.32", HostOptionValue::Words, "the player build to behave as (default 4.32)",
      [](HostOptions &o, const std::string &v, std::string &err) {
          if (v == "4.31" || v == "4.32") {
@@ -190,8 +200,22 @@ const HostOptionSpec kHostOptions[] = {
     {"soundfont", "FILE", HostOptionValue::File, "SoundFont for the General-MIDI synth",
      setText<&HostOptions::soundFont>},
     {"fullscreen", "", HostOptionValue::None,
-     "start in fullscreen (desktop host; Alt+Enter toggles)",
+     "start in fullscreen (desktop host; Alt+Enter or F11)",
      setFlag<&HostOptions::fullscreen, true>},
+    {"no-pause-on-focus-loss", "", HostOptionValue::None,
+     "keep running when the window loses the focus",
+     setFlag<&HostOptions::pauseOnFocusLoss, false>},
+    {"screenshot", "aspect|raw", HostOptionValue::Words,
+     "F12 saves the picture as seen (default) or the\n"
+     "frame buffer as it is",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v != "aspect" && v != "raw") {
+             err = "--screenshot expects aspect or raw, got '" + v + "'";
+             return false;
+         }
+         o.rawScreenshots = v == "raw";
+         return true;
+     }},
     {"no-mouse", "", HostOptionValue::None, "the machine has no mouse (and no mouse driver)",
      setFlag<&HostOptions::mouse, false>},
     {"scale", "sharp|smooth|integer", HostOptionValue::Words,
@@ -257,6 +281,8 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
         }
         if (!spec->set(out.options, value, out.error)) break;
     }
+    if (out.error.empty() && out.options.window && out.options.headless)
+        out.error = "--window and --headless ask for opposite things";
     for (; i < argc; ++i) out.gameArgs.push_back(argv[i]);
     return out;
 }

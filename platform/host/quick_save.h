@@ -44,7 +44,7 @@ void setSavePictureSource(std::function<SavePicture()> source);
 SavePicture currentSavePicture();
 
 // Save to / load from slot N (1 ... 9). `message` says what happened, in words
-// for the player ("Saved in slot 3", "Slot 2 is empty", ...).
+// for the player ("Saved to slot 3", "Slot 2 is empty", ...).
 bool quickSave(int slot, std::string &message);
 bool quickLoad(int slot, std::string &message);
 bool quickSave(int slot);

@@ -57,6 +57,7 @@ int runOnMachine(Machine &m, const std::vector<std::string> &args, const Program
     setCurrentMachine(&m);
     m.setQuitHandler(nullptr);  // the program sets its own
     int code = 0;
+    clearFatalEnd();
     try {
         code = entry(static_cast<int>(copy.size()), argv.data());
     } catch (const ProgramExit &e) {
@@ -85,11 +86,16 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
         std::printf("%s\n", versionLine(programName).c_str());
         return 0;
     }
+    cl.options.program = programName;
     setHostOptions(cl.options);
     setStdoutConsole(consoleOutputFor(cl.options));
 
     std::unique_ptr<Host> host;
     if (!cl.options.headless && g_desktop) host = g_desktop(cl.options);
+    if (!host && cl.options.window) {
+        if (!g_desktop) std::fprintf(stderr, "qvx: no display (this build has no window)\n");
+        return 2;  // the desktop host said why
+    }
     if (!host) {
         auto headless = std::make_unique<HeadlessHost>(true);
         headless->stopWhenInputEnds(true);
@@ -121,7 +127,9 @@ int runProgram(int argc, char **argv, const std::string &programName, const Prog
             std::fprintf(stderr, "%s: ended with status 1: cannot find %s\n", programName.c_str(),
                          missing.c_str());
     }
+    host->programEnded(m);
     setCurrentMachine(nullptr);
+    if (cl.options.exitStatus) return fatalEnd() || code != 0 ? 1 : 0;
     return code;
 }
 

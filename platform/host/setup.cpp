@@ -10,6 +10,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/host/headless/frame_capture.h"
 #include "platform/host/headless/script.h"
+#include "platform/host/pause_action.h"
 #include "platform/host/quick_save.h"
 #include "platform/host/record/recorder.h"
 #include "platform/input/game_port.h"
@@ -153,6 +154,7 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     }
     // The input script comes last: actions it names may be registered above.
     registerQuickSaveScriptActions();
+    registerPauseScriptAction();
     if (!setUpInputScript(m, options, error)) return false;
     return true;
 }

@@ -13,4 +13,11 @@ struct ProgramExit {
 
 [[noreturn]] void exitProgram(int code);
 
+// Whether the program is ending on a fatal message (a critical error, missing
+// data, a failed start-up). The program's own exit code stays as it is; the
+// host reports this with --exit-status.
+void markFatalEnd();
+bool fatalEnd();
+void clearFatalEnd();
+
 }  // namespace vpc

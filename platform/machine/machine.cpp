@@ -130,6 +130,10 @@ void noteQuitSignal() {
     g_quitSignal = 1;
 }
 
+bool quitSignalPending() {
+    return g_quitSignal != 0;
+}
+
 Machine &pc() {
     if (!g_machine) {
         std::fputs("qvx: no virtual machine is running\n", stderr);

@@ -126,6 +126,9 @@ class Machine {
 // from a signal handler; the running machine takes it as a quit request at
 // its next idle().
 void noteQuitSignal();
+// Whether such a signal came that no machine has taken yet (a host's own
+// waits, outside the machine's, look at it).
+bool quitSignalPending();
 
 // Exit status of a headless run that waited for input no script gives.
 inline constexpr int kExitWaitedForInput = 3;

@@ -131,7 +131,7 @@ int ExecuteAvenue(AveList *ave) {
             return 0;
         case kAvEndOfDisk:
         case kAvEndOfGame:
-            CloseDown(EndMessage(GetDiskNumber()));
+            CloseDown(EndMessage(GetDiskNumber()), false);
         default:
             return 0;
     }

@@ -183,7 +183,7 @@ void KeyEvent(SysEvent *event) {
             }
             break;
     }
-    if (s == kScanEsc && (event->EvtMods & MOD_CTRL)) CloseDown("User Aborted.");
+    if (s == kScanEsc && (event->EvtMods & MOD_CTRL)) CloseDown("User Aborted.", false);
     if (repeat) return;
     switch (s) {
         case kScanEsc:

@@ -117,6 +117,7 @@ bool QvxMainRunning = false;
         TakeDown();
         if (e.message) conPrintf("%s\n", e.message);
     }
+    if (e.fatal) vpc::markFatalEnd();
     vpc::exitProgram(0);
 }
 
@@ -280,9 +281,10 @@ void SetConfigDefaults(Config *c) {
     c->Clone = 0;
 }
 
-void CloseDown(const char *message) {
+void CloseDown(const char *message, bool fatal) {
     PlayerExit e;
     e.message = message;
+    e.fatal = fatal;
     Exit(e);
 }
 
@@ -353,6 +355,7 @@ static int RunPlayer(int argc, char **argv) {
     unsigned required = PlayerBuild() == 431 ? 0 : kConventionalRequiredKB;
     if (freeKB < required) {
         conPrintf("  Aborting - %dk more conventional memory required!\n", required - freeKB);
+        vpc::markFatalEnd();
         vpc::exitProgram(0);
     }
 

@@ -93,10 +93,12 @@ int bread(FileInfo *fi, void *buffer, std::uint16_t count);
 // Inside QvxMain it unwinds to QvxMain, which takes the subsystems down,
 // restores the text screen, prints `message` (if any) and ends the program
 // with code 0; a module driven on its own (no QvxMain running) is taken down
-// the same way where it calls.
-[[noreturn]] void CloseDown(const char *message);
+// the same way where it calls. The ends a player reaches or asks for (the
+// disc's last shot, Ctrl+Esc) pass `fatal` false.
+[[noreturn]] void CloseDown(const char *message, bool fatal = true);
 // What CloseDown throws to QvxMain; a program exit of code 0 to anyone else.
 struct PlayerExit : vpc::ProgramExit {
     const char *message = nullptr;
     bool shortTeardown = false;  // only the drivers, the tick and the events go down
+    bool fatal = true;           // not an end the player reached or asked for
 };

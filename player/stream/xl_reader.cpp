@@ -123,7 +123,7 @@ int CDXL(const char *name) {
     bclose(fi);
     if (r != 0) return -1;
     CDXLFree();
-    if (XLStopEvt == 255) CloseDown("User aborted.");
+    if (XLStopEvt == 255) CloseDown("User aborted.", false);
     sdblog("XLStopEvt = %d\n\r", XLStopEvt);
     return XLStopEvt;
 }

@@ -37,7 +37,7 @@ cd "$work/c"
 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxplay" --build=4.31 \
   --drive=D:"$work/one.iso","$work/two.iso" -- -P TORVA1/ >"$work/out.txt" 2>&1 &
 pid=\$!
-win=\$(xdotool search --sync --onlyvisible --name '^QVX' | head -1)
+win=\$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 waitshot START.SHT
 xdotool windowactivate --sync \$win 2>/dev/null || xdotool windowfocus --sync \$win
 xdotool key --window \$win ctrl+F4

@@ -38,7 +38,7 @@ log=$work/demo/c/GAMES/TORVA/QVXEXEC.LOG
 audio=$work/audio.raw
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$QVX_ROOT/demo/play.sh" --build=4.31 $EXTRA >"$work/out.txt" 2>&1 &
 pid=$!
-win=$(xdotool search --sync --onlyvisible --name '^QVX$' | head -1)
+win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowactivate --sync $win 2>/dev/null || xdotool windowfocus --sync $win
 keys() { xdotool key --delay 120 --window $win "$@" 2>/dev/null; sleep 0.4; }
 waitshot() { for i in $(seq 1 300); do grep -aq "$1" "$log" 2>/dev/null && return 0; sleep 0.1; done; echo "never reached $1"; }

@@ -30,7 +30,7 @@ set -eu
 cd "$work/c"
 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxplay" --build=4.31 --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >"$work/out.txt" 2>&1 &
 pid=\$!
-win=\$(xdotool search --sync --onlyvisible --name '^QVX\$' | head -1)
+win=\$(xdotool search --sync --onlyvisible --class '^qvx\$' | head -1)
 for i in \$(seq 1 200); do grep -aq "Graphic: PIC.LBM" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
 sleep 0.5
 xdotool windowactivate --sync \$win 2>/dev/null || xdotool windowfocus --sync \$win

@@ -5,10 +5,8 @@
 #   window_test.sh BUILD_DIR
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
-for tool in xvfb-run xdotool import convert; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-steps=$(cd "$(dirname "$0")" && pwd)/window_steps.sh
+. "$(dirname "$0")/fixture.sh"
+need_tools xvfb-run xdotool import convert
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c" "$work/d/TORVA1"
@@ -35,12 +33,12 @@ SHOT
 cat >"$work/drive.sh" <<DRIVE
 #!/usr/bin/env bash
 set -eu
-. "$steps"
 cd "$work/c"
-SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxplay" --build=4.31 --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >"$work/out.txt" 2>&1 &
+SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxplay" --exit-on-end --build=4.31 --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >"$work/out.txt" 2>&1 &
 pid=\$!
-win=\$(xdotool search --sync --onlyvisible --name '^QVX\$' | head -1)
+win=\$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowsize --sync \$win 1280 800
+waitshot() { for i in \$(seq 1 200); do grep -aq "Shot = \$1" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done; sleep 0.5; }
 waitshot START.SHT
 xdotool windowactivate --sync \$win 2>/dev/null || xdotool windowfocus --sync \$win
 xdotool key --window \$win 1
@@ -52,10 +50,9 @@ sleep 0.3
 xdotool click --window \$win 1
 waitshot LEFT.SHT
 import -window \$win "$work/shot.png"
-quit_player \$pid \$win
+xdotool key --window \$win ctrl+Escape
 DRIVE
-chmod +x "$work/drive.sh"
-xvfb-run -a -s "-screen 0 1600x1000x24" "$work/drive.sh"
+run_drive "$work/drive.sh" "$work" 1600x1000
 
 fail=0
 log="$work/c/QVXEXEC.LOG"

@@ -29,11 +29,16 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{960, 720, 320, 200, ScaleMode::Smooth, {0, 0, 960, 720}},
         FitCase{1920, 1080, 320, 200, ScaleMode::Smooth, {240, 0, 1440, 1080}},
         FitCase{800, 800, 640, 400, ScaleMode::Smooth, {0, 100, 800, 600}},
-        // Integer: 3 x 3.6 is not whole; 3 x 4 = 960 x 800 does not fit 720, so 3 x 3.
-        FitCase{960, 720, 320, 200, ScaleMode::Integer, {0, 60, 960, 600}},
-        FitCase{1280, 1000, 320, 200, ScaleMode::Integer, {0, 0, 1280, 1000}},
-        FitCase{1920, 1080, 640, 400, ScaleMode::Integer, {320, 140, 1280, 800}},
-        // A window smaller than the picture falls back to smooth scaling.
+        FitCase{960, 720, 320, 200, ScaleMode::Sharp, {0, 0, 960, 720}},
+        // Integer: 4:3 within 1%. 320 x 200 needs 5 x 6 (1600 x 1200); 4 x 5
+        // (1280 x 1000, 1.28:1) is 4% off, so smaller windows get the 4:3 fit.
+        FitCase{1600, 1200, 320, 200, ScaleMode::Integer, {0, 0, 1600, 1200}},
+        FitCase{1700, 1300, 320, 200, ScaleMode::Integer, {50, 50, 1600, 1200}},
+        FitCase{960, 720, 320, 200, ScaleMode::Integer, {0, 0, 960, 720}},
+        FitCase{1280, 1000, 320, 200, ScaleMode::Integer, {0, 20, 1280, 960}},
+        FitCase{1920, 1080, 640, 480, ScaleMode::Integer, {320, 60, 1280, 960}},
+        FitCase{1920, 1080, 640, 400, ScaleMode::Integer, {240, 0, 1440, 1080}},
+        // A window smaller than the picture gets the 4:3 fit too.
         FitCase{200, 150, 320, 200, ScaleMode::Integer, {0, 0, 200, 150}}));
 
 TEST(WindowToPicture, MapsThroughTheLetterboxAndClamps) {

@@ -69,7 +69,7 @@ TEST_F(SaveSlotsTest, EverySlotSavesAndLoadsItsOwnShotAndPicture) {
         ASSERT_EQ(slots.save(n, "", false, picture(static_cast<std::uint8_t>(n)), message),
                   SaveSlots::SaveResult::Saved)
             << message;
-        EXPECT_EQ(message, "Saved in slot " + std::to_string(n));
+        EXPECT_EQ(message, "Saved to slot " + std::to_string(n));
     }
     SaveSlots again(dir, game.hooks());  // as a later run sees them
     for (int n = 1; n <= kQuickSaveSlots; ++n) {
@@ -223,7 +223,7 @@ TEST_F(SaveSlotsTest, TheMenuAsksBeforeSavingOverASlotAndLoadingClosesIt) {
     EXPECT_EQ(menu.saveName(), "Disc 1 \u2013 MODES2");
     menu.saveName() = "My save";
     menu.saveTo(6);
-    EXPECT_EQ(menu.message(), "Saved in slot 6");
+    EXPECT_EQ(menu.message(), "Saved to slot 6");
     EXPECT_EQ(settings.quickSlot, 6);  // F5 and F9 follow the slot chosen last
     EXPECT_TRUE(menu.takeSettingsChange());
     menu.saveTo(6);

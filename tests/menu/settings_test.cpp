@@ -56,11 +56,17 @@ TEST(Settings, WrittenAndReadBackWithTheCommandLineOverridingThemForTheRun) {
     EXPECT_EQ(back.keys.target("K").key, scan::kKpPlus);
     EXPECT_EQ(back.soundFont, s.soundFont);
 
-    // --fullscreen --scale=sharp --soundfont=... win for this run only.
+    // --fullscreen --scale=sharp --soundfont=... --no-pause-on-focus-loss win
+    // for this run only.
     HostOptions o;
     o.fullscreen = true;
     o.scale = "sharp";
     o.soundFont = "/tmp/other.sf2";
+    o.pauseOnFocusLoss = false;
+    Settings pausing = back;
+    pausing.pauseOnFocusLoss = true;
+    EXPECT_FALSE(withCommandLine(pausing, o).pauseOnFocusLoss);
+    EXPECT_TRUE(settingsToKeep(withCommandLine(pausing, o), pausing, o).pauseOnFocusLoss);
     const Settings run = withCommandLine(back, o);
     EXPECT_TRUE(run.fullscreen);
     EXPECT_EQ(run.scaling, Scaling::Sharp);
@@ -86,7 +92,7 @@ TEST(Settings, WrittenAndReadBackWithTheCommandLineOverridingThemForTheRun) {
     auto parsed = parseHostOptions(5, const_cast<char **>(argv));
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(withCommandLine(Settings{}, parsed.options).scaling, Scaling::Integer);
-    EXPECT_EQ(withCommandLine(Settings{}, HostOptions{}).scaling, Scaling::Smooth);
+    EXPECT_EQ(withCommandLine(Settings{}, HostOptions{}).scaling, Scaling::Sharp);
 }
 
 TEST(Settings, LinesItCannotUseAreNamedAndLeaveTheirDefaults) {

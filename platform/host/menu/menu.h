@@ -50,7 +50,7 @@ class Menu {
     void settingsChanged() { changed_ = true; }
     bool takeSettingsChange() { return std::exchange(changed_, false); }
 
-    // What the menu last said ("Saved in slot 3", "Slot 2 is empty").
+    // What the menu last said ("Saved to slot 3", "Slot 2 is empty").
     const std::string &message() const { return message_; }
 
   private:

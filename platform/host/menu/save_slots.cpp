@@ -100,7 +100,7 @@ SaveSlots::SaveResult SaveSlots::save(int n, const std::string &name, bool overw
         return SaveResult::Failed;
     }
     slots_[n - 1] = read(n);
-    message = "Saved in slot " + std::to_string(n);
+    message = "Saved to slot " + std::to_string(n);
     return SaveResult::Saved;
 }
 

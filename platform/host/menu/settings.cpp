@@ -70,9 +70,9 @@ std::string_view scalingName(Scaling s) {
         case Scaling::Integer:
             return "integer";
         case Scaling::Smooth:
-            break;
+            return "smooth";
     }
-    return "smooth";
+    return "sharp";
 }
 
 std::filesystem::path settingsPath() {
@@ -212,7 +212,9 @@ std::string formatSettings(const Settings &s) {
       << "fullscreen = " << onOff(s.fullscreen) << "\n"
       << "pause-on-focus-loss = " << onOff(s.pauseOnFocusLoss) << "\n"
       << "messages = " << onOff(s.messages) << "\n"
-      << "size = " << s.windowWidth << "x" << s.windowHeight << "\n"
+      << (s.windowWidth > 0 ? "size = " + std::to_string(s.windowWidth) + "x" +
+                                  std::to_string(s.windowHeight) + "\n"
+                            : std::string())
       << "\n[saves]\n"
       << "quick-slot = " << s.quickSlot << "\n"
       << "\n[keys]\n";
@@ -261,6 +263,7 @@ bool writeSettings(const std::filesystem::path &path, const Settings &s, std::st
 
 Settings withCommandLine(Settings s, const HostOptions &options) {
     if (options.fullscreen) s.fullscreen = true;
+    if (!options.pauseOnFocusLoss) s.pauseOnFocusLoss = false;
     if (options.scale == "sharp") s.scaling = Scaling::Sharp;
     if (options.scale == "smooth") s.scaling = Scaling::Smooth;
     if (options.scale == "integer") s.scaling = Scaling::Integer;
@@ -271,6 +274,8 @@ Settings withCommandLine(Settings s, const HostOptions &options) {
 Settings settingsToKeep(const Settings &run, const Settings &file, const HostOptions &options) {
     Settings out = run;
     if (options.fullscreen && out.fullscreen) out.fullscreen = file.fullscreen;
+    if (!options.pauseOnFocusLoss && !out.pauseOnFocusLoss)
+        out.pauseOnFocusLoss = file.pauseOnFocusLoss;
     if (!options.scale.empty() && scalingName(out.scaling) == options.scale)
         out.scaling = file.scaling;
     if (!options.soundFont.empty() && out.soundFont == options.soundFont)

@@ -25,13 +25,15 @@ struct Settings {
     bool mute = false;
     MusicSynth synth = MusicSynth::AsInstalled;  // "as installed": what TORVA.CFG chose
     std::string soundFont;                       // for General MIDI; empty: the system's default
-    Scaling scaling = Scaling::Smooth;
+    Scaling scaling = Scaling::Sharp;
     bool aspectCorrection = true;  // 4:3, as a monitor of the time showed it
     bool fullscreen = false;
     bool pauseOnFocusLoss = true;
     bool messages = true;  // on-screen messages
-    int windowWidth = 960;
-    int windowHeight = 720;
+    // The window's size out of fullscreen; 0 x 0 until a window was closed:
+    // the first window is then sized to the desktop.
+    int windowWidth = 0;
+    int windowHeight = 0;
     int quickSlot = 1;  // the slot F5 and F9 use: the one chosen last in the menu
     KeyMap keys;
 };

@@ -174,6 +174,13 @@ void Overlay::endFrame() {
         dl->AddText(bigFont_, big, ImVec2((w - t.x) / 2, (h - t.y) / 2),
                     IM_COL32(255, 255, 255, 255), "Paused");
     }
+    if (recording_) {
+        // A red dot in the top right corner, ringed so it shows on red too.
+        const float r = std::max(4.0f, size * 0.45f);
+        const ImVec2 c(w - r * 2.2f, r * 2.2f);
+        dl->AddCircleFilled(c, r + 1.5f, IM_COL32(0, 0, 0, 200));
+        dl->AddCircleFilled(c, r, IM_COL32(230, 20, 20, 255));
+    }
     if (!message_.empty() && SDL_GetTicks64() < messageUntil_)
         drawPlate(dl, font_, size, w / 2, size * 0.8f, message_);
     if (!footer_.empty()) drawPlate(dl, font_, size, w / 2, h - size * 2.4f, footer_);

@@ -1,7 +1,7 @@
 // What the desktop host draws over the game's picture with Dear ImGui: short
-// messages that answer the host keys, the darkened "Paused" screen and a line
-// at the bottom of the last screen. None of it reaches the game's frame
-// buffer, so screenshots and captures leave it out.
+// messages that answer the host keys, the darkened "Paused" screen, a line
+// at the bottom of the last screen and a red mark while a recording runs. None of it reaches the
+// game's frame buffer, so screenshots and captures leave it out.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -38,6 +38,7 @@ class Overlay {
     // Shows `text` for about two seconds, replacing the one shown.
     void showMessage(std::string text);
     void setPaused(bool paused) { paused_ = paused; }
+    void setRecording(bool recording) { recording_ = recording; }
     // One line at the bottom of the window; empty for none.
     void setFooter(std::string text) { footer_ = std::move(text); }
 
@@ -60,6 +61,7 @@ class Overlay {
     std::string message_;
     std::uint64_t messageUntil_ = 0;
     bool paused_ = false;
+    bool recording_ = false;
     std::string footer_;
 };
 

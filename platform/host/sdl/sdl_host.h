@@ -42,6 +42,7 @@ class SdlHost : public Host {
     void consoleText(std::string_view text) override;
     void audio(Machine &m, std::span<const std::int16_t> frames) override;
     bool hasJoystick() const override { return padAtStart_; }
+    void programEnded(Machine &m) override;
 
     static constexpr int kAudioRate = 44100;
 
@@ -55,6 +56,7 @@ class SdlHost : public Host {
     void presentIfDue(Nanos wall);
     void toggleFullscreen();
     void saveScreenshot();
+    void toggleRecording(Machine &m);
     // A key the window keeps for itself; true when `e` was one.
     bool hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down);
     void changeDisc(Machine &m);
@@ -65,8 +67,23 @@ class SdlHost : public Host {
     // stop until it closes.
     void runMenu(Machine &m, MenuPage page);
     void menuEvent(Machine &m, const SDL_Event &e);
-    // Focus lost with pause on focus loss set: waits for the focus to come back.
-    void pauseUntilFocus(Machine &m);
+    // Pause, or focus lost with pause on focus loss set: virtual time, sound
+    // and the game's input stop until a key, a click or the focus coming back.
+    void holdWhilePaused(Machine &m);
+    // Stops the sound and the game's input for a wait of the host's own
+    // (pause, menu; the menu may open in the pause); the last resume() moves
+    // the wall clock on by the time it took.
+    void suspend(Machine &m);
+    void resume();
+    static bool isModifier(SDL_Scancode sc);
+    // The host action the key mapper gives a key, or None.
+    HostAction boundAction(SDL_Scancode sc) const;
+    std::string titleFor(Machine *m) const;
+    void updateTitle(Machine &m);
+    // Ctrl+Up, Ctrl+Down (a step of the master volume) and Ctrl+M (mute).
+    void changeVolume(int step, bool toggleMute);
+    void drawPicture(int w, int h, const SDL_Rect &dst);
+    Rect pictureRect(int w, int h) const;
     void quit(Machine &m);
     void applySettings();
     void writeSettingsFile();
@@ -83,11 +100,9 @@ class SdlHost : public Host {
     std::optional<SaveSlots> slots_;
     std::optional<Menu> menu_;
     std::unique_ptr<MenuView> menuView_;
-    bool sharp_ = false;  // nearest-neighbour scaling
-    bool aspect_ = true;  // 4:3 aspect correction
-    bool volumesPending_ = true;
-    bool enterAsSpace_ = false;  // the menu's Enter is down, given to ImGui as Space  // the mixer
-                                 // has not had the settings' volumes yet
+    bool aspect_ = true;          // 4:3 aspect correction
+    bool volumesPending_ = true;  // the mixer has not had the settings' volumes yet
+    bool enterAsSpace_ = false;   // the menu's Enter is down, given to ImGui as Space
     SDL_Window *window_ = nullptr;
     SDL_Renderer *renderer_ = nullptr;
     SDL_Texture *texture_ = nullptr;
@@ -96,9 +111,22 @@ class SdlHost : public Host {
     std::unique_ptr<Overlay> overlay_;
     bool padAtStart_ = false;
     int texW_ = 0, texH_ = 0;
+    SDL_Texture *prescaled_ = nullptr;  // sharp scaling's whole-factor copy
+    int preW_ = 0, preH_ = 0;
+    std::uint64_t frameGen_ = 0, prescaledGen_ = 0;  // pictures received; the one pre-scaled
+    int windowedW_ = 0, windowedH_ = 0;              // the window's size out of fullscreen
+    std::string title_;
+    bool closed_ = false;      // the user closed the window (or quit from the menu)
+    bool ending_ = false;      // the program ended; the last screen shows
+    bool recordMark_ = false;  // the overlay shows that a recording runs
+    bool paused_ = false;
+    bool pausedByFocus_ = false;  // a pause the focus coming back ends
+    int held_ = 0;                // waits of the host's own under way
+    Nanos heldSince_ = 0;
+    SDL_Scancode swallowKeyUp_ = SDL_SCANCODE_UNKNOWN;
     std::vector<std::uint32_t> lastFrame_;
     int frameW_ = 320, frameH_ = 200;
-    ScaleMode scale_ = ScaleMode::Smooth;
+    ScaleMode scale_ = ScaleMode::Sharp;
     bool fullscreen_ = false;
     AudioRing ring_{16384};
     Pacer pacer_;
@@ -113,6 +141,7 @@ class SdlHost : public Host {
     // SDL_GetTicks64() at which the overlay changes by itself, or 0.
     std::uint64_t overlayDue_ = 0;
     Nanos frameDue_ = 0;
+    Nanos lastFrameWall_ = 0;  // when the last picture came
     // Set by handle() when input reached the machine.
     bool gotInput_ = false;
 };
