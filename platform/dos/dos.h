@@ -126,6 +126,9 @@ class Dos : public Device {
     // Carries out a pending abort, and spends the time of the CD-ROM reads
     // made inside the stream call.
     void finishPendingAbort();
+    // The DOS error code of the C runtime's last failed call on this machine.
+    std::uint16_t crtError() const { return crtError_; }
+    void setCrtError(std::uint16_t e) { crtError_ = e; }
 
     // --- Files (functions 3Ch..42h, 5Bh) -----------------------------------
     std::uint16_t open(std::string_view path, std::uint8_t mode, std::uint16_t &handle);
@@ -251,6 +254,7 @@ class Dos : public Device {
     std::string lastMissing_;
     std::uint64_t nextSerial_ = 1;
     Nanos pendingCdTime_ = 0;  // CD-ROM reads made inside a stream call
+    std::uint16_t crtError_ = 0;
 };
 
 // The DOS of the current machine.

@@ -9,12 +9,12 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
+#include "platform/machine/machine.h"
 
 namespace vpc {
 namespace {
 
 constexpr unsigned char kCtrlZ = 0x1A;
-std::uint16_t g_lastError = 0;
 
 struct Stream {
     Dos *owner = nullptr;  // null once that DOS is gone (the machine was torn down)
@@ -60,7 +60,7 @@ ssize_t streamRead(void *cookie, char *buf, size_t size) {
     if (size > 0xFFFF) size = 0xFFFF;  // one DOS read moves at most 64 KB
     std::size_t got = 0;
     if (std::uint16_t e = guard.dos->read(s->handle, buf, size, got)) {
-        g_lastError = e;
+        guard.dos->setCrtError(e);
         return -1;
     }
     if (!s->text) return static_cast<ssize_t>(got);
@@ -108,7 +108,7 @@ bool writeRaw(Stream *s, const char *buf, std::size_t size) {
     std::size_t done = 0;
     std::uint16_t e = s->owner->write(s->handle, buf, size, done);
     if (e || done != size) {
-        g_lastError = e ? e : doserr::kWriteFault;
+        s->owner->setCrtError(e ? e : doserr::kWriteFault);
         s->writeFailed = true;
         return false;
     }
@@ -137,7 +137,7 @@ int streamSeek(void *cookie, off64_t *offset, int whence) {
     if (*offset < INT32_MIN || *offset > INT32_MAX) return -1;
     if (std::uint16_t e =
             guard.dos->seek(s->handle, static_cast<std::int32_t>(*offset), whence, pos)) {
-        g_lastError = e;
+        guard.dos->setCrtError(e);
         return -1;
     }
     s->ended = false;
@@ -155,13 +155,13 @@ int streamClose(void *cookie) {
     InStream guard(s);
     int rc = 0;
     if (std::uint16_t e = guard.dos->close(s->handle)) {
-        g_lastError = e;
+        guard.dos->setCrtError(e);
         rc = -1;
     }
     if (s->replacing) {
         if (rc == 0 && !s->writeFailed) {
             if (std::uint16_t e = guard.dos->replace(s->tempName, s->finalName)) {
-                g_lastError = e;
+                guard.dos->setCrtError(e);
                 rc = -1;
             }
         } else {
@@ -228,7 +228,7 @@ std::FILE *openStream(const char *name, const Mode &m, bool replacing, const cha
         s->append = true;
     }
     if (e) {
-        g_lastError = e;
+        dos().setCrtError(e);
         delete s;
         return nullptr;
     }
@@ -245,7 +245,8 @@ T after(T result) {
 }  // namespace
 
 std::uint16_t dosLastError() {
-    return g_lastError;
+    Machine *m = currentMachine();
+    return m ? m->device<Dos>().crtError() : 0;
 }
 
 void detachStreams(Dos *d) {
@@ -263,7 +264,7 @@ void detachStreams(Dos *d) {
 std::FILE *dosFopen(const char *name, const char *mode) {
     Mode m;
     if (!name || !parseMode(mode, m)) {
-        g_lastError = doserr::kInvalidFunction;
+        dos().setCrtError(doserr::kInvalidFunction);
         return nullptr;
     }
     return after(openStream(name, m, false, mode));
@@ -272,7 +273,7 @@ std::FILE *dosFopen(const char *name, const char *mode) {
 std::FILE *dosFopenReplacing(const char *name, const char *mode) {
     Mode m;
     if (!name || !parseMode(mode, m) || m.kind != 'w') {
-        g_lastError = doserr::kInvalidFunction;
+        dos().setCrtError(doserr::kInvalidFunction);
         return nullptr;
     }
     return after(openStream(name, m, true, mode));
@@ -353,7 +354,7 @@ int dosOpen(const char *name, int flags) {
         }
     }
     if (e) {
-        g_lastError = e;
+        dos().setCrtError(e);
         return -1;
     }
     if (flags & O_APPEND) {
@@ -366,7 +367,7 @@ int dosOpen(const char *name, int flags) {
 int dosRead(int handle, void *buffer, unsigned count) {
     std::size_t done = 0;
     if (std::uint16_t e = dos().read(static_cast<std::uint16_t>(handle), buffer, count, done)) {
-        g_lastError = e;
+        dos().setCrtError(e);
         return -1;
     }
     return static_cast<int>(done);
@@ -375,7 +376,7 @@ int dosRead(int handle, void *buffer, unsigned count) {
 int dosWrite(int handle, const void *buffer, unsigned count) {
     std::size_t done = 0;
     if (std::uint16_t e = dos().write(static_cast<std::uint16_t>(handle), buffer, count, done)) {
-        g_lastError = e;
+        dos().setCrtError(e);
         return -1;
     }
     return static_cast<int>(done);
@@ -384,12 +385,12 @@ int dosWrite(int handle, const void *buffer, unsigned count) {
 long dosLseek(int handle, long offset, int origin) {
     std::uint32_t pos = 0;
     if (offset < INT32_MIN || offset > INT32_MAX) {
-        g_lastError = doserr::kSeekError;
+        dos().setCrtError(doserr::kSeekError);
         return -1;
     }
     if (std::uint16_t e = dos().seek(static_cast<std::uint16_t>(handle),
                                      static_cast<std::int32_t>(offset), origin, pos)) {
-        g_lastError = e;
+        dos().setCrtError(e);
         return -1;
     }
     return static_cast<long>(pos);
@@ -398,7 +399,7 @@ long dosLseek(int handle, long offset, int origin) {
 long dosFileLength(int handle) {
     std::uint32_t len = 0;
     if (std::uint16_t e = dos().fileLength(static_cast<std::uint16_t>(handle), len)) {
-        g_lastError = e;
+        dos().setCrtError(e);
         return -1;
     }
     return static_cast<long>(len);
@@ -406,7 +407,7 @@ long dosFileLength(int handle) {
 
 int dosClose(int handle) {
     if (std::uint16_t e = dos().close(static_cast<std::uint16_t>(handle))) {
-        g_lastError = e;
+        dos().setCrtError(e);
         return -1;
     }
     return 0;
@@ -414,7 +415,7 @@ int dosClose(int handle) {
 
 int dosUnlink(const char *name) {
     if (std::uint16_t e = dos().remove(name)) {
-        g_lastError = e;
+        dos().setCrtError(e);
         return -1;
     }
     return 0;
@@ -422,7 +423,7 @@ int dosUnlink(const char *name) {
 
 int dosRename(const char *from, const char *to) {
     if (std::uint16_t e = dos().rename(from, to)) {
-        g_lastError = e;
+        dos().setCrtError(e);
         return -1;
     }
     return 0;

@@ -7,8 +7,6 @@
 namespace vpc {
 namespace {
 
-HostOptions g_options;
-
 bool parseInt(const std::string &s, std::int64_t &out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
@@ -306,13 +304,6 @@ std::string hostOptionsHelp(const std::string &program) {
         }
     }
     return text + "C: is the current folder unless --drive=C:... maps it elsewhere.\n";
-}
-
-const HostOptions &hostOptions() {
-    return g_options;
-}
-void setHostOptions(const HostOptions &o) {
-    g_options = o;
 }
 
 }  // namespace vpc

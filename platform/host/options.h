@@ -79,7 +79,11 @@ class Machine;
 // mapped). Called by the machine set-up (setup.cpp).
 bool setUpDrives(Machine &m, const HostOptions &options, std::string &error);
 
-// The options of the running program.
+// The options of the current machine's program (run_options.cpp). Each
+// machine keeps its own: setting them on one is never seen by another. With
+// no machine current they are the options the next machine starts with
+// (defaults until set), which is how a runner hands a program its options
+// before its machine exists.
 const HostOptions &hostOptions();
 void setHostOptions(const HostOptions &o);
 

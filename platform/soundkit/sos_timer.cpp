@@ -9,38 +9,48 @@ namespace {
 
 constexpr int kMaxTimerEvents = 16;
 
-struct TimerState {
+// The timer service of one machine: its events go with it.
+struct KitTimer : vpc::Device {
+    explicit KitTimer(vpc::Machine &m) : machine(m) {}
+    vpc::Machine &machine;
     bool on = false;
-    vpc::Machine *machine = nullptr;
     std::array<vpc::Scheduler::Id, kMaxTimerEvents> events{};
 };
-TimerState g_timer;
+
+// The current machine's timer service, or null without a machine.
+KitTimer *timer() {
+    vpc::Machine *m = vpc::currentMachine();
+    return m ? &m->device<KitTimer>() : nullptr;
+}
 
 }  // namespace
 
 WORD sosTIMERInitSystem(WORD, WORD) {
-    g_timer.on = true;
-    g_timer.machine = &vpc::pc();
-    g_timer.events.fill(0);
+    KitTimer &t = vpc::pc().device<KitTimer>();
+    t.on = true;
+    t.events.fill(0);
     return _ERR_NO_ERROR;
 }
 
 WORD sosTIMERUnInitSystem(WORD) {
-    if (g_timer.on && g_timer.machine == vpc::currentMachine())
-        for (auto &id : g_timer.events)
-            if (id) g_timer.machine->events().cancel(id);
-    g_timer.events.fill(0);
-    g_timer.on = false;
+    KitTimer *t = timer();
+    if (!t) return _ERR_NO_ERROR;
+    if (t->on)
+        for (auto &id : t->events)
+            if (id) t->machine.events().cancel(id);
+    t->events.fill(0);
+    t->on = false;
     return _ERR_NO_ERROR;
 }
 
 WORD sosTIMERRegisterEvent(WORD rateHz, SosTimerRoutine routine, HANDLE *handle) {
     if (handle) *handle = 0xFFFF;
-    if (!g_timer.on || g_timer.machine != vpc::currentMachine()) return _ERR_TIMER_NOT_INITIALIZED;
+    KitTimer *t = timer();
+    if (!t || !t->on) return _ERR_TIMER_NOT_INITIALIZED;
     if (!routine || rateHz == 0) return _ERR_INVALID_POINTER;
     for (int i = 0; i < kMaxTimerEvents; ++i) {
-        if (g_timer.events[i]) continue;
-        g_timer.events[i] = g_timer.machine->events().addPeriodic(rateHz, routine);
+        if (t->events[i]) continue;
+        t->events[i] = t->machine.events().addPeriodic(rateHz, routine);
         if (handle) *handle = static_cast<HANDLE>(i);
         return _ERR_NO_ERROR;
     }
@@ -48,9 +58,9 @@ WORD sosTIMERRegisterEvent(WORD rateHz, SosTimerRoutine routine, HANDLE *handle)
 }
 
 WORD sosTIMERRemoveEvent(HANDLE handle) {
-    if (handle >= kMaxTimerEvents || !g_timer.events[handle]) return _ERR_INVALID_HANDLE;
-    if (g_timer.machine == vpc::currentMachine())
-        g_timer.machine->events().cancel(g_timer.events[handle]);
-    g_timer.events[handle] = 0;
+    KitTimer *t = timer();
+    if (!t || handle >= kMaxTimerEvents || !t->events[handle]) return _ERR_INVALID_HANDLE;
+    t->machine.events().cancel(t->events[handle]);
+    t->events[handle] = 0;
     return _ERR_NO_ERROR;
 }
