@@ -87,9 +87,13 @@ fi
 echo
 echo "what the title's song costs without any host: $((ticks / 60)) s of virtual time played headless"
 # user+system CPU seconds of a headless run of 3600 ticks, as a share of the 60 s it plays.
+# A script step after the time limit keeps the run going to it: without one a
+# headless run that waits for input ends at once (status 3).
 headless_share() {
+  echo "$((ticks + 60)) key LShift" >"$work/hold.txt"
   (cd "$work" && /usr/bin/time -f '%U %S' -o "$work/cpu" "$build/bin/qvxplay" --headless \
-    "--max-ticks=$ticks" "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) || true
+    "--max-ticks=$ticks" "--script=$work/hold.txt" "--drive=D:$demo/disc1@QVXDEMO1" -P TORVA1/ \
+    >/dev/null 2>&1) || true
   awk -v what="$1" -v secs="$((ticks / 60))" '{ printf "  %s: %.2f s of CPU, %.2f%% of one core\n", what, $1 + $2, 100 * ($1 + $2) / secs }' "$work/cpu"
 }
 headless_share "with its song"
