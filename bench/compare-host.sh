@@ -9,16 +9,9 @@ build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 . bench/table.sh
-build=$(cd "$build" && pwd)
-demo=$build/demo
-if [ ! -f "$demo/disc1/TORVA1/START.SHT" ] || [ ! -x "$build/bin/qvxplay" ]; then
-  echo "compare: no demo movie in $demo, host figures skipped"
-  exit 0
-fi
-work=$(mktemp -d)
+demo_work host
 cleanup() { [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-cp "$build/banks/melodic.bnk" "$build/banks/drum.bnk" "$work/"
 hz=$(getconf CLK_TCK)
 # A smoke run looks for a second where a figure looks for ten.
 settle=8 span=10 ticks=3600

@@ -8,15 +8,8 @@ build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 . bench/table.sh
-build=$(cd "$build" && pwd)
-demo=$build/demo
-if [ ! -f "$demo/disc1/TORVA1/START.SHT" ] || [ ! -x "$build/bin/qvxplay" ]; then
-  echo "compare: no demo movie in $demo, recording figures skipped"
-  exit 0
-fi
-work=$(mktemp -d)
+demo_work recording
 trap 'rm -rf "$work"' EXIT
-cp "$build/banks/melodic.bnk" "$build/banks/drum.bnk" "$work/"
 
 # cpu_seconds OPTIONS...: user + system CPU seconds of one run.
 cpu_seconds() {

@@ -13,3 +13,17 @@ verdict() {
     print ok ? "met" : "missed" }'
 }
 smoke() { [ "${QVX_BENCH_SMOKE:-0}" = 1 ]; }
+
+# demo_work WHAT: the build's demo discs in $demo and a fresh folder $work
+# holding the FM banks, as a player's current folder; without a demo, says
+# that the WHAT figures are skipped and ends the script. Needs $build.
+demo_work() {
+  build=$(cd "$build" && pwd)
+  demo=$build/demo
+  if [ ! -f "$demo/disc1/TORVA1/START.SHT" ] || [ ! -x "$build/bin/qvxplay" ]; then
+    echo "compare: no demo movie in $demo, $1 figures skipped"
+    exit 0
+  fi
+  work=$(mktemp -d)
+  cp "$build/banks/melodic.bnk" "$build/banks/drum.bnk" "$work/"
+}
