@@ -87,12 +87,9 @@ void ResetGlobals() {
     StartupReset();   // the start shot, the paths, the drives and the configuration as loaded
     EventsReset();    // the tick, the pointer, the ring and the timers start as loaded
     GraphicsReset();  // views and the pointer of an earlier run lived in its memory
-    CurrentShot = nullptr;
-    theShot = nullptr;
-    StackPtr = 0;  // no calls to return from
-    std::memset(Stack, 0, sizeof Stack);
-    SoundReset();   // the card, the samples and MIDI start as loaded: every effect slot free
-    StreamReset();  // the stream engine starts as loaded: no stream played
+    ShotReset();      // no shot running, no calls to return from, no score kept or quick save made
+    SoundReset();     // the card, the samples and MIDI start as loaded: every effect slot free
+    StreamReset();    // the stream engine starts as loaded: no stream played
     vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
     ResetLocalisation();
     ResetServices();
