@@ -29,7 +29,7 @@ using vpc::conPrintf;
 
 StartupState TheStartup;
 
-const char *errmsg[kErrorMessages] = {
+const char *const errmsg[kErrorMessages] = {
     "Write Protect",
     "Unknown Unit",
     "Drive Not Ready",
@@ -97,8 +97,7 @@ void ResetGlobals() {
 
 void TakeDown();
 
-// Whether QvxMain is running, to take CloseDown's unwinding.
-bool QvxMainRunning = false;
+constexpr auto &QvxMainRunning = TheStartup.QvxMainRunning;
 
 // The take-down, in one place: for a short one MIDI, sound, the tick and the
 // events go down; for a full one the screen and the stream too, then the
@@ -301,6 +300,7 @@ int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint
 static int RunPlayer(int argc, char **argv);
 
 int QvxMain(int argc, char **argv) {
+    ResetGlobals();
     // Every fatal exit below unwinds to here (CloseDown).
     QvxMainRunning = true;
     struct Running {
@@ -314,7 +314,6 @@ int QvxMain(int argc, char **argv) {
 }
 
 static int RunPlayer(int argc, char **argv) {
-    ResetGlobals();
     // The host's quit request ends the player from any wait, as Ctrl+Esc does
     // in the main loop.
     vpc::pc().setQuitHandler([] { CloseDown("User Aborted."); });
