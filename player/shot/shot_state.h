@@ -1,7 +1,8 @@
 // The shot engine's state, in one record: the running shot, the return
 // stack, the score store, the random sources of the draws, the quick save and
 // the shot reader's cursor. Every field starts as a freshly loaded program has
-// it; the player resets the record by value when it starts (ShotReset). The
+// it; the player resets the record by value when it starts (ShotReset), all
+// but the draws' random sources, which a test sets to run the player with. The
 // engine's code uses the fields by their own names, through the references
 // below; the reader's and the scripts' own fields are named in their files.
 #pragma once
@@ -65,7 +66,11 @@ struct ShotState {
 extern ShotState TheShotState;
 
 inline void ShotReset() {
+    auto avenue = TheShotState.AvenueRandom;
+    auto score = TheShotState.ScoreRandom;
     TheShotState = ShotState{};
+    TheShotState.AvenueRandom = avenue;
+    TheShotState.ScoreRandom = score;
 }
 
 inline constexpr auto &CurrentShot = TheShotState.CurrentShot;

@@ -44,7 +44,7 @@ class ShotFixture : public ::testing::Test {
         DataDrive = 0;
         DataPath[0] = 0;
         ResetLocalisation();
-        ShotReset();  // no shot, an empty stack and score store, the services' draws
+        ShotReset();  // no shot, an empty stack and score store
     }
     void TearDown() override {
         ShotReset();  // what the engine pointed at lived in this test's memory
@@ -104,6 +104,7 @@ class RunningShotFixture : public ShotFixture {
         };
     }
     void TearDown() override {
+        AvenueRandom = Random;
         FreeShot(CurrentShot);
         CurrentView = nullptr;
         ShotFixture::TearDown();
