@@ -12,11 +12,6 @@
 #include "player/sound/sound.h"
 #include "player/startup/services.h"
 
-char Stack[kStackDepth][kNameLen];
-std::int16_t StackPtr = 0;
-const char *theShot = nullptr;
-std::uint16_t (*AvenueRandom)(std::uint16_t n) = Random;
-
 void CheckEvent(EventList *events, int type, int x, int y) {
     EventList *ev = nullptr;
     if (type == kEvHotSpot) {

@@ -6,15 +6,6 @@
 
 #include "player/shot/shot.h"
 
-constexpr int kStackDepth = 50;
-
-extern char Stack[kStackDepth][kNameLen];
-extern std::int16_t StackPtr;
-extern const char *theShot;
-
-// The random source of the avenue draw (Random of the services unless a test sets another).
-extern std::uint16_t (*AvenueRandom)(std::uint16_t n);
-
 void CheckEvent(EventList *events, int type, int x, int y);
 AveList *PickAvenue(EventList *ev);
 int ExecuteAvenue(AveList *ave);

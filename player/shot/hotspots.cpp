@@ -8,8 +8,6 @@
 #include "player/graphics/view.h"
 #include "player/shot/avenues.h"
 
-std::int16_t EventMidX = 0, EventMidY = 0;
-
 static bool between(int v, int a, int b) {
     return (v >= a && v <= b) || (v >= b && v <= a);
 }

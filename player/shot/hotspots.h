@@ -19,8 +19,6 @@ enum : int {
     kDirUpLeft
 };
 
-extern std::int16_t EventMidX, EventMidY;
-
 EventList *CheckOverButton(int x, int y);
 int PtInPoly(int x, int y, int count, const Point *points);
 int Intersect(int x, int y, int x1, int y1, int x2, int y2);

@@ -18,19 +18,12 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'V', 'X', 'Q', 'S', 'A', 'V', '1'};
 
-// One saved state, as the file holds it: fixed-size fields in this order.
-struct Snapshot {
-    char shot[kNameLen];
-    char dataPath[kDataPathSize];
-    std::uint16_t disc;
-    std::int16_t stackPtr;
-    char stack[kStackDepth][kNameLen];
-    StoreEntry store[kScoreEntries];
-};
+using Snapshot = QuickSaveRecord;
 
-std::optional<Snapshot> g_snapshot;
-std::optional<Snapshot> g_pending;  // a restore asked for, carried out between events
-bool g_restoring = false;
+constexpr auto &g_snapshot = TheShotState.g_snapshot;
+constexpr auto &g_pending =
+    TheShotState.g_pending;  // a restore asked for, carried out between events
+constexpr auto &g_restoring = TheShotState.g_restoring;
 
 char dataDriveLetter() {
     return static_cast<char>(DataDrive ? DataDrive : 'D');

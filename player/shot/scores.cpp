@@ -11,13 +11,9 @@
 
 #include "player/startup/services.h"
 
-StoreEntry ScoreStore[kScoreEntries];
-const char *InstallPath = "";
-std::uint16_t (*ScoreRandom)(std::uint16_t n) = Random;
-
-static char aopbuf[13];
-static char catbuf[256];
-static char result[kValueLen + 64];  // the shot name a script chose
+static constexpr auto &aopbuf = TheShotState.aopbuf;
+static constexpr auto &catbuf = TheShotState.catbuf;
+static constexpr auto &result = TheShotState.result;
 
 void InitScores() {
     std::memset(ScoreStore, 0, sizeof ScoreStore);

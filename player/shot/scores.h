@@ -15,9 +15,6 @@ struct StoreEntry {
     char value[kValueLen];
 };
 
-extern StoreEntry ScoreStore[kScoreEntries];
-extern const char *InstallPath;
-
 // Script opcodes.
 enum : std::uint8_t {
     kOpAssign = 1,
@@ -45,9 +42,6 @@ enum : std::uint8_t {
     kROpLt = 0x14,
 };
 
-// The random source of the draws (Random of the services unless a test sets another).
-extern std::uint16_t (*ScoreRandom)(std::uint16_t n);
-
 void InitScores();
 // Runs a script of `length` bytes. Returns the name of the shot to go to
 // (in a buffer of its own, valid until the next call) or null.
@@ -69,3 +63,6 @@ int isnumstr(const char *text);
 const char *EvalAOp(const char *a, std::uint8_t op, const char *b);
 int EvalROp(const char *a, std::uint8_t op, const char *b);
 const char *StrCat(const char *a, const char *b);
+
+// The engine's state record, whose fields (CurrentShot, ScoreStore, ...) code uses by name.
+#include "player/shot/shot_state.h"  // IWYU pragma: export

@@ -188,8 +188,6 @@ struct Shot {
     EventList *CurrEvent;  // cursor mode: the hot spot under the box
 };
 
-extern Shot *CurrentShot;
-
 Shot *AllocShot();
 void FreeShot(Shot *shot);
 EventList *AllocEventL(const Event *ev);
@@ -206,3 +204,6 @@ void FreeAllAvenues(AveList *first);
 int StartAnimation(ViewPtr AView);
 int Animate(ViewPtr AView);
 int DoText(ViewPtr AView);
+
+// The engine's state record, whose fields (CurrentShot, ScoreStore, ...) code uses by name.
+#include "player/shot/shot_state.h"  // IWYU pragma: export

@@ -4,8 +4,6 @@
 #include "player/shot/shot.h"
 #include "player/startup/services.h"
 
-Shot *CurrentShot = nullptr;
-
 static void *zalloc(std::uint16_t size) {
     void *p = dmalloc(size);
     if (p) std::memset(p, 0, size);

@@ -9,7 +9,7 @@
 #include "player/startup/localise.h"
 #include "player/startup/services.h"
 
-static std::int32_t loadedSize = 0;
+static constexpr auto &loadedSize = TheShotState.loadedSize;
 
 std::uint8_t *LoadShot(const char *name) {
     int fd = vpc::dosOpen(LocaliseFN(name), O_RDONLY);

@@ -13,11 +13,12 @@
 #include "player/shot/shot_records.h"
 #include "player/startup/services.h"
 
-static const std::uint8_t *shotdata = nullptr;
-static std::int32_t eofpos = 0;
-static std::int32_t shotpos = 0;
-static std::int32_t nextchunkpos[kChunkLevels];
-static std::int16_t error = kCursorNoFile;
+static constexpr auto &shotdata = TheShotState.shotdata;
+static constexpr auto &eofpos = TheShotState.eofpos;
+static constexpr auto &shotpos = TheShotState.shotpos;
+static constexpr auto &nextchunkpos = TheShotState.nextchunkpos;
+static constexpr auto &error = TheShotState.error;
+static_assert(ShotState{}.error == kCursorNoFile, "the cursor starts with no file");
 
 void SetShotData(const std::uint8_t *data, std::int32_t size) {
     shotdata = data;

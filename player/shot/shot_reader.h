@@ -8,7 +8,6 @@
 
 // Longest shot file the 16-bit cursor can address; longer files are refused.
 constexpr std::int32_t kMaxShotFile = 32767;
-constexpr int kChunkLevels = 10;
 
 // Cursor status.
 constexpr std::int16_t kCursorNoFile = 0;

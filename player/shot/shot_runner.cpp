@@ -18,7 +18,6 @@
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
 
-EventList *EvtPtr = nullptr;
 const std::uint8_t mapnum[10] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 EventList *GetEventPtr(EventList *events, int n) {

@@ -10,7 +10,6 @@ constexpr std::int32_t kShotTicksPerSecond = 72;  // the shot engine's nominal s
 // Redirects by shot scripts followed for one shot asked for; one more fails it.
 constexpr int kMaxShotRedirects = 64;
 
-extern EventList *EvtPtr;
 extern const std::uint8_t mapnum[10];
 
 // Opens and starts the named shot file; 0 on success, -1 on failure.

@@ -9,15 +9,9 @@
 #include "player/startup/services.h"
 #include "player/startup/startup.h"
 
-char newFN[kLocalNameSize];
-char FromAlias[kMaxAliases][kAliasSize];
-char ToAlias[kMaxAliases][kAliasSize];
-std::int16_t NextAlias = 0;
-char *MapFromName[kMapEntries];
-char *MapToName[kMapEntries];
-char *MapFile = nullptr;
+LocaliseState TheLocalisation;
 
-static vpc::FindRecord finfo;
+static constexpr auto &finfo = TheLocalisation.finfo;
 
 namespace {
 
@@ -151,14 +145,4 @@ int AllocMapFile(const char *fileName) {
         MapFile = nullptr;
     }
     return rc;
-}
-
-void ResetLocalisation() {
-    NextAlias = 0;
-    std::memset(FromAlias, 0, sizeof FromAlias);
-    std::memset(ToAlias, 0, sizeof ToAlias);
-    std::memset(MapFromName, 0, sizeof MapFromName);
-    std::memset(MapToName, 0, sizeof MapToName);
-    MapFile = nullptr;  // the memory went with the previous run's machine
-    newFN[0] = 0;
 }

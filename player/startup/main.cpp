@@ -29,7 +29,7 @@ using vpc::conPrintf;
 
 StartupState TheStartup;
 
-const char *errmsg[kErrorMessages] = {
+const char *const errmsg[kErrorMessages] = {
     "Write Protect",
     "Unknown Unit",
     "Drive Not Ready",
@@ -87,12 +87,9 @@ void ResetGlobals() {
     StartupReset();   // the start shot, the paths, the drives and the configuration as loaded
     EventsReset();    // the tick, the pointer, the ring and the timers start as loaded
     GraphicsReset();  // views and the pointer of an earlier run lived in its memory
-    CurrentShot = nullptr;
-    theShot = nullptr;
-    StackPtr = 0;  // no calls to return from
-    std::memset(Stack, 0, sizeof Stack);
-    SoundReset();   // the card, the samples and MIDI start as loaded: every effect slot free
-    StreamReset();  // the stream engine starts as loaded: no stream played
+    ShotReset();      // no shot running, no calls to return from, no score kept or quick save made
+    SoundReset();     // the card, the samples and MIDI start as loaded: every effect slot free
+    StreamReset();    // the stream engine starts as loaded: no stream played
     vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
     ResetLocalisation();
     ResetServices();
@@ -100,8 +97,7 @@ void ResetGlobals() {
 
 void TakeDown();
 
-// Whether QvxMain is running, to take CloseDown's unwinding.
-bool QvxMainRunning = false;
+constexpr auto &QvxMainRunning = TheStartup.QvxMainRunning;
 
 // The take-down, in one place: for a short one MIDI, sound, the tick and the
 // events go down; for a full one the screen and the stream too, then the
@@ -306,6 +302,7 @@ int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint
 static int RunPlayer(int argc, char **argv);
 
 int QvxMain(int argc, char **argv) {
+    ResetGlobals();
     // Every fatal exit below unwinds to here (CloseDown).
     QvxMainRunning = true;
     struct Running {
@@ -319,7 +316,6 @@ int QvxMain(int argc, char **argv) {
 }
 
 static int RunPlayer(int argc, char **argv) {
-    ResetGlobals();
     // The host's quit request ends the player from any wait, as Ctrl+Esc does
     // in the main loop.
     vpc::pc().setQuitHandler([] { CloseDown("User Aborted."); });

@@ -15,15 +15,13 @@
 #include "platform/xms/xms.h"
 #include "player/events/events.h"
 
-static char dbbuf[256];
-static std::int16_t randomized = 0;
+ServicesState TheServices;
+
+static constexpr auto &dbbuf = TheServices.dbbuf;
+static constexpr auto &randomized = TheServices.randomized;
 
 int PlayerBuild() {
     return vpc::hostOptions().build;
-}
-
-void ResetServices() {
-    randomized = 0;
 }
 
 int sdblog(const char *format, ...) {

@@ -27,7 +27,8 @@ struct StartupState {
     std::int16_t exitloop = 0;                     // last reading in the joystick test
     std::int16_t DOSErrorRetrys = 0;               // read-fault retries made for the current shot
     Config config{};
-    std::int16_t id = 0;  // result of the ReelMagic driver search
+    std::int16_t id = 0;          // result of the ReelMagic driver search
+    bool QvxMainRunning = false;  // whether QvxMain is running, to take CloseDown's unwinding
 };
 
 extern StartupState TheStartup;
@@ -49,7 +50,7 @@ inline constexpr auto &DOSErrorRetrys = TheStartup.DOSErrorRetrys;
 inline constexpr auto &config = TheStartup.config;
 inline constexpr auto &id = TheStartup.id;
 
-extern const char *errmsg[kErrorMessages];
+extern const char *const errmsg[kErrorMessages];
 
 // The built-in configuration defaults.
 void SetConfigDefaults(Config *c);

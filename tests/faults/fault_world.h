@@ -108,12 +108,11 @@ class PlayerWorld {
         DataPath[0] = 0;
         DOSErrorRetrys = 0;
         ResetLocalisation();
-        InitScores();
+        ShotReset();  // no shot, an empty stack and score store
         InitEvents();
         TIM_Init();
         EXPECT_EQ(XL_Init(), 1);
         InitViews();
-        CurrentShot = nullptr;
         CurrentView = StartingView();
         EnabStickyPal();
         ViewHWInit(CurrentView, 1);

@@ -44,9 +44,10 @@ class ShotFixture : public ::testing::Test {
         DataDrive = 0;
         DataPath[0] = 0;
         ResetLocalisation();
-        InitScores();
+        ShotReset();  // no shot, an empty stack and score store
     }
     void TearDown() override {
+        ShotReset();  // what the engine pointed at lived in this test's memory
         vpc::setCurrentMachine(nullptr);
         machine_.reset();
         vpc::setHostOptions(vpc::HostOptions{});
@@ -96,7 +97,6 @@ class RunningShotFixture : public ShotFixture {
         std::memset(&view_, 0, sizeof view_);
         view_.currFrNum = 1;
         CurrentView = &view_;
-        StackPtr = 0;
         draw_ = 1;
         AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
             lastTotal_ = n;
@@ -106,7 +106,6 @@ class RunningShotFixture : public ShotFixture {
     void TearDown() override {
         AvenueRandom = Random;
         FreeShot(CurrentShot);
-        CurrentShot = nullptr;
         CurrentView = nullptr;
         ShotFixture::TearDown();
     }

@@ -1,0 +1,4 @@
+// The shot engine's state record.
+#include "player/shot/shot_state.h"
+
+ShotState TheShotState;
