@@ -256,14 +256,14 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             name = name.substr(0, eq);
             hasValue = true;
         }
-        const HostOptionSpec *spec = nullptr;
+        const HostOptionSpec *known = nullptr;
         for (const HostOptionSpec &s : kHostOptions)
-            if (name == s.name) spec = &s;
-        if (!spec) {
+            if (name == s.name) known = &s;
+        if (!known) {
             out.error = "unknown host option --" + name + " (see --help)";
             break;
         }
-        if (*spec->value && !hasValue) {
+        if (*known->value && !hasValue) {
             // --name VALUE, as well as --name=VALUE.
             if (i + 1 >= argc) {
                 out.error =
@@ -273,11 +273,11 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             value = argv[++i];
             hasValue = true;
         }
-        if (!*spec->value && hasValue) {
+        if (!*known->value && hasValue) {
             out.error = "--" + name + " takes no value, got '" + a + "'";
             break;
         }
-        if (!spec->set(out.options, value, out.error)) break;
+        if (!known->set(out.options, value, out.error)) break;
     }
     if (out.error.empty() && out.options.window && out.options.headless)
         out.error = "--window and --headless ask for opposite things";
