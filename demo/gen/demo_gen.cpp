@@ -241,8 +241,7 @@ int main(int argc, char **argv) {
              "0 TO 9: DIGITS   ESC: CANCEL", "CTRL+ESC: QUIT THE GAME", "",
              "IN THE WINDOW:", "F5 SAVE   F9 LOAD   F12 SCREENSHOT", "F11 OR ALT+ENTER: FULLSCREEN",
              "F10: MENU   CTRL+F12: RECORD", "CTRL+F4: NEXT DISC", "PAUSE OR CTRL+P: PAUSE",
-             "CTRL+UP/DOWN: VOLUME   CTRL+M: MUTE",
-             "", "THIS SCREEN WAS CALLED: ESC RETURNS"});
+             "CTRL+UP/DOWN: VOLUME   CTRL+M: MUTE", "", "THIS SCREEN WAS CALLED: ESC RETURNS"});
         save(c, "KEYS.png");
     }
     {
