@@ -32,9 +32,17 @@ constexpr std::size_t kCommandLineMax = 127;
 constexpr Nanos kBatchLineCost = kNanosPerMilli;
 
 // While a batch file runs, a batch file named on one of its lines takes its
-// place: the name waits here and the running one ends after that line.
-int g_batchDepth = 0;
-std::optional<std::string> g_chainTo;
+// place: the name waits here and the running one ends after that line. One
+// record per machine.
+struct BatchChain : Device {
+    explicit BatchChain(Machine &) {}
+    int depth = 0;
+    std::optional<std::string> next;
+};
+
+BatchChain &chain() {
+    return pc().device<BatchChain>();
+}
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -258,8 +266,8 @@ int runProgramWords(const std::vector<std::string> &w, const Output &o) {
         const std::string ext = name.substr(dot + 1);
         name = name.substr(0, dot);
         if (ext == "BAT") {
-            if (g_batchDepth > 0) {
-                g_chainTo = w[0];
+            if (chain().depth > 0) {
+                chain().next = w[0];
                 return 0;
             }
             return runBatchFile(w[0]);
@@ -272,8 +280,8 @@ int runProgramWords(const std::vector<std::string> &w, const Output &o) {
     const std::string bat = std::string(w[0]) + ".BAT";
     if (dos().open(bat, kOpenRead, h) == 0) {
         dos().close(h);
-        if (g_batchDepth > 0) {
-            g_chainTo = bat;
+        if (chain().depth > 0) {
+            chain().next = bat;
             return 0;
         }
         return runBatchFile(bat);
@@ -421,13 +429,15 @@ int runBatchFile(std::string_view name) {
     std::string path(name);
     bool echo = true;
     int code = 0;
-    ++g_batchDepth;
+    BatchChain &batch = chain();
+    ++batch.depth;
     struct Leave {
+        BatchChain &batch;
         ~Leave() {
-            --g_batchDepth;
-            g_chainTo.reset();
+            --batch.depth;
+            batch.next.reset();
         }
-    } leave;
+    } leave{batch};
     if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
     long offset = 0;
     std::string line;
@@ -465,11 +475,11 @@ int runBatchFile(std::string_view name) {
         }
         code = runCommand(line);
         if (pc().quitRequested()) return code;
-        if (g_chainTo) {
+        if (batch.next) {
             // Control goes to the other batch file for good: no later line
             // of this one runs.
-            path = *g_chainTo;
-            g_chainTo.reset();
+            path = *batch.next;
+            batch.next.reset();
             if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
             offset = 0;
         }

@@ -9,16 +9,21 @@
 
 namespace {
 
-// Detection is opened and closed by its callers around a few calls; it only
-// remembers on which machine it was opened and which card it found last.
-struct DetectState {
-    vpc::Machine *machine = nullptr;
+// Detection is opened and closed by its callers around a few calls; each
+// machine remembers whether it is open and which card it found last.
+struct DetectState : vpc::Device {
+    explicit DetectState(vpc::Machine &) {}
+    bool open = false;
     bool found = false;
 };
-DetectState g_detect;
+
+DetectState &detect() {
+    return vpc::pc().device<DetectState>();
+}
 
 bool detectOn() {
-    return g_detect.machine && g_detect.machine == vpc::currentMachine();
+    vpc::Machine *m = vpc::currentMachine();
+    return m && m->device<DetectState>().open;
 }
 
 void describe(const vpc::CardModel &m, _SOS_CAPABILITIES &caps) {
@@ -41,32 +46,37 @@ WORD report(std::uint16_t id, _SOS_CAPABILITIES *caps, WORD *port) {
     if (!m) return _ERR_NO_CARD_FOUND;
     if (caps) describe(*m, *caps);
     if (port) *port = vpc::pc().profile().soundCardPort;
-    g_detect.found = true;
+    detect().found = true;
     return _ERR_NO_ERROR;
 }
 
 }  // namespace
 
 WORD sosDIGIDetectInit(LPSTR) {
-    g_detect.machine = &vpc::pc();
-    g_detect.found = false;
+    DetectState &d = detect();
+    d.open = true;
+    d.found = false;
     return _ERR_NO_ERROR;
 }
 
 WORD sosDIGIDetectUnInit() {
-    g_detect = {};
+    if (vpc::Machine *m = vpc::currentMachine()) {
+        DetectState &d = m->device<DetectState>();
+        d.open = false;
+        d.found = false;
+    }
     return _ERR_NO_ERROR;
 }
 
 WORD sosDIGIDetectFindFirst(_SOS_CAPABILITIES *caps, WORD *port) {
     if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
-    g_detect.found = false;
+    detect().found = false;
     return report(vpc::pc().profile().soundCardId, caps, port);
 }
 
 WORD sosDIGIDetectFindHardware(WORD deviceId, _SOS_CAPABILITIES *caps, WORD *port) {
     if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
-    g_detect.found = false;
+    detect().found = false;
     std::uint16_t installed = vpc::pc().profile().soundCardId;
     if (!vpc::findCardModel(deviceId)) return _ERR_INVALID_DRIVER_ID;
     if (!vpc::cardAnswersTo(installed, deviceId)) return _ERR_NO_CARD_FOUND;
@@ -76,7 +86,7 @@ WORD sosDIGIDetectFindHardware(WORD deviceId, _SOS_CAPABILITIES *caps, WORD *por
 
 WORD sosDIGIDetectGetSettings(_SOS_HARDWARE *hardware) {
     if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
-    if (!g_detect.found) return _ERR_NO_CARD_FOUND;
+    if (!detect().found) return _ERR_NO_CARD_FOUND;
     if (!hardware) return _ERR_INVALID_POINTER;
     const vpc::MachineProfile &p = vpc::pc().profile();
     hardware->wPort = p.soundCardPort;
