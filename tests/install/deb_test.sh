@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack, unpacks it into a throw-away root with
 # dpkg-deb -x and runs the programs from there (the demo's main route
-# headless, qvxtool --help); checks the package with lintian (no errors) and
-# its AppStream metadata with appstreamcli. A sanitizer build is not packaged.
+# headless, qvxtool --help); checks the package with lintian (no errors or
+# warnings) and its AppStream metadata with appstreamcli. A sanitizer build is
+# not packaged.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 for tool in cpack dpkg-deb lintian appstreamcli; do
@@ -34,6 +35,6 @@ for f in "$root"/usr/share/metainfo/*.xml; do
   appstreamcli validate --no-net "$f" >"$tmp/as.log" 2>&1 || fail "appstreamcli: $(cat "$tmp/as.log")"
 done
 lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || true
-grep -v "^running with root privileges" "$tmp/lintian.log" | sed 's/^/deb test: lintian: /'
-if grep -q "^E: " "$tmp/lintian.log"; then fail "lintian found errors"; fi
-echo "deb test: unpacked package plays the demo; lintian: no errors"
+{ grep -v "^running with root privileges" "$tmp/lintian.log" || true; } | sed 's/^/deb test: lintian: /'
+if grep -q "^[EW]: " "$tmp/lintian.log"; then fail "lintian found errors or warnings"; fi
+echo "deb test: unpacked package plays the demo; lintian: no errors or warnings"

@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix with `cmake --install` and runs
 # the installed programs from outside the source and build trees: the demo's
 # main route headless (its frame hashes equal the build tree's), --version of
-# every program, qvxtool --help, man -l of every page, and the completion.
+# every program, qvxtool --help, man -l of every page, the completion, and a
+# recording (the encoder module is found in the installed tree).
 # Under strace, no file of the source or the build tree may be opened, looked
 # at or run by the installed programs.
 set -euo pipefail
@@ -43,6 +44,12 @@ got=$(bash -c 'compopt() { :; }; source "$1"; COMP_WORDS=(qvxtool nx); COMP_CWOR
   echo "${COMPREPLY[*]}"; COMP_WORDS=(qvxtool nxl e); COMP_CWORD=2; _qvxtool; echo "${COMPREPLY[*]}"' \
   _ "$prefix/share/bash-completion/completions/qvxtool")
 [ "$got" = $'nxl\nencode' ] || fail "completing qvxtool's command and verb gives '$got'"
+
+# The installed player finds its encoder module: a second of disc one recorded.
+XDG_CACHE_HOME=$tmp/rec-cache "$prefix/share/qvx/demo/play.sh" --headless --max-ticks=1000 \
+  "--record=$tmp/rec.mkv" >"$tmp/rec.out" 2>&1 ||
+  fail "recording from the installed tree failed: $(tail -3 "$tmp/rec.out")"
+[ -s "$tmp/rec.mkv" ] || fail "the installed player wrote no recording: $(tail -3 "$tmp/rec.out")"
 
 # The demo from the installed tree, traced, and from the build tree.
 trace=()

@@ -10,13 +10,13 @@ namespace vpc {
 namespace {
 
 // Where the module is: beside the program in a build folder, and in
-// lib/qvx/ beside bin/ in an installed tree.
+// lib/qvx/modules/ beside bin/ in an installed tree.
 std::vector<std::filesystem::path> moduleCandidates() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     const std::filesystem::path dir = exe.parent_path();
-    return {dir / kMediaModuleName, dir.parent_path() / "lib" / "qvx" / kMediaModuleName};
+    return {dir / kMediaModuleName, dir.parent_path() / "lib" / "qvx" / "modules" / kMediaModuleName};
 }
 
 MakeMediaWriterFn loadModule(std::string &error) {
