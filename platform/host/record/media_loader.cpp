@@ -16,7 +16,8 @@ std::vector<std::filesystem::path> moduleCandidates() {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     const std::filesystem::path dir = exe.parent_path();
-    return {dir / kMediaModuleName, dir.parent_path() / "lib" / "qvx" / "modules" / kMediaModuleName};
+    return {dir / kMediaModuleName,
+            dir.parent_path() / "lib" / "qvx" / "modules" / kMediaModuleName};
 }
 
 MakeMediaWriterFn loadModule(std::string &error) {
