@@ -103,6 +103,18 @@ bool ReadPicture(const std::vector<Chunk> &chunks, IlbmPicture &out, std::string
             pic.palette.push_back(static_cast<std::uint32_t>(cmap->data[i]) << 16 |
                                   cmap->data[i + 1] << 8 | cmap->data[i + 2]);
     int rowBytes = pic.width / 8;
+    // Every row of every plane takes its bytes, or packed at least two bytes
+    // for each 128 of them: a BODY too short for the size BMHD gives is
+    // refused before a picture of that size is made.
+    const std::size_t rows = static_cast<std::size_t>(pic.height) * (pic.planes + (masking == 1));
+    const std::size_t leastRow = compression == 1
+                                     ? 2 * ((static_cast<std::size_t>(rowBytes) + 127) / 128)
+                                     : static_cast<std::size_t>(rowBytes);
+    if (leastRow > 0 && body->size / leastRow < rows) {
+        err = "the BODY is too short for a " + std::to_string(pic.width) + "x" +
+              std::to_string(pic.height) + " picture";
+        return false;
+    }
     pic.pix.assign(static_cast<std::size_t>(pic.width) * pic.height, 0);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
     const std::uint8_t *p = body->data, *end = body->data + body->size;
