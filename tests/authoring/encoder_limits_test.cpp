@@ -51,6 +51,34 @@ class EncoderLimits : public authoring::ScratchTest {
         std::ofstream(dir / name) << text;
         return (dir / name).string();
     }
+    // A PNG whose header claims W x H true-colour pixels and whose picture
+    // data is an empty deflate stream.
+    std::string EmptyPng(const std::string &name, std::uint32_t w, std::uint32_t h) {
+        std::string b = "\x89PNG\r\n\x1a\n";
+        auto be32 = [](std::string &s, std::uint32_t v) {
+            for (int k = 24; k >= 0; k -= 8) s.push_back(static_cast<char>(v >> k));
+        };
+        auto chunk = [&](const char *id, const std::string &data) {
+            be32(b, static_cast<std::uint32_t>(data.size()));
+            const std::string body = id + data;
+            std::uint32_t crc = 0xFFFFFFFF;
+            for (unsigned char c : body) {
+                crc ^= c;
+                for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+            }
+            b += body;
+            be32(b, ~crc);
+        };
+        std::string ihdr;
+        be32(ihdr, w);
+        be32(ihdr, h);
+        ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, not interlaced
+        chunk("IHDR", ihdr);
+        chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+        chunk("IEND", "");
+        std::ofstream(dir / name, std::ios::binary) << b;
+        return (dir / name).string();
+    }
 };
 
 TEST_F(EncoderLimits, EveryEncoderRefusesWhatThePlayerCannotUse) {
@@ -165,6 +193,11 @@ TEST_F(EncoderLimits, WrongFilesAndFailedWritesSayWhy) {
              ": cannot write (No such file or directory)"},
         {"midi make " + Text("bad.txt", "note 0 0 200 100 10\n") + " " + (dir / "M.MID").string(),
          "0 to 127"},
+        // Made as a picture, it would take 30 GB.
+        {"ilbm encode " + EmptyPng("huge.png", 100000, 100000) + " " + (dir / "H.LBM").string(),
+         "huge.png: a 100000x100000 picture cannot be held in a file of 65 bytes"},
+        {"ilbm encode " + EmptyPng("none.png", 16, 16) + " " + (dir / "N.LBM").string(),
+         "none.png: not a readable PNG"},
     };
     for (const Case &c : cases) {
         ToolRun r = Tool(c.args);

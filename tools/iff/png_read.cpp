@@ -2,8 +2,11 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace tools {
 
@@ -34,6 +37,19 @@ bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
     }
     png_init_io(png, f.get());
     png_read_info(png, info);
+    // Deflate packs at most 1032 bytes into one: a header that claims a
+    // picture larger than the file could hold is refused before it is made.
+    std::error_code ec;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(path, ec);
+    const std::uintmax_t stored = (static_cast<std::uintmax_t>(png_get_rowbytes(png, info)) + 1) *
+                                  png_get_image_height(png, info);
+    if (!ec && stored / 1032 > fileBytes) {
+        err = path + ": a " + std::to_string(png_get_image_width(png, info)) + "x" +
+              std::to_string(png_get_image_height(png, info)) +
+              " picture cannot be held in a file of " + std::to_string(fileBytes) + " bytes";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_strip_alpha(png);
