@@ -206,10 +206,12 @@ std::optional<std::vector<DiscEntry>> DiscImage::readDirectory(const std::string
     std::uint64_t end =
         std::uint64_t(self.lsn) + (std::uint64_t(self.size) + kSector - 1) / kSector;
     if (!self.isDirectory || self.size > kMaxDirectoryBytes || end > sectors_) return std::nullopt;
+    // Every record is checked before libcdio walks them.
+    std::optional<std::vector<RecordName>> records = recordNames(self);
+    if (!records) return std::nullopt;
     CdioList_t *list = source_->readdir(path);
     if (!list) return std::nullopt;
     std::vector<DiscEntry> out;
-    std::optional<std::vector<RecordName>> records;
     for (CdioListNode_t *n = _cdio_list_begin(list); n; n = _cdio_list_node_next(n)) {
         const auto *s = static_cast<const iso9660_stat_t *>(_cdio_list_node_data(n));
         if (!s || !s->filename[0] || std::strcmp(s->filename, ".") == 0 ||
@@ -219,7 +221,6 @@ std::optional<std::vector<DiscEntry>> DiscImage::readDirectory(const std::string
         if (s->rr.b3_rock == yep) {
             // libcdio lists a Rock Ridge name in place of the ISO 9660 one;
             // DOS saw the ISO 9660 name, which the record itself holds.
-            if (!records) records = recordNames(self);
             auto r = std::find_if(records->begin(), records->end(), [&](const RecordName &x) {
                 return !x.used && x.extent == e.lsn;
             });
@@ -240,13 +241,13 @@ std::optional<std::vector<DiscEntry>> DiscImage::readDirectory(const std::string
     return out;
 }
 
-std::vector<DiscImage::RecordName> DiscImage::recordNames(const DiscEntry &dir) {
+std::optional<std::vector<DiscImage::RecordName>> DiscImage::recordNames(const DiscEntry &dir) {
     std::vector<RecordName> out;
     const std::uint32_t count = (dir.size + kSector - 1) / kSector;
     std::vector<std::uint8_t> bytes(std::size_t(count) * kSector);
-    if (!readSectors(dir.lsn, count, bytes.data())) return out;
-    const std::span<const std::uint8_t> data(bytes.data(),
-                                             std::min<std::size_t>(dir.size, bytes.size()));
+    if (!readSectors(dir.lsn, count, bytes.data())) return std::nullopt;
+    // The whole sectors, as libcdio walks them.
+    const std::span<const std::uint8_t> data(bytes);
     // Directory record: length (byte 0), extent (bytes 2-5, little-endian),
     // name length (byte 32), name (from byte 33). A record never crosses a
     // sector; a zero length ends the sector's records.
@@ -257,7 +258,8 @@ std::vector<DiscImage::RecordName> DiscImage::recordNames(const DiscEntry &dir) 
             at = (at / kSector + 1) * kSector;
             continue;
         }
-        if (len < 34 || at + len > data.size() || 33 + std::size_t(data[at + 32]) > len) break;
+        if (len < 34 || at % kSector + len > kSector || 33 + std::size_t(data[at + 32]) > len)
+            return std::nullopt;
         RecordName r;
         r.extent = std::uint32_t(data[at + 2]) | std::uint32_t(data[at + 3]) << 8 |
                    std::uint32_t(data[at + 4]) << 16 | std::uint32_t(data[at + 5]) << 24;

@@ -61,13 +61,15 @@ class DiscImage {
   private:
     DiscImage() = default;
     bool readSectors(std::uint32_t lsn, std::uint32_t count, std::uint8_t *out);
-    // The names and extents of a directory's records, as recorded.
+    // The names and extents of a directory's records, as recorded; none when
+    // its sectors cannot be read or a record runs past its own length or its
+    // sector (libcdio would read past its buffer on such a record).
     struct RecordName {
         std::uint32_t extent = 0;
         std::string name;
         bool used = false;
     };
-    std::vector<RecordName> recordNames(const DiscEntry &dir);
+    std::optional<std::vector<RecordName>> recordNames(const DiscEntry &dir);
     std::optional<std::vector<DiscEntry>> readDirectory(const std::string &path,
                                                         const DiscEntry &self);
 

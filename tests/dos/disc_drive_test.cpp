@@ -210,6 +210,11 @@ TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
              setRecord(img, big, big.extent, 0xFFFFFF00u);
          },
          "D:\\TORVA1\\BIG.DAT", 0, 0, 0},
+        {"a record whose name runs past its end",
+         [](std::string &img, auto &, const IsoRecord &big, auto &) {
+             img[big.offset + 32] = '\xff';
+         },
+         "D:\\TORVA1\\BIG.DAT", doserr::kPathNotFound, 0, doserr::kPathNotFound},
         {"a folder that is its own parent",
          [](std::string &img, const IsoRecord &sub, auto &, const IsoRecord &torva) {
              setRecord(img, sub, torva.extent, torva.size);
