@@ -17,13 +17,11 @@ struct DetectState : vpc::Device {
     bool found = false;
 };
 
-DetectState &detect() {
-    return vpc::pc().device<DetectState>();
-}
-
-bool detectOn() {
+// Whether detection is open on the current machine (asking makes no record).
+DetectState *openDetect() {
     vpc::Machine *m = vpc::currentMachine();
-    return m && m->device<DetectState>().open;
+    DetectState *d = m ? m->findDevice<DetectState>() : nullptr;
+    return d && d->open ? d : nullptr;
 }
 
 void describe(const vpc::CardModel &m, _SOS_CAPABILITIES &caps) {
@@ -41,52 +39,51 @@ void describe(const vpc::CardModel &m, _SOS_CAPABILITIES &caps) {
     caps.wDeviceID = m.id;
 }
 
-WORD report(std::uint16_t id, _SOS_CAPABILITIES *caps, WORD *port) {
+WORD report(DetectState &d, std::uint16_t id, _SOS_CAPABILITIES *caps, WORD *port) {
     const vpc::CardModel *m = vpc::findCardModel(id);
     if (!m) return _ERR_NO_CARD_FOUND;
     if (caps) describe(*m, *caps);
     if (port) *port = vpc::pc().profile().soundCardPort;
-    detect().found = true;
+    d.found = true;
     return _ERR_NO_ERROR;
 }
 
 }  // namespace
 
 WORD sosDIGIDetectInit(LPSTR) {
-    DetectState &d = detect();
+    DetectState &d = vpc::pc().device<DetectState>();
     d.open = true;
     d.found = false;
     return _ERR_NO_ERROR;
 }
 
 WORD sosDIGIDetectUnInit() {
-    if (vpc::Machine *m = vpc::currentMachine()) {
-        DetectState &d = m->device<DetectState>();
-        d.open = false;
-        d.found = false;
-    }
+    if (DetectState *d = openDetect()) d->open = d->found = false;
     return _ERR_NO_ERROR;
 }
 
 WORD sosDIGIDetectFindFirst(_SOS_CAPABILITIES *caps, WORD *port) {
-    if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
-    detect().found = false;
-    return report(vpc::pc().profile().soundCardId, caps, port);
+    DetectState *d = openDetect();
+    if (!d) return _ERR_DETECT_NOT_INITIALIZED;
+    d->found = false;
+    return report(*d, vpc::pc().profile().soundCardId, caps, port);
 }
 
 WORD sosDIGIDetectFindHardware(WORD deviceId, _SOS_CAPABILITIES *caps, WORD *port) {
-    if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
-    detect().found = false;
+    DetectState *d = openDetect();
+    if (!d) return _ERR_DETECT_NOT_INITIALIZED;
+    d->found = false;
     std::uint16_t installed = vpc::pc().profile().soundCardId;
     if (!vpc::findCardModel(deviceId)) return _ERR_INVALID_DRIVER_ID;
     if (!vpc::cardAnswersTo(installed, deviceId)) return _ERR_NO_CARD_FOUND;
     // Report the model asked for, as a driver for it sees the card.
-    return report(deviceId, caps, port);
+    return report(*d, deviceId, caps, port);
 }
 
 WORD sosDIGIDetectGetSettings(_SOS_HARDWARE *hardware) {
-    if (!detectOn()) return _ERR_DETECT_NOT_INITIALIZED;
-    if (!detect().found) return _ERR_NO_CARD_FOUND;
+    const DetectState *d = openDetect();
+    if (!d) return _ERR_DETECT_NOT_INITIALIZED;
+    if (!d->found) return _ERR_NO_CARD_FOUND;
     if (!hardware) return _ERR_INVALID_POINTER;
     const vpc::MachineProfile &p = vpc::pc().profile();
     hardware->wPort = p.soundCardPort;
