@@ -266,8 +266,8 @@ int runProgramWords(const std::vector<std::string> &w, const Output &o) {
         const std::string ext = name.substr(dot + 1);
         name = name.substr(0, dot);
         if (ext == "BAT") {
-            if (chain().depth > 0) {
-                chain().next = w[0];
+            if (BatchChain &batch = chain(); batch.depth > 0) {
+                batch.next = w[0];
                 return 0;
             }
             return runBatchFile(w[0]);
@@ -280,8 +280,8 @@ int runProgramWords(const std::vector<std::string> &w, const Output &o) {
     const std::string bat = std::string(w[0]) + ".BAT";
     if (dos().open(bat, kOpenRead, h) == 0) {
         dos().close(h);
-        if (chain().depth > 0) {
-            chain().next = bat;
+        if (BatchChain &batch = chain(); batch.depth > 0) {
+            batch.next = bat;
             return 0;
         }
         return runBatchFile(bat);
