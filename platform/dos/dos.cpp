@@ -447,6 +447,17 @@ std::uint16_t Dos::createFile(std::string_view path, bool mustBeNew, std::uint16
     return newHandle(hostFile(fd, r.drive, kOpenReadWrite), handle);
 }
 
+std::uint16_t Dos::createTemporary(std::string_view path, std::uint16_t &handle) {
+    handle = 0;
+    Resolved r;
+    if (std::uint16_t e = resolve(path, r, true)) return e;
+    if (r.isDirectory) return doserr::kAccessDenied;
+    if (r.exists && ::unlink(r.host.c_str()) != 0) return doserr::kAccessDenied;
+    int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return doserr::kAccessDenied;
+    return newHandle(hostFile(fd, r.drive, kOpenReadWrite), handle);
+}
+
 std::uint16_t Dos::create(std::string_view path, std::uint8_t, std::uint16_t &handle) {
     return createFile(path, false, handle);
 }

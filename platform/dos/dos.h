@@ -134,6 +134,10 @@ class Dos : public Device {
     std::uint16_t open(std::string_view path, std::uint8_t mode, std::uint16_t &handle);
     std::uint16_t create(std::string_view path, std::uint8_t attrib, std::uint16_t &handle);
     std::uint16_t createNew(std::string_view path, std::uint16_t &handle);
+    // Creates the temporary file of a replacing write as a file of its own:
+    // what is at the name (a file left behind, a link) is removed first and
+    // never written through.
+    std::uint16_t createTemporary(std::string_view path, std::uint16_t &handle);
     std::uint16_t read(std::uint16_t handle, void *buffer, std::size_t count, std::size_t &done);
     std::uint16_t write(std::uint16_t handle, const void *buffer, std::size_t count,
                         std::size_t &done);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/atomic_file.h"
 #include "tools/common/indexed_png.h"
 #include "tools/common/player_limits.h"
 #include "tools/iff/anim_build.h"
@@ -24,24 +25,8 @@ namespace {
 
 // Written to a temporary name and renamed, so a refused or failed run leaves no file.
 bool WriteFile(const std::string &path, const Bytes &data, std::string &err) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        if (!out) {
-            err = path + ": cannot write (" + std::strerror(errno) + ")";
-            return false;
-        }
-        out.write(reinterpret_cast<const char *>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-        if (!out) {
-            err = path + ": cannot write (" + std::strerror(errno) + ")";
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        err = path + ": cannot write (" + std::strerror(errno) + ")";
-        std::remove(tmp.c_str());
+    if (int e = vpc::writeFileAtomically(path, data)) {
+        err = path + ": cannot write (" + std::strerror(e) + ")";
         return false;
     }
     return true;

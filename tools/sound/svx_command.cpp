@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/machine/atomic_file.h"
 #include "tools/common/player_limits.h"
 
 namespace tools {
@@ -38,16 +39,8 @@ bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
 
 // Written to a temporary name and renamed, so a failed run leaves no half file.
 bool writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(reinterpret_cast<const char *>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-        if (!f) return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    if (int err = vpc::writeFileAtomically(path, bytes)) {
+        errno = err;
         return false;
     }
     return true;

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/machine/atomic_file.h"
+
 namespace vpc {
 namespace {
 
@@ -193,25 +195,9 @@ std::optional<SaveFile> decodeSaveFile(std::span<const std::uint8_t> bytes, std:
 bool writeSaveFile(const std::filesystem::path &path, const SaveFile &save, std::string &error) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    auto tmp = path;
-    tmp += ".tmp";
-    const std::vector<std::uint8_t> bytes = encodeSaveFile(save);
-    {
-        errno = 0;
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            error = writeFailure(errno, path.parent_path());
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);  // the old save stays until the new one is whole
-    if (ec) {
-        error = writeFailure(ec.value(), path.parent_path());
-        std::filesystem::remove(tmp, ec);
+    // The old save stays until the new one is whole.
+    if (int err = writeFileAtomically(path, encodeSaveFile(save))) {
+        error = writeFailure(err, path.parent_path());
         return false;
     }
     return true;

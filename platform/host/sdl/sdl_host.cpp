@@ -25,6 +25,7 @@
 #include "platform/host/screenshot_scale.h"
 #include "platform/host/sdl/display_fd.h"
 #include "platform/host/sdl/scancodes.h"
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/machine.h"
 #include "platform/soundkit/mixer.h"
 
@@ -1086,8 +1087,14 @@ static std::filesystem::path freeDataFile(const char *kind, const char *ext, std
     for (int n = 1; n < 100000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "qvx-%04d.%s", n, ext);
+        // Claimed as a new file: a link planted at the name is never written through.
         auto path = dir / name;
-        if (!std::filesystem::exists(path, ec)) return path;
+        const int err = createNewFile(path);
+        if (err == 0) return path;
+        if (err != EEXIST) {
+            error = writeError(path, err);
+            return {};
+        }
     }
     error = "no free name in " + dir.string();
     return {};
@@ -1125,6 +1132,8 @@ void SdlHost::toggleRecording(Machine &m) {
     o.path = path.string();
     o.dropWhenBusy = true;  // the game is never held back by the encoder
     if (std::string why; !rec.start(o, why)) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);  // the name claimed for it
         showMessage("Could not record: " + why);
         return;
     }
@@ -1154,6 +1163,8 @@ void SdlHost::saveScreenshot() {
         std::fprintf(stderr, "qvx: screenshot saved as %s\n", path.string().c_str());
         showMessage("Screenshot saved: " + path.filename().string());
     } else {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);  // the name claimed for it
         showMessage("Could not save the screenshot: cannot write " + path.string());
     }
 }
