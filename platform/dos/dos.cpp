@@ -174,6 +174,23 @@ bool Dos::changeDisc(char letter, std::size_t index) {
     return true;
 }
 
+bool Dos::discHoldsFile(char letter, std::size_t index, std::string_view path) {
+    Drive *d = drive(letter);
+    if (!d || !d->ready || index >= d->folders.size() || !discError(letter, index).empty())
+        return false;
+    const std::size_t disc = d->disc;
+    const std::string cwd = d->cwd;
+    d->disc = index;
+    d->cwd.clear();
+    Resolved r;
+    const std::string full = std::string(1, letter) + ":\\" + std::string(path);
+    const bool found = resolve(full, r, false) == 0 && r.exists && !r.isDirectory;
+    d = drive(letter);
+    d->disc = disc;
+    d->cwd = cwd;
+    return found;
+}
+
 std::size_t Dos::currentDisc(char letter) const {
     const Drive *d = drive(letter);
     return d ? d->disc : 0;

@@ -89,6 +89,11 @@ class Dos : public Device {
     bool mounted(char letter) const;
     // Puts disc `index` of the drive's set in the drive.
     bool changeDisc(char letter, std::size_t index);
+    // Whether disc `index` of the drive's set holds the file `path` (from the
+    // drive's root, "TORVA1\TITLE.SHT"), asked without changing the disc in
+    // the drive or its current directory. A disc that cannot be read holds
+    // nothing.
+    bool discHoldsFile(char letter, std::size_t index, std::string_view path);
     // The index of the disc in the drive (0 when the drive is not a disc set).
     std::size_t currentDisc(char letter) const;
     // How many discs the drive's set holds (0 when the drive is not mapped).

@@ -19,6 +19,7 @@ constexpr char kVersion1Magic[8] = {'Q', 'V', 'X', 'Q', 'S', 'A', 'V', '1'};
 constexpr std::size_t kHeaderSize = sizeof kMagic + 2 + 4 + 4;
 constexpr std::size_t kMaxName = 256;
 constexpr std::size_t kMaxShot = 64;
+constexpr std::size_t kMaxGame = 64;
 
 void put16(std::vector<std::uint8_t> &out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -100,6 +101,7 @@ std::vector<std::uint8_t> encodeSaveFile(const SaveFile &save) {
     put32(body, static_cast<std::uint32_t>(t >> 32));
     put16(body, static_cast<std::uint32_t>(save.disc));
     putText(body, save.shot, kMaxShot);
+    putText(body, save.game, kMaxGame);
     const bool picture = !save.picture.empty() && save.picture.width <= kSavePictureWidth &&
                          save.picture.height <= kSavePictureHeight &&
                          save.picture.rgb.size() ==
@@ -142,7 +144,7 @@ std::optional<SaveFile> decodeSaveFile(std::span<const std::uint8_t> bytes, std:
         error = "the save file is cut short";
         return std::nullopt;
     }
-    if (version != kSaveVersion) {
+    if (version != kSaveVersion && version != 2) {
         error = version > kSaveVersion
                     ? "the save was made by a newer QVX (version " + std::to_string(version) + ")"
                     : "unknown save version " + std::to_string(version);
@@ -169,6 +171,8 @@ std::optional<SaveFile> decodeSaveFile(std::span<const std::uint8_t> bytes, std:
     s.time = static_cast<std::int64_t>(lo | (hi << 32));
     s.disc = static_cast<int>(r.u16());
     s.shot = r.text(kMaxShot);
+    s.version = static_cast<std::uint16_t>(version);
+    if (version >= 3) s.game = r.text(kMaxGame);
     s.picture.width = static_cast<int>(r.u16());
     s.picture.height = static_cast<int>(r.u16());
     if (s.picture.width > kSavePictureWidth || s.picture.height > kSavePictureHeight ||

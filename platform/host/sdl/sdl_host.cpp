@@ -630,7 +630,7 @@ void SdlHost::changeVolume(int step, bool toggleMute) {
 }
 
 void SdlHost::perform(Machine &m, HostAction a) {
-    const int slot = settings_.quickSlot;
+    const int slot = kQuickSlot;  // F5 and F9
     std::string message;
     switch (a) {
         case HostAction::None:
@@ -666,7 +666,7 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
     suspend(m);
     SDL_ShowCursor(SDL_ENABLE);
     menu_.reset();
-    slots_.emplace(saveDirectory(), gameSaveHooks());
+    slots_.emplace(gameSaveDirectory(), gameSaveHooks());
     menu_.emplace(*slots_, settings_);
     menuView_->forget();
     menu_->open(page);
