@@ -23,7 +23,7 @@ struct StreamState {
 
     // Shared with the digital sound code, which plays and continues the stream sound.
     volatile std::int32_t XLTimer = 0;
-    volatile std::int8_t XLJiffy = 0;
+    volatile std::int32_t XLJiffy = 0;  // ticks since the last sound buffer began
     volatile std::uint8_t XLAudStarted = 0;
     volatile std::uint8_t XLAudNoMore = 0;
     volatile std::uint8_t XLAudStopAtBuf = 0;
