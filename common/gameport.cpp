@@ -137,6 +137,15 @@ void CalibrateGamePad() {
     JoyLoops = static_cast<std::uint16_t>(larger + kLoopMargin);
 }
 
+void ResetGamePort() {
+    JoyX1 = JoyY1 = JoyX2 = JoyY2 = 0;
+    JoyLeft = JoyUp = 240;
+    JoyRight = JoyDown = 280;
+    JoyLoops = 0;
+    JoyXCount = JoyYCount = 0;
+    JoyBits = 0;
+}
+
 int ReadGamePad() {
     // The counts must not be disturbed: the whole read runs with interrupts
     // off (nothing interrupts on the virtual PC, so this is the structure only).
