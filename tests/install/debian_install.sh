@@ -36,14 +36,16 @@ for page in $(grep -E '^/usr/share/man/man[0-9]/' <<<"$files" | sed 's|.*/||; s|
   man -k "^$name\$" 2>/dev/null | grep -q "^$name ($section)" || fail "man -k does not list $name($section)"
 done
 
-# Every installed place the programs' help names exists.
+# Every installed place and every page the programs' help names exists.
 for p in /usr/games/qvxplay /usr/games/qvxinstall /usr/games/qvxrun /usr/games/qvx-play /usr/bin/qvxtool; do
-  "$p" --help 2>&1 | grep -oE '/usr/share/[A-Za-z0-9_./-]*[A-Za-z0-9_]' | sort -u | while read -r path; do
-    [ -e "$path" ] || fail "$p --help names $path, which is not installed"
-  done
-  "$p" --help 2>&1 | grep -oE '[a-z][a-z0-9-]*\([1-9]\)' | sort -u | while read -r ref; do
-    man -w "${ref%(*}" >/dev/null 2>&1 || fail "$p --help names $ref, which man does not find"
-  done
+  help=$("$p" --help 2>&1 || true)
+  while read -r path; do
+    [ -z "$path" ] || [ -e "$path" ] || fail "$p --help names $path, which is not installed"
+  done < <(grep -oE '/usr/share/[A-Za-z0-9_./-]*[A-Za-z0-9_]' <<<"$help" | sort -u || true)
+  while read -r ref; do
+    [ -z "$ref" ] || man -w "${ref%(*}" >/dev/null 2>&1 || fail "$p --help names $ref, which man does not find"
+  done < <(grep -oE '[a-z][a-z0-9-]*\([1-9]\)' <<<"$help" | sort -u || true)
+  grep -q 'docs/[a-z-]*\.md' <<<"$help" && fail "$p --help names a document by its place in the source tree"
 done
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq qvx qvx-data qvx-record >/dev/null 2>&1 ||
