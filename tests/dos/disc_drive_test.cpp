@@ -363,6 +363,27 @@ TEST_P(DiscSets, MixImagesAndFoldersAndChangeDiscs) {
     EXPECT_EQ(dos().volumeLabel('E'), "TWO");
 }
 
+TEST_P(DiscSets, ABlankImageLabelTakesTheLabelGiven) {
+    ASSERT_TRUE(makeIso(disc_, "", root_ / "blank.iso"));
+    struct Case {
+        std::optional<std::string> given;
+        const char *label;
+    } cases[] = {{"QVXDEMO", "QVXDEMO"}, {std::nullopt, ""}};
+    for (const Case &c : cases) {
+        HostOptions options;
+        options.drives.push_back({'E', {(root_ / "blank.iso").string()}, c.given, std::nullopt});
+        std::string error;
+        ASSERT_TRUE(setUpDrives(*machine_, options, error)) << error;
+        EXPECT_EQ(dos().volumeLabel('E'), c.label);
+    }
+    // An image's own label stays whatever is given.
+    HostOptions options;
+    options.drives.push_back({'E', {iso().string()}, "OTHER", std::nullopt});
+    std::string error;
+    ASSERT_TRUE(setUpDrives(*machine_, options, error)) << error;
+    EXPECT_EQ(dos().volumeLabel('E'), kLabel);
+}
+
 TEST_P(DiscSets, AnUnreadableImageIsADriveNotReady) {
     struct Case {
         const char *what;
