@@ -182,7 +182,22 @@ int main(int argc, char **argv) {
             fail(p.string() + ": a disc's path cannot hold a comma");
         discs += (i ? "," : "") + p.string();
     }
-    discs += "@" + set->name;  // folders get the set's label; images keep their own
+    // Folders get the set's label; images keep their own, unless it is blank.
+    discs += "@" + set->name;
+    std::vector<std::string> blank;
+    bool allBlank = true;
+    for (const vpc::GameDisc &d : set->discs) {
+        if (d.image && d.label.empty()) blank.push_back(d.path.string());
+        allBlank = allBlank && d.label.empty();
+    }
+    if (!blank.empty()) {
+        std::string which = allBlank ? "the set" : blank.front();
+        for (std::size_t i = 1; !allBlank && i < blank.size(); ++i) which += ", " + blank[i];
+        std::printf(
+            "%s: %s %s no volume label; drive D: is labelled %s (the installation's name)\n",
+            kProgram, which.c_str(), allBlank || blank.size() == 1 ? "has" : "have",
+            set->name.c_str());
+    }
 
     const fs::path bin = programDir();
     const fs::path installer = bin / "qvxinstall", runner = bin / "qvxrun";

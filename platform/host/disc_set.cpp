@@ -81,11 +81,18 @@ int identifyDisc(const fs::path &path, GameDisc &disc, std::string &error) {
         error = why + ", so not a disc of the game (looked for " + lookedFor() + ")";
         return 0;
     }
+    // A copy cut short would fail only when the game reads past its end.
+    if (image->sectors() < image->volumeSectors()) {
+        error = name + " is cut short: it holds " + std::to_string(image->sectors()) + " of the " +
+                std::to_string(image->volumeSectors()) + " sectors its volume has";
+        return 0;
+    }
     if (const std::vector<DiscEntry> *root = image->list({})) {
         for (const DiscEntry &e : *root) {
             if (int n = discOfFolder(e.name); n && e.isDirectory) {
                 disc.number = n;
                 disc.label = image->label();
+                disc.image = true;
                 return n;
             }
         }

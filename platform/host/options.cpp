@@ -94,7 +94,7 @@ const HostOptionSpec kHostOptions[] = {
      "every disc set are read-only, other drives writable,\n"
      "unless :ro or :rw says so; a disc may also be a CD-ROM\n"
      "image (.iso, or a .cue with its .bin): read-only, with\n"
-     "its own label",
+     "its own label (LABEL when its own is blank)",
      [](HostOptions &o, const std::string &v, std::string &err) {
          DriveMapping d;
          if (!parseDrive(v, d, err)) return false;

@@ -92,6 +92,18 @@ TEST_F(DiscSetTest, SaysWhatIsWrongWithASet) {
     }
 }
 
+TEST_F(DiscSetTest, NamesAnImageCutShort) {
+    fs::path iso = image("two", "TORVA2", "QVXDEMO2");
+    if (iso.empty()) GTEST_SKIP() << "xorriso is not installed: no disc images to test";
+    const auto sectors = fs::file_size(iso) / 2048;
+    fs::resize_file(iso, 40 * 2048);
+    std::string error;
+    EXPECT_FALSE(
+        vpc::gatherDiscs({folder("one", "TORVA1"), iso, folder("three", "TORVA3")}, error));
+    EXPECT_EQ(error, iso.string() + " is cut short: it holds 40 of the " + std::to_string(sectors) +
+                         " sectors its volume has");
+}
+
 TEST_F(DiscSetTest, NamesTheInstallationAfterTheImagesLabel) {
     struct Case {
         std::string label, name;
