@@ -69,6 +69,7 @@ TEST_F(BuildPaths, NewRefusesAFolderInUseAndAnEmptyName) {
 
 TEST_F(BuildPaths, NamesThatLeaveTheMovieAndRootsThatHoldTheDiscAreRefused) {
     fs::create_directory_symlink("/etc", movie / "etclink");
+    fs::create_symlink("loop", movie / "loop");  // a link to itself
     struct Case {
         const char *what, *manifest, *out, *says;
     };
@@ -83,6 +84,9 @@ TEST_F(BuildPaths, NamesThatLeaveTheMovieAndRootsThatHoldTheDiscAreRefused) {
          "leads out of"},
         {"OUT_DIR inside the root", "[disc 2]\nfolder = disc2/TORVA2\nroot = .\n", "movie/out",
          "would copy the disc into itself"},
+        // What the file system itself refuses ends in one line too.
+        {"a link to itself", "[LOOP.TXT]\nfrom = loop\n", "out",
+         "loop: Too many levels of symbolic links"},
     };
     const std::string ini = Read(movie / "movie.ini");
     for (const Case &c : cases) {
