@@ -246,13 +246,12 @@ int AnimDecode(const std::string &in, const std::string &dir) {
     command += " " + in + " --fps " + std::to_string(a.fps) +
                OptionWords(a.options, PlanesFor(a.frames[0].palette.size()));
     std::string timing = (std::filesystem::path(dir) / "anim.txt").string();
-    std::ofstream t(timing, std::ios::binary);
-    t << "# " << a.frames.size() << " frames at " << a.fps
-      << " frames a second; to encode them again:\n"
-      << command << "\n";
-    if (!t) {
+    const std::string note = "# " + std::to_string(a.frames.size()) + " frames at " +
+                             std::to_string(a.fps) + " frames a second; to encode them again:\n" +
+                             command + "\n";
+    if (int e = vpc::writeFileAtomically(timing, note)) {
         std::fprintf(stderr, "qvxtool anim: %s: cannot write (%s)\n", timing.c_str(),
-                     std::strerror(errno));
+                     std::strerror(e));
         return 1;
     }
     std::printf("%s\n", command.c_str());

@@ -387,11 +387,9 @@ int midiCommand(int argc, char **argv) {
             std::fputs(text.c_str(), stdout);
             return 0;
         }
-        std::ofstream f(argv[3], std::ios::binary | std::ios::trunc);
-        f << text;
-        if (!f) {
+        if (int e = vpc::writeFileAtomically(argv[3], text)) {
             std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
-                         std::strerror(errno));
+                         std::strerror(e));
             return 1;
         }
         return 0;
