@@ -82,20 +82,6 @@ void setField(char *dst, std::size_t size, const char *src) {
     dst[n] = 0;
 }
 
-// Everything a run starts with: the program's static storage as DOS loads it.
-void ResetGlobals() {
-    StartupReset();   // the start shot, the paths, the drives and the configuration as loaded
-    EventsReset();    // the tick, the pointer, the ring and the timers start as loaded
-    GraphicsReset();  // views and the pointer of an earlier run lived in its memory
-    ShotReset();      // no shot running, no calls to return from, no score kept or quick save made
-    SoundReset();     // the card, the samples and MIDI start as loaded: every effect slot free
-    StreamReset();    // the stream engine starts as loaded: no stream played
-    vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
-    ResetLocalisation();
-    ResetServices();
-    ResetGamePort();  // shared with the installer: no stick calibrated yet
-}
-
 void TakeDown();
 
 constexpr auto &QvxMainRunning = TheStartup.QvxMainRunning;
@@ -256,6 +242,19 @@ void CalibrateJoystick() {
 }
 
 }  // namespace
+
+void ResetGlobals() {
+    StartupReset();   // the start shot, the paths, the drives and the configuration as loaded
+    EventsReset();    // the tick, the pointer, the ring and the timers start as loaded
+    GraphicsReset();  // views and the pointer of an earlier run lived in its memory
+    ShotReset();      // no shot running, no calls to return from, no score kept or quick save made
+    SoundReset();     // the card, the samples and MIDI start as loaded: every effect slot free
+    StreamReset();    // the stream engine starts as loaded: no stream played
+    vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
+    ResetLocalisation();
+    ResetServices();
+    ResetGamePort();  // shared with the installer: no stick calibrated yet
+}
 
 void SetConfigDefaults(Config *c) {
     std::memset(c, 0, sizeof *c);

@@ -21,6 +21,7 @@
 #include "platform/vga/vga_bios.h"
 #include "player/events/events.h"
 #include "player/graphics/view.h"
+#include "player/startup/main.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
 #include "player/stream/xl_state.h"
@@ -84,6 +85,7 @@ class StreamTest : public ::testing::Test {
         std::filesystem::create_directories(root);
         machine = std::make_unique<vpc::Machine>(host, profile);
         vpc::setCurrentMachine(machine.get());
+        ResetGlobals();  // nothing of an earlier case: no shot up, no score stored
         vpc::dos().mount('D', {root}, "TORVA1");
         DataDrive = 'D';
         DataPath[0] = 0;
