@@ -206,9 +206,10 @@ void CalibrateJoystick() {
             }
             if (absent) {
                 // Nothing on the game port at all: the test below could never
-                // be ended, so the player goes on without a joystick.
+                // be ended, so the player goes on without a joystick. The rest
+                // of the input (the mouse found, its pointer) stays as it is.
                 conPrintf("  Joystick/Gamepad not found.\n");
-                EventsReset();  // the tick, the pointer, the ring and the timers start as loaded
+                Joypad = 0;
                 return;
             }
             CalibrateGamePad();
