@@ -59,6 +59,15 @@ class StreamSound : public StreamTest {
             if (std::abs(host.heard[2 * i]) >= 1000) return static_cast<double>(i) / 44100.0 * 60.0;
         return -1;
     }
+    // Plays a stream of pictures up to tick 300 with `seconds` of a 441 Hz tone
+    // as its sound, placed by `options` ("from 0 lead 120").
+    void playTone(double seconds, const std::string &options) {
+        saveTone("tone.wav", seconds, 441);
+        build("screen width 320 height 200 depth 8 audio 16000\nsound tone.wav " + options + "\n" +
+              pictures(300) + "end\n");
+        mode256();
+        EXPECT_EQ(play(), 0);
+    }
     // Pictures every 10 ticks up to `ticks`, so the stream runs that long.
     static std::string pictures(int ticks) {
         std::string s;
@@ -68,13 +77,7 @@ class StreamSound : public StreamTest {
 };
 
 TEST_F(StreamSound, PlaysWithoutAGapFromTheSecondBufferToTheLast) {
-    saveTone("tone.wav", 3.0, 441);
-    build(
-        "screen width 320 height 200 depth 8 audio 16000\n"
-        "sound tone.wav from 0 lead 120\n" +
-        pictures(300) + "end\n");
-    mode256();
-    EXPECT_EQ(play(), 0);
+    playTone(3.0, "from 0 lead 120");
     EXPECT_EQ(XLAudRdy, 3);
     EXPECT_EQ(XLAudStopAtBuf, 2);
     EXPECT_EQ(XLAudNoMore, 1);
@@ -88,13 +91,7 @@ TEST_F(StreamSound, PlaysWithoutAGapFromTheSecondBufferToTheLast) {
 // with no lead each second of sound arrives as it is due, so the second buffer
 // is complete with the slice at 1.75 s (tick 105), the first at tick 45.
 TEST_F(StreamSound, SoundStartsWhenItsSecondBufferIsIn) {
-    saveTone("tone.wav", 4.0, 441);
-    build(
-        "screen width 320 height 200 depth 8 audio 16000\n"
-        "sound tone.wav from 0 lead 0\n" +
-        pictures(300) + "end\n");
-    mode256();
-    EXPECT_EQ(play(), 0);
+    playTone(4.0, "from 0 lead 0");
     const double tick = onsetTick();
     EXPECT_GE(tick, 105) << "the sound started at tick " << tick
                          << ", before its second buffer was in";
