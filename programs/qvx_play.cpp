@@ -23,6 +23,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/host/data_dir.h"
 #include "platform/host/disc_set.h"
+#include "platform/host/version.h"
 
 extern char **environ;
 
@@ -31,9 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kProgram = "qvx-play";
-#ifndef QVX_VERSION
-#define QVX_VERSION "0.1.0"
-#endif
 
 constexpr const char *kUsage =
     "Usage: qvx-play [OPTIONS] DISC...\n"
@@ -145,7 +143,7 @@ int main(int argc, char **argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--version") {
-            std::printf("%s %s\n", kProgram, QVX_VERSION);
+            std::printf("%s\n", vpc::versionLine(kProgram).c_str());
             return 0;
         } else if (a == "--list") {
             listOnly = true;
