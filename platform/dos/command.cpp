@@ -105,13 +105,18 @@ bool copyOne(const std::string &from, const std::string &to) {
     const std::string temp = temporaryNameFor(to);
     std::uint16_t in = 0, out = 0;
     if (dos().open(from, kOpenRead, in) != 0) return false;
-    if (dos().create(temp, 0, out) != 0) {
+    if (dos().createTemporary(temp, out) != 0) {
         dos().close(in);
         return false;
     }
     std::vector<std::uint8_t> buffer(32768);
     bool ok = true;
     for (;;) {
+        // Asked to end: the copy stops here and the old file stays as it was.
+        if (pc().quitRequested()) {
+            ok = false;
+            break;
+        }
         std::size_t got = 0, put = 0;
         if (dos().read(in, buffer.data(), buffer.size(), got) != 0) {
             ok = false;
@@ -158,6 +163,7 @@ int doCopy(const std::vector<std::string> &w, const Output &o) {
     int copied = 0;
     const bool toDir = isDirectory(target) || target == ".";
     for (const std::string &src : sources) {
+        if (pc().quitRequested()) break;
         std::string dst = target;
         if (toDir) {
             std::string t = target == "." ? std::string() : target;

@@ -66,6 +66,10 @@ void Machine::runDue() {
     run(now());
 }
 
+bool Machine::quitRequested() const {
+    return quitRequested_ || g_quitSignal != 0;
+}
+
 void Machine::checkQuit() {
     if (g_quitSignal) {
         g_quitSignal = 0;
