@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/install_main.h"
@@ -24,6 +25,9 @@
 namespace {
 
 // clang-format off
+EM_JS(void, qvxJsStarted, (const char *program), {
+    if (Module.qvxPage) Module.qvxPage.started(UTF8ToString(program));
+});
 EM_JS(void, qvxJsEnded, (const char *program, int status), {
     if (Module.qvxPage) Module.qvxPage.ended(UTF8ToString(program), status);
 });
@@ -41,7 +45,16 @@ int runWith(const char *program, std::vector<std::string> args);
 
 int playGame(int argc, char **argv) {
     constexpr const char *kProgram = "qvx-play";
-    std::vector<std::filesystem::path> paths(argv + 1, argv + argc);
+    // --install-script=FILE: the installer's answers, as qvx-play takes them.
+    std::string installScript;
+    std::vector<std::filesystem::path> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a.starts_with("--install-script="))
+            installScript = a.substr(17);
+        else
+            paths.emplace_back(a);
+    }
     if (paths.empty()) {
         std::fprintf(stderr, "%s: give the game's three discs\n", kProgram);
         return 2;
@@ -64,7 +77,9 @@ int playGame(int argc, char **argv) {
         std::filesystem::create_directories(c, ec);
         std::printf("%s: installing %s from disc one\n", kProgram, set->name.c_str());
         std::fflush(stdout);
-        const int status = runWith("qvxinstall", {cDrive, discs, "--start-dir=D:\\"});
+        std::vector<std::string> args = {cDrive, discs, "--start-dir=D:\\"};
+        if (!installScript.empty()) args.push_back("--script=" + installScript);
+        const int status = runWith("qvxinstall", args);
         qvxJsPersist();
         if (status != 0) {
             std::fprintf(stderr,
@@ -84,6 +99,7 @@ int playGame(int argc, char **argv) {
 }
 
 int run(const char *program, int argc, char **argv) {
+    qvxJsStarted(program);
     if (std::strcmp(program, "qvxplay") == 0) return vpc::runProgram(argc, argv, program, QvxMain);
     if (std::strcmp(program, "qvxinstall") == 0)
         return vpc::runProgram(argc, argv, program, inst::InstallMain, true);

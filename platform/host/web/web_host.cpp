@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -232,7 +233,14 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent *, void *user) {
 }  // namespace
 
 std::unique_ptr<Host> WebHost::create(const HostOptions &options) {
-    return std::unique_ptr<Host>(new WebHost(options));
+    if (options.midiSynth == "gm" || !options.soundFont.empty()) {
+        std::fprintf(stderr, "qvx: the page has no General MIDI synth: the music plays on FM\n");
+    }
+    // Programs that ask for General MIDI get the FM synth.
+    HostOptions o = options;
+    o.midiSynth = "fm";
+    setHostOptions(o);
+    return std::unique_ptr<Host>(new WebHost(o));
 }
 
 WebHost::WebHost(const HostOptions &) {

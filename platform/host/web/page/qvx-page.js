@@ -7,7 +7,8 @@
 // time N times the wall clock; max: as fast as it goes, without sound), and
 // route=install|main1|main2|main3 with capture=1: plays the demo's route of
 // that name with its input script, as the native headless run does, and
-// leaves the frame hashes and the sound in window.qvxDone.
+// leaves the frame hashes and the sound in window.qvxDone; route=title starts
+// disc one's player on its title, to be played by hand.
 'use strict';
 (() => {
   const params = new URLSearchParams(location.search);
@@ -19,7 +20,7 @@
     sound: params.get('sound') === 'off' ? 0 : 1,
     scale: scaleModes[params.get('scale') || localStorage.getItem('qvx.scaling')] || 0,
   };
-  const route = /^(install|main[123])$/.test(params.get('route') || '') ? params.get('route') : null;
+  const route = /^(install|main[123]|title)$/.test(params.get('route') || '') ? params.get('route') : null;
   const capture = route && params.get('capture') === '1';
   const demoDiscs = ['QVXDEMO1.iso', 'QVXDEMO2.iso', 'QVXDEMO3.iso'];
 
@@ -66,6 +67,7 @@
   }
 
   let finished = null;
+  window.qvxStarted = [];  // the programs run so far, for tests
   const page = {
     settings,
     draw(bytes, w, h, x, y, dw, dh, smooth) {
@@ -93,6 +95,7 @@
     },
     text(t) { show(t); },
     persist,
+    started(program) { window.qvxStarted.push(program); },
     ended(program, status) {
       if (finished) finished(program, status);
     },
@@ -183,7 +186,8 @@
     if (running) return;
     const discs = list('/store/discs').map((n) => '/store/discs/' + n);
     if (!discs.length) return;
-    await run(['qvx-play', ...discs]);
+    const answers = params.get('install') === 'route' ? await routeFile('install') : null;
+    await run(['qvx-play', ...(answers ? ['--install-script=' + answers] : []), ...discs]);
     $('start').hidden = false;
     refreshStored();
   }
@@ -202,26 +206,39 @@
     $('forget').hidden = list('/store/discs').length === 0 && list('/store/games').length === 0;
   }
 
-  // The demo's routes, as the native headless runs play them.
+  // A route's input script from the site, in the module's files; its path there.
+  async function routeFile(name) {
+    const r = await fetch('routes/' + name + '.txt');
+    if (!r.ok) throw new Error('routes/' + name + '.txt: ' + r.status + ' ' + r.statusText);
+    mkdirs('/routes');
+    module.FS.writeFile('/routes/' + name + '.txt', new Uint8Array(await r.arrayBuffer()));
+    return '/routes/' + name + '.txt';
+  }
+
+  // The demo's routes, as the native headless runs play them; ticks=N ends
+  // the run at tick N instead.
   async function playRoute() {
     const discs = await fetchDemoDiscs();
-    const r = await fetch('routes/' + route + '.txt');
-    mkdirs('/routes');
+    module.FS.chdir('/banks');  // the native runs start in a folder holding the FM banks
+    if (route === 'title') {
+      await run(['qvxplay', '--drive=D:' + discs[0] + '@QVXDEMO1', '-P', 'TORVA1/']);
+      return;
+    }
+    const script = await routeFile(route);
     mkdirs('/out');
-    module.FS.writeFile('/routes/' + route + '.txt', new Uint8Array(await r.arrayBuffer()));
+    const ticks = /^[1-9][0-9]{0,5}$/.test(params.get('ticks') || '') ? params.get('ticks') : null;
     const out = capture ? ['--frame-hashes=/out/frames.txt', '--capture-audio=/out/audio.wav'] : [];
-    let args;
+    let args;  // the program and its arguments
     if (route === 'install') {
       mkdirs('/tmp/c');
       args = ['qvxinstall', '--max-ticks=3600', '--drive=C:/tmp/c', '--drive=D:' + discs.join(',') + '@QVXDEMO',
-        '--start-dir=D:\\', '--script=/routes/install.txt', ...out];
+        '--start-dir=D:\\', '--script=' + script, ...out];
     } else {
       const n = route.slice(-1);
       args = ['qvxplay', '--build=4.31', '--max-ticks=6000', '--drive=D:' + discs[n - 1] + '@QVXDEMO' + n,
-        '--script=/routes/' + route + '.txt', ...out, '-P', 'TORVA' + n + '/'];
+        '--script=' + script, ...out, '-P', 'TORVA' + n + '/'];
     }
-    // The native runs start in a folder holding the FM banks.
-    module.FS.chdir('/banks');
+    if (ticks) args = args.map((a) => (a.startsWith('--max-ticks=') ? '--max-ticks=' + ticks : a));
     const status = await run(args);
     const done = { status };
     if (capture) {
@@ -285,6 +302,7 @@
     printErr: (t) => show(t, true),
   }).then((m) => {
     module = m;
+    window.qvxModule = m;  // for tests and the curious
     mkdirs('/store');
     m.FS.mount(m.FS.filesystems.IDBFS, {}, '/store');
     m.FS.syncfs(true, (err) => {
