@@ -36,20 +36,24 @@
     $('console').appendChild(line);
   }
 
-  // The sound starts on the first click or key, as browsers ask.
+  // The sound starts at once where the browser lets it, else on the first
+  // click or key, as browsers ask.
   let audio = null;
   async function startSound() {
-    if (audio || !settings.sound || settings.speed !== 1) return;
-    const ctx = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
-    audio = { ctx, node: null };
-    await ctx.audioWorklet.addModule('qvx-audio.js');
-    audio.node = new AudioWorkletNode(ctx, 'qvx-sound', { outputChannelCount: [2] });
-    audio.node.connect(ctx.destination);
-    await ctx.resume();
+    if (!settings.sound || settings.speed !== 1) return;
+    if (!audio) {
+      const ctx = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
+      audio = { ctx, node: null };
+      await ctx.audioWorklet.addModule('qvx-audio.js');
+      audio.node = new AudioWorkletNode(ctx, 'qvx-sound', { outputChannelCount: [2] });
+      audio.node.connect(ctx.destination);
+    }
+    if (audio.ctx.state !== 'running') await audio.ctx.resume();
   }
+  const soundFailed = (e) => show('no sound: ' + e, true);
   for (const type of ['pointerdown', 'keydown'])
-    window.addEventListener(type, () => { startSound().catch((e) => show('no sound: ' + e, true)); },
-      { capture: true });
+    window.addEventListener(type, () => { startSound().catch(soundFailed); }, { capture: true });
+  window.qvxSoundState = () => (audio ? audio.ctx.state : 'none');  // for tests and figures
 
   let syncing = null;
   function persist() {
@@ -296,6 +300,7 @@
   }
 
   wire();
+  startSound().catch(soundFailed);
   createQvx({
     qvxPage: page,
     print: (t) => show(t),
