@@ -23,13 +23,15 @@ bench_row "page download (.wasm + .js, gzip)" "< 3 MB" "$mb MB" "$(verdict "$mb"
 settle=8 span=10
 smoke && settle=1 span=1
 figures=$(node bench/web_figures.mjs "$site" "$settle" "$span")
-first=$(echo "$figures" | sed -n 's/.*"firstPictureMs":\([0-9.]*\).*/\1/p')
-cpu=$(echo "$figures" | sed -n 's/.*"cpuPercent":\([0-9.]*\).*/\1/p')
+field() { echo "$figures" | sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p"; }
+first=$(field firstPictureMs)
+cpu=$(field cpuPercent)
 echo "  opening the page to its first picture: $first ms"
 bench_row "page opened to first picture" "< 2000 ms" "$first ms" "$(verdict "$first" '<=' 2000)"
 native=$(awk -F'\t' '$1 == "title shot with its song, desktop host" { sub(/ %$/, "", $3); print $3 }' \
   "${QVX_BENCH_TABLE:-/dev/null}" 2>/dev/null | tail -n 1)
 echo "  the title with its song in the browser, $span s: $cpu% of one core (desktop host: ${native:-n/a}%)"
+echo "  the same with the page's sound off: $(field cpuPercentSoundOff)%; the page with no program: $(field cpuPercentPageIdle)%"
 if [ -n "$native" ] && [ "$native" != n/a ]; then
   ratio=$(awk -v w="$cpu" -v n="$native" 'BEGIN { if (n > 0) printf "%.1f", w / n; else print "n/a" }')
   bench_row "title with its song, browser vs desktop host" "< 3 x" "$cpu % vs $native %: $ratio x" \

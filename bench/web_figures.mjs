@@ -2,8 +2,9 @@
 // Figures of the page in Debian's Chromium (headless), served on 127.0.0.1:
 // the time from opening the page to its first picture (the median of three
 // fresh loads), and the CPU share of all the browser's processes while the
-// demo's title plays with its song (and the same with the page's sound off,
-// to show what the sound's way through the browser costs). Prints one JSON line.
+// demo's title plays with its song (and, to show where it goes, the same with
+// the page's sound off, and the page open with no program running). Prints
+// one JSON line.
 //   node bench/web_figures.mjs SITE SETTLE_S SPAN_S
 import { readFileSync, readdirSync } from 'node:fs';
 import { launch } from '../tests/web/cdp.mjs';
@@ -47,8 +48,8 @@ try {
   // The CPU share of the browser with the title up: `query` adds to the page's parameters.
   async function share(query) {
     const page = await browser.newPage();
-    await page.goto(server.url + '?route=title' + query);
-    await page.waitFor('window.qvxFirstPicture', 30000);
+    await page.goto(server.url + query);
+    await page.waitFor(query ? 'window.qvxFirstPicture' : "!document.getElementById('play-demo').disabled", 30000);
     await sleep(Number(settle) * 1000);
     const c0 = treeCpu(browser.proc.pid), t0 = performance.now();
     await sleep(Number(span) * 1000);
@@ -57,13 +58,15 @@ try {
     await page.close();
     return { percent: Number((100 * (c1 - c0) / ((t1 - t0) / 1000)).toFixed(2)), sound };
   }
-  const withSound = await share('');
-  const silent = await share('&sound=off');
+  const idle = await share('');
+  const withSound = await share('?route=title');
+  const silent = await share('?route=title&sound=off');
   console.log(JSON.stringify({
     firstPictureMs: Math.round(firsts[1]),
     cpuPercent: withSound.percent,
     sound: withSound.sound,
     cpuPercentSoundOff: silent.percent,
+    cpuPercentPageIdle: idle.percent,
   }));
 } finally {
   await browser.close();

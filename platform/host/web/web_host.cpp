@@ -142,6 +142,8 @@ constexpr const char *kStage = "#stage";
 // How long the page may go without a turn of its event loop while the
 // machine runs: about a frame.
 constexpr double kMaxBusyMs = 16;
+// At most this much sound (50 ms of stereo samples) waits for the page's turn.
+constexpr std::size_t kSoundFlushSamples = 2 * 2205;
 // How often the game pads are read.
 constexpr double kPadPollMs = 8;
 
@@ -309,6 +311,7 @@ void WebHost::draw() {
 
 void WebHost::yieldToPage(int ms) {
     draw();
+    flushSound();
     emscripten_sleep(static_cast<unsigned>(std::max(ms, 0)));
     lastYieldMs_ = emscripten_get_now();
 }
@@ -399,11 +402,21 @@ void WebHost::consoleText(std::string_view text) {
 }
 
 void WebHost::audio(Machine &, std::span<const std::int16_t> frames) {
-    if (sound_ && !frames.empty()) qvxJsAudio(frames.data(), static_cast<int>(frames.size()));
+    if (!sound_) return;
+    // Handed to the page at each turn of its event loop, in one message.
+    soundBuffer_.insert(soundBuffer_.end(), frames.begin(), frames.end());
+    if (soundBuffer_.size() >= kSoundFlushSamples) flushSound();
+}
+
+void WebHost::flushSound() {
+    if (soundBuffer_.empty()) return;
+    qvxJsAudio(soundBuffer_.data(), static_cast<int>(soundBuffer_.size()));
+    soundBuffer_.clear();
 }
 
 void WebHost::programEnded(Machine &) {
     draw();
+    flushSound();
 }
 
 }  // namespace vpc

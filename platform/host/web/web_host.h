@@ -55,6 +55,7 @@ class WebHost : public Host {
     void draw();
     void readScale();
     void pollPad(Machine &m);
+    void flushSound();
 
     double speed_ = 1;  // virtual time per wall time; 0: as fast as it goes
     bool sound_ = true;
@@ -67,6 +68,7 @@ class WebHost : public Host {
     std::vector<std::uint32_t> rgba_;  // the newest picture, as the canvas takes it
     int frameW_ = 0, frameH_ = 0;
     bool dirty_ = false;
+    std::vector<std::int16_t> soundBuffer_;  // not yet handed to the page
     bool padAtStart_ = false;
     bool padConnected_ = false;
     int padX_ = 0, padY_ = 0;

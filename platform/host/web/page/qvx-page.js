@@ -286,7 +286,7 @@
       localStorage.setItem('qvx.scaling', scaling.value);
     });
     // On touch screens, the keys the game needs most.
-    if (window.matchMedia('(pointer: coarse)').matches) {
+    if (navigator.maxTouchPoints > 0 && window.matchMedia('(pointer: coarse)').matches) {
       $('touch-bar').hidden = false;
       for (const b of $('touch-bar').querySelectorAll('button')) {
         const send = (type) => window.dispatchEvent(new KeyboardEvent(type, { code: b.dataset.code, bubbles: true }));
@@ -295,6 +295,17 @@
       }
     }
     $('stage').addEventListener('contextmenu', (e) => e.preventDefault());
+    // The title picture where the game's picture will be: 4:3, centred.
+    const placeTitle = () => {
+      const r = $('stage').getBoundingClientRect();
+      const w = Math.min(r.width, r.height * 4 / 3), h = w * 3 / 4, s = $('title-picture').style;
+      s.width = w + 'px';
+      s.height = h + 'px';
+      s.left = (r.width - w) / 2 + 'px';
+      s.top = (r.height - h) / 2 + 'px';
+    };
+    placeTitle();
+    window.addEventListener('resize', placeTitle);
     window.addEventListener('pagehide', () => { persist(); });
     setInterval(() => { if (running) persist(); }, 15000);
   }
