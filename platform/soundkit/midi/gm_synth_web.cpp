@@ -6,6 +6,10 @@
 
 namespace vpc {
 
+std::string systemSoundFont() {
+    return {};
+}
+
 GmSynth::GmSynth(int rateHz) : rate_(rateHz) {}
 GmSynth::~GmSynth() = default;
 bool GmSynth::loadSoundFont(const std::string &) {
