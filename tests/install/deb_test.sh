@@ -28,7 +28,7 @@ for p in qvxplay qvxinstall qvxrun qvxtool; do
   "$root/usr/bin/$p" --version | grep -q "^$p (qvx) $(dpkg-deb -f "$deb" Version)" ||
     fail "$p --version does not carry the package's version"
 done
-XDG_CACHE_HOME=$tmp/cache "$root/usr/share/qvx/demo/play.sh" --headless >"$tmp/play.out" 2>&1 ||
+XDG_CACHE_HOME=$tmp/cache "$root/usr/share/qvx/demo/play.sh" --tour --headless >"$tmp/play.out" 2>&1 ||
   fail "the packaged demo failed: $(tail -5 "$tmp/play.out")"
 grep -q "^END\.$" "$tmp/play.out" || fail "the packaged demo did not reach its end"
 for f in "$root"/usr/share/metainfo/*.xml; do
