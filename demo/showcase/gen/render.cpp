@@ -246,33 +246,60 @@ void drawTower(Img &img, const Terrain &t, const Sky &s, const Camera &c, float 
     V3 sun = norm(V3{std::cos(s.sunAz), std::sin(s.sunAz), 0.3f});
     float lightSide = -(sun.x * -sa + sun.y * ca);  // sun from the right is positive
     V3 fogC = skyColour(s, c.yaw - std::atan((sx - static_cast<float>(img.w) / 2) / f), 0.01f);
-    for (int y = std::max(0, static_cast<int>(yTop - pr * 3));
+    const float shaft = yBase - yTop;
+    for (int y = std::max(0, static_cast<int>(yTop - shaft * 0.3f));
          y < std::min(img.h, static_cast<int>(yBase) + 1); ++y) {
-        float v = (static_cast<float>(y) - yTop) / (yBase - yTop);  // 0 top .. 1 base
-        // A slight taper; the lantern room on top is narrower, with a cap.
-        float rr = pr * (0.8f + 0.25f * v);
-        bool lantern = v < 0;
-        if (lantern) rr = pr * 0.7f;
-        if (v < -0.12f) rr = pr * 0.9f * (1 + (v + 0.12f) * 6);  // the cap
+        float v = (static_cast<float>(y) + 0.5f - yTop) / shaft;  // 0 top of the shaft .. 1 base
+        // The profile: a tapering shaft, a gallery, the glazed lantern, a dome, a finial.
+        float rr = pr * (0.78f + 0.25f * v);
+        int part = 0;  // 0 shaft, 1 gallery, 2 lantern, 3 dome, 4 finial
+        if (v < 0.025f && v >= -0.01f)
+            rr = pr * 1.12f, part = 1;
+        else if (v < -0.01f && v >= -0.13f)
+            rr = pr * 0.62f, part = 2;
+        else if (v < -0.13f && v >= -0.21f) {
+            float q = (v + 0.13f) / 0.08f;
+            rr = pr * 0.72f * std::sqrt(std::max(0.0f, 1 - q * q)), part = 3;
+        } else if (v < -0.21f) {
+            rr = v > -0.25f ? std::max(0.6f, pr * 0.08f) : 0, part = 4;
+        }
         for (int x = static_cast<int>(sx - rr - 1); x <= static_cast<int>(sx + rr + 1); ++x) {
-            if (!img.in(x, y)) continue;
+            if (!img.in(x, y) || rr <= 0) continue;
             float u = (static_cast<float>(x) + 0.5f - sx) / std::max(0.5f, rr);
             if (std::fabs(u) > 1) continue;
             std::size_t k = static_cast<std::size_t>(y) * img.w + x;
             if (img.depth[k] < fwd) continue;
             float nz = std::sqrt(1 - u * u);
             float diff = clamp01(u * lightSide + nz * 0.6f);
-            V3 paint = (static_cast<int>(v * 5) % 2 == 0 || v < 0) ? hex(0xe8e4dc) : hex(0xb02a22);
-            V3 col = paint * (s.sunColour * (diff * 0.9f) + s.zenith * 0.35f);
-            if (lantern && v > -0.12f) col = lit ? hex(0xfff0b0) * 1.4f : hex(0x202830);
-            if (v < -0.12f) col = hex(0x303438) * (0.5f + diff);
+            V3 light = s.sunColour * (diff * 0.9f) + s.horizon * 0.3f + s.zenith * 0.25f;
+            V3 col;
+            if (part == 0) {
+                V3 paint = static_cast<int>(v * 5) % 2 == 0 ? hex(0xe8e4dc) : hex(0xb02a22);
+                // Window slits, and the door at the foot facing the sea path.
+                bool slit = std::fabs(u) < 0.07f &&
+                            (std::fabs(v - 0.3f) < 0.03f || std::fabs(v - 0.6f) < 0.03f);
+                bool doorway = std::fabs(u) < 0.22f && v > 0.84f;
+                if (doorway) paint = hex(0x3a2414) * (std::fabs(u) > 0.18f ? 0.6f : 1.0f);
+                col = paint * light;
+                if (slit) col = lit ? hex(0xffc870) : hex(0x141418);
+            } else if (part == 1) {
+                col = hex(0x2a2c30) * (0.5f + diff);
+                if (static_cast<int>((u + 1) * 10) % 2 == 0 && v < 0.0f) col = hex(0x101214);
+            } else if (part == 2) {
+                bool bar = std::fmod(std::asin(u) * 2.5f + 10, 1.0f) < 0.12f;
+                col = lit ? hex(0xfff0b0) * (1.3f - 0.4f * std::fabs(u))
+                          : mix(hex(0x1a2430), s.horizon * 0.5f, 0.4f * nz);
+                if (bar) col = hex(0x1a1c20);
+            } else {
+                col = hex(0x30363a) * (0.4f + diff) + V3{0.1f, 0.1f, 0.1f} * std::pow(diff, 8.0f);
+            }
             img.at(x, y) = mix(col, fogC, fogAmt * 0.8f);
             img.depth[k] = fwd;
         }
     }
     if (lit) {
         // The lamp's glow and its beam swept across the sky.
-        float ly = yTop - pr * 0.3f;
+        float ly = yTop - shaft * 0.07f;
         glow(img, sx, ly, pr * 6 + 4, hex(0xffe8a0), 0.9f);
         float rel = beamAz - c.yaw;
         float dir = std::sin(rel) > 0 ? 1.0f : -1.0f;
@@ -364,11 +391,30 @@ V3 roomLight(const Room &r, V3 p, V3 n) {
     return sum;
 }
 
+namespace {
+// One wall height fills this many rows at distance 1.
+float wallRows(const Img &img, float f) {
+    return f * 0.9f * static_cast<float>(img.h) / 200 * 200 / static_cast<float>(img.w) * 1.6f;
+}
+}  // namespace
+
+bool projectRoom(const Img &img, const View &v, V3 p, float &sx, float &sy, float &scale) {
+    const float f = static_cast<float>(img.w) / 2 / std::tan(v.fov / 2);
+    float dx = p.x - v.x, dy = p.y - v.y;
+    float rel = std::atan2(dy, dx) - v.angle;
+    while (rel > kPi) rel -= 2 * kPi;
+    while (rel < -kPi) rel += 2 * kPi;
+    if (std::fabs(rel) > 1.5f) return false;
+    float perp = std::hypot(dx, dy) * std::cos(rel);
+    sx = static_cast<float>(img.w) / 2 + std::tan(rel) * f - 0.5f;
+    scale = wallRows(img, f) / perp;
+    sy = static_cast<float>(img.h) / 2 - (p.z - v.eye) * scale;
+    return true;
+}
+
 void drawRoom(Img &img, const Room &r, const View &v) {
     const float f = static_cast<float>(img.w) / 2 / std::tan(v.fov / 2);
-    // One wall height fills this many rows at distance 1.
-    const float wallPx =
-        f * 0.9f * static_cast<float>(img.h) / 200 * 200 / static_cast<float>(img.w) * 1.6f;
+    const float wallPx = wallRows(img, f);
     const float mid = static_cast<float>(img.h) / 2;
     for (int col = 0; col < img.w; ++col) {
         float off = std::atan((static_cast<float>(col) + 0.5f - static_cast<float>(img.w) / 2) / f);

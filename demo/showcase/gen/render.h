@@ -130,6 +130,9 @@ struct View {
     float eye = 0.5f;  // eye height in wall heights
 };
 void drawRoom(Img &img, const Room &r, const View &v);
+// Where a point of the room shows on the screen, and how many pixels one
+// wall height is there; false when it is behind the viewer.
+bool projectRoom(const Img &img, const View &v, V3 p, float &sx, float &sy, float &scale);
 // The light falling on a point of the room (for objects placed in it).
 V3 roomLight(const Room &r, V3 p, V3 n);
 // A glowing flame of height h (pixels) at its base (x, y), phase its flicker.

@@ -103,7 +103,28 @@ const Terrain &coast() {
     static Terrain t = makeCoast(1994);
     return t;
 }
-constexpr float kTowerX = 1100, kTowerY = 1225;
+// The tower stands on the headland's highest point.
+struct Spot {
+    float x, y;
+};
+Spot towerSpot() {
+    static Spot best = [] {
+        Spot b{1100, 1150};
+        float top = -1e9f;
+        for (float y = 1040; y <= 1260; y += 4)
+            for (float x = 1000; x <= 1200; x += 4)
+                if (coast().at(x, y) > top) top = coast().at(x, y), b = {x, y};
+        return b;
+    }();
+    return best;
+}
+const float kTowerX = towerSpot().x, kTowerY = towerSpot().y;
+
+// The first point north of (x, y) where the land meets the sea.
+float shoreY(float x, float y) {
+    while (y < 2000 && coast().at(x, y) > 0.5f) y += 2;
+    return y;
+}
 
 Camera lookAt(float x, float y, float up, float tx, float ty, float horizon) {
     Camera c{x, y, std::max(coast().at(x, y), 0.0f) + up, std::atan2(ty - y, tx - x), horizon};
@@ -270,23 +291,25 @@ void houses(Img &img, float base, float scale) {
 void village() {
     Sky s = night(false);
     Img big(640, 400);
-    Camera c{1000, 800, 6, 1.25f, 170, 1.2f};
+    float sy = shoreY(760, 500);
+    Camera c{760, sy + 160, 7, -kPi / 2 + 0.15f, 200, 1.2f};
     drawLandscape(big, coast(), s, c, 2);
     houses(big, 290, 1.0f);
     // The quay's edge and Mara's lantern by the boats.
     big.rect(0, 290, 640, 6, hex(0x5a5448));
     glow(big, 520, 282, 40, hex(0xff9a40), 0.6f);
     Img img = shrink(big, 1, 2);
-    caption(img, "THE HARBOUR. A LANTERN BURNS AT THE QUAY.",
-            "THE QUAY        THE CHANDLER'S        THE ROAD TO THE LIGHTHOUSE");
+    caption(img, "A LANTERN BURNS AT THE QUAY.", "THE QUAY      THE SHOP      THE ROAD");
     save256(img, "VILLAGE.png", 16, 0.7f);
 }
 
 Img quayBackground() {
     Sky s = night(false);
     Img img(320, 200);
-    Camera c{1010, 790, 5, 1.0f, 100, 1.0f};
+    float sy = shoreY(1010, 500);
+    Camera c{1010, sy - 4, std::max(0.0f, coast().at(1010, sy - 4)) + 3, kPi / 2 - 0.3f, 100, 1.0f};
     drawLandscape(img, coast(), s, c, 1);
+    drawTower(img, coast(), s, c, kTowerX, kTowerY, false, 0);
     // Stones of the quay.
     for (int y = 150; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
@@ -316,7 +339,8 @@ void oil() {
     Room r;
     r.map = {"#####", "#...#", "#...#", "#...#", "#####"};
     r.map[0] = "#WWW#";
-    r.lamps = {{2.2f, 2.0f, 0.7f, hex(0xffb060), 1.2f}};
+    r.ambient = {0.08f, 0.07f, 0.08f};
+    r.lamps = {{2.2f, 2.0f, 0.7f, hex(0xffb060), 2.4f}};
     Img img(320, 200);
     drawRoom(img, r, {2.5f, 3.6f, -kPi / 2, 1.0f, 0.45f});
     // The can: a cylinder, its top, a spout and a handle.
@@ -360,7 +384,8 @@ void shop() {
     Room r;
     r.map = {"########", "#......#", "#..##..#", "#......#", "#......#", "####.###"};
     r.wallTint = hex(0x9a8a70);
-    r.lamps = {{3.0f, 1.5f, 0.85f, hex(0xffb060), 1.6f}, {6.2f, 3.5f, 0.8f, hex(0xffa050), 0.9f}};
+    r.ambient = {0.07f, 0.06f, 0.07f};
+    r.lamps = {{3.0f, 1.5f, 0.85f, hex(0xffb060), 3.0f}, {6.2f, 3.5f, 0.8f, hex(0xffa050), 1.8f}};
     Img img(320, 200);
     drawRoom(img, r, {4.5f, 4.6f, -kPi / 2 - 0.3f, 1.1f, 0.55f});
     // The counter and the notebook on it.
@@ -379,15 +404,16 @@ void shop() {
 void lighthouse() {
     Sky s = dusk();
     s.sunEl = 0.03f;
-    Camera c = lookAt(kTowerX - 30, kTowerY - 52, 1.7f, kTowerX, kTowerY, 330);
-    c.fov = 0.9f;
+    Camera c = lookAt(kTowerX - 40, kTowerY - 62, 1.7f, kTowerX, kTowerY, 320);
+    c.z = std::max(c.z, coast().at(kTowerX, kTowerY) + 5);
+    c.fov = 1.45f;
     Img big(640, 400);
     drawLandscape(big, coast(), s, c, 0);
     drawTower(big, coast(), s, c, kTowerX, kTowerY, false, 0);
     Img img = shrink(big, 2, 1);
     caption(img, "NINETY FEET OF STONE, AND NO LIGHT.", "THE DOOR");
     // At 320 x 400 the picture keeps few colours so that it packs into 64 KB.
-    save256(img, "LHOUSE.png", 48, 0);
+    save256(img, "LHOUSE.png", 96, 0.4f);
 }
 
 void door() {
@@ -428,28 +454,53 @@ void door() {
 
 Room hallRoom() {
     Room r;
-    r.map = {"#########", "#.......#", "#.......#", "#..#....#",
+    r.map = {"#########", "#.......#", "#.......#", "#...#...#",
              "#.......#", "#.......#", "#########"};
     r.wallTint = hex(0xc8c0b0);
-    r.lamps = {{5.2f, 2.2f, 0.55f, hex(0xffa050), 1.4f}};
+    r.ambient = {0.07f, 0.06f, 0.08f};
+    r.lamps = {{5.5f, 2.2f, 0.5f, hex(0xffa050), 3.2f}, {1.6f, 1.5f, 0.8f, hex(0x6080c0), 0.5f}};
     return r;
+}
+
+// A table with an oil lamp on it at the room's point p, and the lamp's flame.
+void tableLamp(Img &img, const View &v, V3 p, float phase, bool flameOnly) {
+    float sx, sy, k;
+    if (!projectRoom(img, v, {p.x, p.y, 0.32f}, sx, sy, k)) return;
+    V3 l{0.0f, -1.0f, 0.4f};
+    if (!flameOnly) {
+        // Legs, top, the lamp's brass foot and its glass.
+        for (float dx : {-0.17f, 0.17f})
+            img.rect(static_cast<int>(sx + dx * k), static_cast<int>(sy),
+                     std::max(1, static_cast<int>(k * 0.03f)), static_cast<int>(k * 0.32f),
+                     hex(0x2a1a10));
+        shadedEllipse(img, sx, sy, k * 0.25f, k * 0.05f, hex(0x7a4a28), l, hex(0xffb060),
+                      hex(0x201410), 0.3f);
+        shadedEllipse(img, sx, sy - k * 0.05f, k * 0.05f, k * 0.03f, hex(0xb08a3a), l,
+                      hex(0xffd090), hex(0x302010), 0.8f);
+        shadedEllipse(img, sx, sy - k * 0.13f, k * 0.045f, k * 0.07f, hex(0xfff0c0), {0, 0, 1},
+                      hex(0xffffff), hex(0x806040), 0.9f);
+    }
+    drawFlame(img, sx, sy - k * 0.1f, std::max(4.0f, k * 0.09f), phase);
 }
 
 void hall() {
     Room r = hallRoom();
     Img base(320, 200);
-    drawRoom(base, r, {2.0f, 5.4f, -0.95f, 1.1f, 0.5f});
+    View v{1.2f, 1.4f, 0.32f, 1.15f, 0.55f};
+    drawRoom(base, r, v);
+    tableLamp(base, v, {5.5f, 2.2f, 0}, 0, false);
     // The plaque by the stairs.
-    base.rect(40, 70, 86, 46, hex(0x6a4a18));
-    base.rect(42, 72, 82, 42, hex(0xb08a3a));
-    text(base, 46, 75, "THE STAR", hex(0x3a2808), 1, {-1, 0, 0}, false);
-    text(base, 46, 86, "THEN THE MOON", hex(0x3a2808), 1, {-1, 0, 0}, false);
-    text(base, 46, 97, "THE SUN LAST", hex(0x3a2808), 1, {-1, 0, 0}, false);
+    base.rect(14, 64, 108, 48, hex(0x4a3010));
+    base.rect(16, 66, 104, 44, hex(0xb08a3a));
+    base.rect(18, 68, 100, 40, hex(0xc89a48));
+    text(base, 24, 71, "THE STAR", hex(0x3a2808), 1, {-1, 0, 0}, false);
+    text(base, 24, 83, "THEN THE MOON", hex(0x3a2808), 1, {-1, 0, 0}, false);
+    text(base, 24, 95, "THE SUN LAST", hex(0x3a2808), 1, {-1, 0, 0}, false);
     caption(base, "A BRASS PLAQUE HANGS BY THE STAIRS.", "CLIMB THE STAIRS");
     std::vector<Img> frames;
     for (int i = 0; i < 8; ++i) {
         Img img = base;
-        drawFlame(img, 228, 98, 11, static_cast<float>(i) * kPi / 4);
+        tableLamp(img, v, {5.5f, 2.2f, 0}, static_cast<float>(i) * kPi / 4, true);
         frames.push_back(std::move(img));
     }
     saveFrames(frames, "HALL");
@@ -498,26 +549,38 @@ Room keeperRoom() {
     Room r;
     r.map = {"#######", "#.....#", "#.....#", "#.....#", "#.....#", "#######"};
     r.wallTint = hex(0xb0a890);
-    r.lamps = {{2.0f, 1.6f, 0.5f, hex(0xffa050), 1.1f}};
+    r.ambient = {0.06f, 0.05f, 0.07f};
+    r.lamps = {{1.7f, 2.2f, 0.45f, hex(0xffa050), 2.6f}};
     return r;
 }
 
+// Tobias in his bed, seen from its foot, lit by the bedside lamp on the left.
 void keeper(bool tended) {
     Room r = keeperRoom();
     Img img(320, 200);
-    drawRoom(img, r, {4.8f, 4.2f, -2.5f, 1.1f, 0.55f});
-    // The bed and the keeper in it.
-    V3 l{-0.5f, -0.6f, 0.6f};
-    polygon(img, {{60, 150}, {250, 140}, {270, 185}, {50, 195}}, hex(0x4a3020));
-    shadedEllipse(img, 160, 150, 100, 26, tended ? hex(0x5a6a8a) : hex(0x7a5a4a), l, hex(0xffb070),
-                  hex(0x181820), 0.05f);
-    shadedEllipse(img, 78, 140, 28, 14, hex(0xd8d0c0), l, hex(0xffb070), hex(0x202020), 0.05f);
-    shadedEllipse(img, 84, 128, 13, 15, hex(0xd8a888), l, hex(0xffb070), hex(0x302020), 0.2f);
-    shadedEllipse(img, 80, 118, 13, 6, hex(0xd8d8d0), l, hex(0xffb070), hex(0x303030),
-                  0.2f);  // white hair
-    shadedEllipse(img, 90, 140, 8, 5, hex(0xe0e0d8), l, hex(0xffb070), hex(0x303030),
-                  0.1f);  // beard
-    drawFlame(img, 38, 122, 8, tended ? 1.0f : 2.0f);
+    View v{4.6f, 4.3f, -2.45f, 1.1f, 0.6f};
+    drawRoom(img, r, v);
+    tableLamp(img, v, {1.7f, 2.2f, 0}, tended ? 1.0f : 2.0f, false);
+    V3 l{-0.7f, -0.5f, 0.5f}, warm = hex(0xffb070), amb = hex(0x1a1820);
+    // The bed frame, the pillow, the blanket with its folds.
+    polygon(img, {{70, 128}, {270, 122}, {300, 196}, {40, 200}}, hex(0x3a2414));
+    shadedEllipse(img, 120, 122, 46, 16, hex(0xe0d8c8), l, warm, amb, 0.05f);
+    V3 blanket = tended ? hex(0x4a5a7a) : hex(0x7a4a3a);
+    shadedEllipse(img, 190, 160, 110, 34, blanket, l, warm, amb, 0.02f);
+    for (int k = 0; k < 4; ++k)  // folds
+        shadedEllipse(img, 150.f + static_cast<float>(k) * 30, 168, 10, 22, blanket * 0.92f, l,
+                      warm, amb, 0.0f);
+    if (tended)
+        shadedCapsule(img, 230, 150, 280, 160, 7, hex(0xe8e8e0), l, warm, amb);  // the splinted leg
+    // His head: white hair, the face, closed eyes, nose and beard.
+    shadedEllipse(img, 112, 112, 19, 13, hex(0xe8e8e0), l, warm, amb, 0.2f);
+    shadedEllipse(img, 118, 118, 15, 17, hex(0xd8a080), l, warm, amb, 0.25f);
+    shadedEllipse(img, 121, 132, 12, 9, hex(0xe8e4dc), l, warm, amb, 0.1f);
+    shadedEllipse(img, 121, 120, 3, 4, hex(0xc88a6a), l, warm, amb, 0.3f);
+    img.rect(111, 114, 5, 1, hex(0x3a2010));
+    img.rect(124, 114, 5, 1, hex(0x3a2010));
+    // A hand on the blanket.
+    shadedEllipse(img, 150, 142, 7, 5, hex(0xd8a080), l, warm, amb, 0.2f);
     if (tended)
         caption(img, "TOBIAS: THANK YOU. MARA SENT YOU, DIDN'T SHE?", "CLIMB ON");
     else
@@ -574,9 +637,9 @@ void chart() {
                 a % 2 ? hex(0x6a5030) : hex(0x202040));
     }
     text(img, 380, 40, "THE TEETH", hex(0x802020), 2, {-1, 0, 0}, false);
-    text(img, 40, 330, "KESTREL BAY", hex(0x202040), 3, {-1, 0, 0}, false);
+    text(img, 40, 290, "KESTREL BAY", hex(0x202040), 3, {-1, 0, 0}, false);
     text(img, 20, 90, "FERRY COURSE", hex(0x202040), 1, {-1, 0, 0}, false);
-    caption(img, "TOBIAS: THE FERRY MUST PASS THE TEETH BY MIDNIGHT.", "CLICK TO GO ON");
+    caption(img, "TOBIAS: PAST THE TEETH BY MIDNIGHT.", "CLICK TO GO ON");
     save256(img, "CHART.png", 16, 0);
 }
 
