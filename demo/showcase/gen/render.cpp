@@ -608,7 +608,7 @@ void centredText(Img &img, int y, const std::string &s, V3 c, int scale, V3 c2) 
     text(img, (img.w - textWidth(s) * scale) / 2, y, s, c, scale, c2);
 }
 
-void caption(Img &img, const std::string &a, const std::string &b) {
+void caption(Img &img, const std::string &a, const std::string &b, bool solid) {
     int sx = img.w / 320, sy = img.h / 200;
     int lines = b.empty() ? 1 : 2;
     int bandH = (lines * 12 + 6) * sy;
@@ -616,9 +616,10 @@ void caption(Img &img, const std::string &a, const std::string &b) {
     for (int y = top; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x) {
             float t = static_cast<float>(y - top) / static_cast<float>(bandH);
-            img.blend(x, y, hex(0x06080e), 0.55f + 0.25f * t);
+            if (solid) img.at(x, y) = hex(0x06080e);
+            else img.blend(x, y, hex(0x06080e), 0.55f + 0.25f * t);
         }
-    for (int x = 0; x < img.w; ++x) img.blend(x, top, hex(0xc8a050), 0.8f);
+    for (int x = 0; x < img.w; ++x) img.blend(x, top, hex(0xc8a050), solid ? 1.0f : 0.8f);
     auto line = [&](int n, const std::string &s) {
         int tw = textWidth(s) * sx;
         int scale = sx;  // 640-wide pictures draw each font pixel twice across
@@ -637,7 +638,8 @@ void caption(Img &img, const std::string &a, const std::string &b) {
                                      0.8f);
                             img.rect(
                                 cx + bb * sx, y0 + r * sy, sx, sy,
-                                mix(hex(0xfff4d0), hex(0xe0b060), static_cast<float>(r) / kFontH));
+                                solid ? hex(0xf0e0b0)
+                                          : mix(hex(0xfff4d0), hex(0xe0b060), static_cast<float>(r) / kFontH));
                         }
             cx += (glyphWidth(ch) + 1) * sx;
         }

@@ -154,8 +154,9 @@ void polygon(Img &img, const std::vector<std::pair<float, float>> &pts, V3 c, fl
 void text(Img &img, int x, int y, const std::string &s, V3 c, int scale = 1, V3 c2 = {-1, 0, 0},
           bool shadow = true);
 void centredText(Img &img, int y, const std::string &s, V3 c, int scale = 1, V3 c2 = {-1, 0, 0});
-// A caption band across the bottom with up to two lines of text.
-void caption(Img &img, const std::string &a, const std::string &b = "");
+// A caption band across the bottom with up to two lines of text; `solid`
+// keeps it to three colours, which HAM pictures then hold without fringes.
+void caption(Img &img, const std::string &a, const std::string &b = "", bool solid = false);
 // A choice drawn as a framed label; the frame's box is where the hot spot
 // goes (in the picture's pixels).
 void button(Img &img, int x, int y, int w, int h, const std::string &s);

@@ -244,7 +244,7 @@ void cliff() {
     Camera c = lookAt(860, 640, 12, kTowerX, kTowerY, 96);
     c.yaw -= 0.05f;
     Img img = vista(320, 200, s, c, true, false, 0, 0);
-    caption(img, "THE STORM COMES IN FROM THE SEA.", "< THE VILLAGE          THE LIGHTHOUSE >");
+    caption(img, "THE STORM COMES IN FROM THE SEA.", "< THE VILLAGE          THE LIGHTHOUSE >", true);
     saveHam(img, "CLIFF.png");
 }
 
@@ -806,7 +806,7 @@ void storm(bool lit, const std::string &name, const std::string &a, const std::s
     Camera c = lookAt(kTowerX + 260, kTowerY + 180, 14, kTowerX, kTowerY, 105);
     Img img = vista(320, 200, s, c, true, lit, c.yaw + kPi - 0.6f, 2);
     drawRain(img, 4, 1.0f);
-    caption(img, a, b);
+    caption(img, a, b, ham);
     if (ham)
         saveHam(img, name);
     else
@@ -1028,7 +1028,7 @@ int main(int argc, char **argv) {
         endCard("END2.png", "END OF PART TWO", "MIDNIGHT IS COMING.", night(true), c, false, false);
     }
     if (want("storm")) {
-        storm(true, "STORML.png", "THE BEAM SWEEPS THE WATER.", "WATCH FOR THE FERRY", true);
+        storm(true, "STORML.png", "THE BEAM SWEEPS THE WATER.", "WATCH FOR THE FERRY", false);
         storm(false, "STORMM.png", "MARA: THE LIGHT'S OUT! TO THE BOAT!",
               "RUN TO THE QUAY          STAY", false);
         storm(false, "STORMD.png", "THE TOWER STANDS DARK IN THE STORM.", "WATCH THE SEA", false);
