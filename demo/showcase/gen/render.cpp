@@ -616,8 +616,10 @@ void caption(Img &img, const std::string &a, const std::string &b, bool solid) {
     for (int y = top; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x) {
             float t = static_cast<float>(y - top) / static_cast<float>(bandH);
-            if (solid) img.at(x, y) = hex(0x06080e);
-            else img.blend(x, y, hex(0x06080e), 0.55f + 0.25f * t);
+            if (solid)
+                img.at(x, y) = hex(0x06080e);
+            else
+                img.blend(x, y, hex(0x06080e), 0.55f + 0.25f * t);
         }
     for (int x = 0; x < img.w; ++x) img.blend(x, top, hex(0xc8a050), solid ? 1.0f : 0.8f);
     auto line = [&](int n, const std::string &s) {
@@ -636,10 +638,10 @@ void caption(Img &img, const std::string &a, const std::string &b, bool solid) {
                         if (rows[r][bb] == '#') {
                             img.rect(cx + bb * sx + 1, y0 + r * sy + sy, sx, sy, hex(0x000000),
                                      0.8f);
-                            img.rect(
-                                cx + bb * sx, y0 + r * sy, sx, sy,
-                                solid ? hex(0xf0e0b0)
-                                          : mix(hex(0xfff4d0), hex(0xe0b060), static_cast<float>(r) / kFontH));
+                            img.rect(cx + bb * sx, y0 + r * sy, sx, sy,
+                                     solid ? hex(0xf0e0b0)
+                                           : mix(hex(0xfff4d0), hex(0xe0b060),
+                                                 static_cast<float>(r) / kFontH));
                         }
             cx += (glyphWidth(ch) + 1) * sx;
         }

@@ -222,6 +222,9 @@ void flight(std::vector<std::string> &src) {
         drawTower(big, coast(), s, c, kTowerX, kTowerY, false, 0);
         if (i < 24) centredText(big, 20, "KESTREL POINT", hex(0xfff4d0), 2, hex(0xd89040));
         Img half = shrink(big, 2, 1);
+        // A black first line makes black the palette's colour 0, which the
+        // screen around the picture shows.
+        half.rect(0, 0, half.w, 1, {});
         // Letterboxed: 160 x 136, shown 320 wide in the middle of the screen.
         auto px = reduce({&half}, 256, 0.6f, nullptr);
         char name[32];
@@ -244,8 +247,8 @@ void cliff() {
     Camera c = lookAt(860, 640, 12, kTowerX, kTowerY, 96);
     c.yaw -= 0.05f;
     Img img = vista(320, 200, s, c, true, false, 0, 0);
-    caption(img, "THE STORM COMES IN FROM THE SEA.", "< THE VILLAGE          THE LIGHTHOUSE >", true);
-    saveHam(img, "CLIFF.png");
+    caption(img, "THE STORM COMES IN FROM THE SEA.", "< THE VILLAGE          THE LIGHTHOUSE >");
+    save256(img, "CLIFF.png");
 }
 
 // Houses along the quay at night, for the village's wide picture.
@@ -778,10 +781,11 @@ void lighting(std::vector<std::string> &src) {
         }
         img.rect(0, 0, 320, 20, {});
         img.rect(0, 180, 320, 20, {});
-        Img band(160, 160);
+        Img band(160, 160);  // its first line is the black of the bar above
         for (int y = 0; y < 160; ++y)
             for (int x = 0; x < 160; ++x)
-                band.at(x, y) = (img.get(2 * x, y + 20) + img.get(2 * x + 1, y + 20)) * 0.5f;
+                band.at(x, y) =
+                    y == 0 ? V3{} : (img.get(2 * x, y + 20) + img.get(2 * x + 1, y + 20)) * 0.5f;
         auto px = reduce({&band}, 256, 0.5f, nullptr);
         char name[32];
         std::snprintf(name, sizeof name, "LT%03d.png", i);
@@ -1039,8 +1043,8 @@ int main(int argc, char **argv) {
         Camera c = lookAt(760, 560, 30, kTowerX, kTowerY, 110);
         endCard("ENDA.png", "THE LIGHT", "THE FERRY CAME HOME SAFE.", dawn(0), c, true, true);
         endCard("ENDB.png", "THE FERRYWOMAN", "MARA'S FLARE TURNED THE FERRY IN TIME.", dawn(0.3f),
-                c, false, false);
-        endCard("ENDC.png", "THE DARK", "THE TEETH TOOK THE FERRY.", dawn(0.9f), c, false, false);
+                c, false, true);
+        endCard("ENDC.png", "THE DARK", "THE TEETH TOOK THE FERRY.", dawn(0.9f), c, false, true);
     }
     if (want("sounds")) sounds();
     if (want("songs")) songs();
