@@ -128,6 +128,13 @@ Terrain makeCoast(std::uint32_t seed) {
                 h = 6 + h * 1.25f + 25 * smooth(0, 30, h);
             else
                 h = h * 0.4f - 2;
+            // The Teeth: five rocks off the headland.
+            static const float rocks[][2] = {
+                {1085, 1362}, {1108, 1350}, {1130, 1366}, {1150, 1348}, {1170, 1360}};
+            for (const auto &r : rocks) {
+                float dx = x - r[0], dy = y - r[1];
+                h = std::max(h, 16 * std::exp(-(dx * dx + dy * dy) / 50) - 3);
+            }
             t.height[static_cast<std::size_t>(j) * t.n + i] = h;
         }
     // Colours from height, slope and a patch noise.

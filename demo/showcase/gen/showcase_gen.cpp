@@ -419,35 +419,58 @@ void lighthouse() {
     save256(img, "LHOUSE.png", 96, 0.4f);
 }
 
+Room hallRoom();
+void tableLamp(Img &img, const View &v, V3 p, float phase, bool flameOnly);
+
+// The tower's door opening on the hall: the hall is drawn from the doorway
+// and shows through as the door swings in.
 void door() {
+    Img inside(320, 200);
+    View v{4.5f, 5.7f, -1.29f, 1.0f, 0.5f};
+    drawRoom(inside, hallRoom(), v);
+    tableLamp(inside, v, {5.5f, 2.2f, 0}, 0, false);
+    const float cx = 160, archY = 96, rad = 46, sill = 184;
+    auto archTop = [&](float x) {  // the top of the doorway at column x
+        float d = (x - cx) / rad;
+        return std::fabs(d) >= 1 ? 1e9f : archY - rad * std::sqrt(1 - d * d);
+    };
     std::vector<Img> frames;
     for (int i = 0; i < 6; ++i) {
         float open = static_cast<float>(i) / 5;
         Img img(320, 200);
-        // Whitewashed stone around the door, lit from the west.
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
-                float n = fbm(static_cast<float>(x) / 12, static_cast<float>(y) / 12, 3, 61);
-                float shade = 0.55f + 0.35f * std::cos((static_cast<float>(x) - 120) / 260);
-                img.at(x, y) = hex(0xd8d0c0) * (shade * (0.8f + 0.3f * n)) * hex(0xffd8b0);
-            }
-        // The doorway: warm light inside once it opens.
-        img.rect(110, 40, 100, 160, hex(0x1a140c));
-        for (int y = 40; y < 200; ++y)
-            for (int x = 110; x < 210; ++x)
-                img.at(x, y) = img.at(x, y) +
-                               hex(0xffa050) * (0.25f * open *
-                                                (1 - std::fabs(static_cast<float>(x) - 160) / 60));
-        // The door swinging inwards: its width shrinks with the cosine.
-        float wdt = 100 * std::cos(open * 1.35f);
-        for (int y = 40; y < 200; ++y)
-            for (int x = 110; x < 110 + static_cast<int>(wdt); ++x) {
-                float u = (static_cast<float>(x) - 110) / std::max(1.0f, wdt);
-                float plank = std::fmod(u * 5, 1.0f);
-                float g = noise2(u * 5, static_cast<float>(y) / 30, 63) * 0.3f + 0.7f;
-                V3 c = hex(0x5a3a22) * g * (plank < 0.06f ? 0.5f : 1.0f) * (1 - open * 0.5f);
-                if ((y > 70 && y < 76) || (y > 160 && y < 166))
-                    c = hex(0x303030) * (1 - open * 0.4f);
+                float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                // The round tower's whitewashed wall in the last light from the west.
+                float n = fbm(fx / 10, fy / 10, 3, 61);
+                float shade = 0.3f + 0.7f * std::cos((fx - 90) / 230);
+                V3 c = hex(0xe0d8c8) * (shade * (0.82f + 0.25f * n)) * hex(0xffc898);
+                if ((y % 22) == 0 || ((x + (y / 22) * 37) % 74) == 0) c = c * 0.8f;
+                // The stone arch round the doorway.
+                float d = std::hypot(fx - cx, fy - archY);
+                bool jamb = fy > archY && std::fabs(fx - cx) > rad &&
+                            std::fabs(fx - cx) < rad + 10 && fy < sill;
+                if ((d > rad && d < rad + 10 && fy <= archY) || jamb) {
+                    int block = fy <= archY ? static_cast<int>(std::atan2(archY - fy, fx - cx) * 7)
+                                            : static_cast<int>(fy / 14);
+                    c = hex(0x9a8c78) * (shade * (block % 2 ? 0.9f : 1.05f) * (0.85f + 0.2f * n));
+                }
+                if (fy >= sill && std::fabs(fx - cx) < rad + 22)
+                    c = hex(0x8a8070) * (0.6f + 0.3f * n) * shade;
+                bool doorway = fy < sill && fy >= archTop(fx);
+                if (doorway) c = inside.get(x, y) * (0.5f + 0.9f * open);
+                // The door: planks on a hinge at the left, narrowing as it swings in.
+                float wdt = 2 * rad * std::cos(open * 1.45f);
+                if (doorway && fx < cx - rad + wdt) {
+                    float u = (fx - (cx - rad)) / std::max(1.0f, wdt);
+                    float plank = std::fmod(u * 6, 1.0f);
+                    float g = noise2(u * 6, fy / 26, 63) * 0.3f + 0.7f;
+                    c = hex(0x6a4226) * g * (plank < 0.07f ? 0.55f : 1.0f) * (0.9f - open * 0.5f) *
+                        shade * 1.4f;
+                    if (std::fabs(fy - 112) < 3 || std::fabs(fy - 164) < 3)
+                        c = hex(0x2a2a2c) * (1.2f - open);
+                    if (std::hypot(u - 0.85f, (fy - 140) / 60) < 0.05f) c = hex(0x202020);
+                }
                 img.at(x, y) = c;
             }
         frames.push_back(std::move(img));
@@ -648,11 +671,18 @@ void chart() {
 
 void window() {
     Sky s = night(true);
+    s.fog = 0.0022f;
     std::vector<Img> frames;
-    Camera c{kTowerX - 20, kTowerY + 10, 60, 1.35f, 70, 1.0f};
+    Camera c{kTowerX,
+             kTowerY + 4,
+             coast().at(kTowerX, kTowerY) + 30,
+             std::atan2(1356 - kTowerY, 1128 - kTowerX),
+             52,
+             1.5f};
     for (int i = 0; i < 8; ++i) {
         Img img(320, 200);
         drawLandscape(img, coast(), s, c, static_cast<float>(i) * 0.25f, 0, 200);
+        drawRain(img, static_cast<std::uint32_t>(40 + i), 0.5f);
         // The window's frame in the tower wall.
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
