@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/host/data_dir.h"
 #include "platform/host/disc_set.h"
 #include "platform/host/version.h"
 
@@ -59,11 +60,9 @@ constexpr const char *kUsage =
 }
 
 fs::path gamesFolder() {
-    const char *data = std::getenv("XDG_DATA_HOME");
-    if (data && *data && fs::path(data).is_absolute()) return fs::path(data) / "qvx" / "games";
-    const char *home = std::getenv("HOME");
-    if (!home || !*home) fail("neither XDG_DATA_HOME nor HOME is set: nowhere to install");
-    return fs::path(home) / ".local" / "share" / "qvx" / "games";
+    const fs::path data = vpc::userDataHome();
+    if (data.empty()) fail("neither XDG_DATA_HOME nor HOME is set: nowhere to install");
+    return data / "qvx" / "games";
 }
 
 fs::path programDir() {

@@ -429,6 +429,23 @@ int readBatchLine(const std::string &path, long &offset, std::string &line) {
     return line.empty() && skipped == 0 ? 0 : 1;
 }
 
+// The batch file's full path, drive and folders from the root, as
+// COMMAND.COM keeps it: a line that changes the drive or the directory does
+// not lose the file. Kept as given when its drive is not mapped.
+std::string fullBatchPath(const std::string &name) {
+    char drive = dos().currentDrive();
+    std::string rest = name;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        rest = name.substr(2);
+    }
+    if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/'))
+        return std::string(1, drive) + ":" + rest;
+    std::string dir;
+    if (dos().currentDirectory(drive, dir) != 0) return name;
+    return std::string(1, drive) + ":\\" + dir + (dir.empty() ? "" : "\\") + rest;
+}
+
 }  // namespace
 
 int runBatchFile(std::string_view name) {
@@ -445,6 +462,7 @@ int runBatchFile(std::string_view name) {
         }
     } leave{batch};
     if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
+    path = fullBatchPath(path);
     long offset = 0;
     std::string line;
     if (readBatchLine(path, offset, line) < 0) return -1;
@@ -487,6 +505,7 @@ int runBatchFile(std::string_view name) {
             path = *batch.next;
             batch.next.reset();
             if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
+            path = fullBatchPath(path);
             offset = 0;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host/data_dir.h"
 #include "platform/host/headless/script.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/menu/save_slots.h"
@@ -75,13 +76,8 @@ const std::string &quickSaveFailure() {
 }
 
 std::filesystem::path saveDirectory() {
-    std::filesystem::path base;
-    if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
-        base = x;
-    else if (const char *h = std::getenv("HOME"); h && *h)
-        base = std::filesystem::path(h) / ".local" / "share";
-    else
-        base = std::filesystem::temp_directory_path();
+    std::filesystem::path base = userDataHome();
+    if (base.empty()) base = std::filesystem::temp_directory_path();
     return base / "qvx" / "saves";
 }
 

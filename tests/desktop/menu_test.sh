@@ -37,7 +37,7 @@ set -u
 work=$1; shift
 log=$work/demo/c/GAMES/TORVA/QVXEXEC.LOG
 audio=$work/audio.raw
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$QVX_ROOT/demo/play.sh" --build=4.31 $EXTRA >"$work/out.txt" 2>&1 &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$QVX_ROOT/demo/play.sh" --tour --build=4.31 $EXTRA >"$work/out.txt" 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowactivate --sync $win 2>/dev/null || xdotool windowfocus --sync $win

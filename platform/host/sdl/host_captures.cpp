@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host/data_dir.h"
 #include "platform/host/png.h"
 #include "platform/host/record/recorder.h"
 #include "platform/host/screenshot_scale.h"
@@ -16,11 +17,8 @@ namespace vpc {
 
 // $XDG_DATA_HOME/qvx/NAME (or ~/.local/share/qvx/NAME).
 static std::filesystem::path dataDir(const char *name) {
-    if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
-        return std::filesystem::path(x) / "qvx" / name;
-    if (const char *h = std::getenv("HOME"); h && *h)
-        return std::filesystem::path(h) / ".local" / "share" / "qvx" / name;
-    return {};
+    const std::filesystem::path base = userDataHome();
+    return base.empty() ? base : base / "qvx" / name;
 }
 
 // The first free name of qvx-0001.EXT, qvx-0002.EXT, ... in the data folder
