@@ -66,8 +66,12 @@ void Machine::runDue() {
     run(now());
 }
 
-bool Machine::quitRequested() const {
-    return quitRequested_ || g_quitSignal != 0;
+bool Machine::quitRequested() {
+    if (g_quitSignal) {
+        g_quitSignal = 0;
+        quitRequested_ = true;
+    }
+    return quitRequested_;
 }
 
 void Machine::checkQuit() {

@@ -1,5 +1,6 @@
 #include "player/shot/quicksave.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "player/shot/avenues.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
+#include "player/startup/localise.h"
 #include "player/startup/startup.h"
 
 namespace {
@@ -121,11 +123,27 @@ std::string whyNotRestorable(const Snapshot &s) {
         part.clear();
     }
     const std::string shot = s.shot;
-    if (shot.empty() || shot.find_first_of("/\\:") != std::string::npos ||
-        !vpc::fitsEightThree(shot))
+    if (shot.empty() || shot.find_first_of("/\\") != std::string::npos)
         return "its shot " + shot + " is not a file name";
-    if (!dos->discHoldsFile(letter, s.disc, path + shot))
-        return "its shot " + shot + " is not on disc " + std::to_string(s.disc + 1);
+    // Where the player would open the shot with the record's data path (its
+    // aliases and name map included), asked with the game's own state put
+    // back at once.
+    char kept[kDataPathSize], localised[kLocalNameSize];
+    std::memcpy(kept, DataPath, sizeof kept);
+    std::memcpy(localised, newFN, sizeof localised);
+    std::memcpy(DataPath, path.c_str(), std::min(path.size() + 1, sizeof DataPath));
+    DataPath[kDataPathSize - 1] = 0;
+    const std::string file = LocaliseFN(s.shot);
+    std::memcpy(DataPath, kept, sizeof kept);
+    std::memcpy(newFN, localised, sizeof localised);
+    const bool onDataDrive = file.size() > 3 &&
+                             std::toupper(static_cast<unsigned char>(file[0])) == letter &&
+                             file[1] == ':' && file[2] == '\\';
+    std::uint8_t attrib = 0;
+    const bool found = onDataDrive
+                           ? dos->discHoldsFile(letter, s.disc, file.substr(3))
+                           : dos->attributes(file, attrib) == 0 && !(attrib & vpc::kAttrDirectory);
+    if (!found) return "its shot " + shot + " is not on disc " + std::to_string(s.disc + 1);
     return {};
 }
 
