@@ -8,7 +8,8 @@
 // - the user's discs, given through the file input, are checked as qvx-play
 //   checks them, installed once and kept: after a reload the game starts
 //   without the installer, and "Forget this game" removes them;
-// - "Play the demo" runs the installer, and the browser's keys reach it.
+// - "Play the demo" runs the installer, and the browser's keys reach it and
+//   pause it as they do the window.
 //   node tests/web/web_test.mjs [NATIVE_BUILD] [SITE]
 // QVX_WEB_SHOTS=DIR keeps the page's screenshots there (docs/images/).
 import { test, before, after } from 'node:test';
@@ -205,7 +206,7 @@ test("the user's discs are installed once, kept over a reload, and forgotten on 
   }
 });
 
-test('"Play the demo" runs the installer in the page, and a key pressed in the browser reaches it', async () => {
+test('"Play the demo" runs the installer in the page; the browser\'s keys reach it and pause it', async () => {
   const own = await launch();
   try {
     const page = await own.newPage();
@@ -226,6 +227,15 @@ test('"Play the demo" runs the installer in the page, and a key pressed in the b
     await page.call('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
     await page.call('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
     await page.waitFor(`${picture} !== ${JSON.stringify(before)}`, 10000);  // the README opens
+    // Pause, as in the window: the page says so, and the next key goes on.
+    const press = async (k) => {
+      await page.call('Input.dispatchKeyEvent', { type: 'keyDown', ...k });
+      await page.call('Input.dispatchKeyEvent', { type: 'keyUp', ...k });
+    };
+    await press({ code: 'Pause', key: 'Pause', windowsVirtualKeyCode: 19 });
+    await page.waitFor("document.getElementById('message').textContent.startsWith('Paused')", 5000);
+    await press({ code: 'Space', key: ' ', windowsVirtualKeyCode: 32 });
+    await page.waitFor("document.getElementById('message').hidden", 5000);
   } finally {
     await own.close();
   }

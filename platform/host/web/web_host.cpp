@@ -144,6 +144,8 @@ constexpr const char *kStage = "#stage";
 constexpr double kMaxBusyMs = 16;
 // At most this much sound (50 ms of stereo samples) waits for the page's turn.
 constexpr std::size_t kSoundFlushSamples = 2 * 2205;
+// A step of the volume keys, in percent, as in the window.
+constexpr int kVolumeStep = 10;
 // How often the game pads are read.
 constexpr double kPadPollMs = 8;
 
@@ -157,6 +159,9 @@ EM_JS(void, qvxJsAudio, (const void *samples, int count), {
 EM_JS(void, qvxJsText, (const char *text, int length), {
     if (Module.qvxPage) Module.qvxPage.text(UTF8ToString(text, length));
 });
+EM_JS(void, qvxJsHostKey, (const char *what, int value), {
+    if (Module.qvxPage) Module.qvxPage.hostKey(UTF8ToString(what), value);
+});
 EM_JS(double, qvxJsNumber, (const char *name, double otherwise), {
     const v = Module.qvxPage && Module.qvxPage.settings[UTF8ToString(name)];
     return typeof v === 'number' ? v : otherwise;
@@ -168,6 +173,9 @@ WebHost *hostOf(void *user) {
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent *e, void *user) {
+    if (hostOf(user)->hostKeyEvent(e->code, e->ctrlKey, e->altKey,
+                                   type == EMSCRIPTEN_EVENT_KEYDOWN))
+        return EM_TRUE;
     auto key = pcKeyForCode(e->code);
     if (!key) return EM_FALSE;  // the browser's own keys stay the browser's
     if (!e->repeat) {           // the virtual keyboard makes its own typematic repeats
@@ -288,6 +296,43 @@ Nanos WebHost::wallNow() const {
     return static_cast<Nanos>((emscripten_get_now() - startMs_) * speed_ * 1e6);
 }
 
+bool WebHost::hostKeyEvent(std::string_view code, bool ctrl, bool alt, bool down) {
+    // The key that ended a pause is the host's, its release too.
+    if (!down && !swallowKeyUp_.empty() && code == swallowKeyUp_) {
+        swallowKeyUp_.clear();
+        return true;
+    }
+    if (paused_) {
+        if (down) {
+            paused_ = false;
+            swallowKeyUp_ = code;
+            qvxJsHostKey("pause", 0);
+        }
+        return true;
+    }
+    // The desktop window's keys, where the page has the same thing.
+    if (((code == "Enter" || code == "NumpadEnter") && alt) || code == "F11") {
+        if (down) qvxJsHostKey("fullscreen", 0);
+        return true;
+    }
+    if (code == "Pause" || (code == "KeyP" && ctrl)) {
+        if (down) {
+            paused_ = true;
+            qvxJsHostKey("pause", 1);
+        }
+        return true;
+    }
+    if (ctrl && (code == "ArrowUp" || code == "ArrowDown")) {
+        if (down) qvxJsHostKey("volume", code == "ArrowUp" ? kVolumeStep : -kVolumeStep);
+        return true;
+    }
+    if (ctrl && code == "KeyM") {
+        if (down) qvxJsHostKey("mute", 0);
+        return true;
+    }
+    return false;
+}
+
 void WebHost::queue(const Input &in) {
     input_.push_back(in);
     gotInput_ = true;
@@ -317,6 +362,8 @@ void WebHost::yieldToPage(int ms) {
 }
 
 void WebHost::waitUntil(Machine &m, Nanos next) {
+    // Paused: virtual time stands still, the page goes on.
+    while (paused_) yieldToPage(50);
     if (speed_ > 0) {
         Nanos wall = wallNow();
         const Nanos wake = pacer_.wakeAt(m.now(), next, wall);

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/display_fit.h"
@@ -45,6 +47,8 @@ class WebHost : public Host {
         bool down = false;
     };
     void queue(const Input &in);
+    // The host's own keys (pause, fullscreen, volume): true when taken.
+    bool hostKeyEvent(std::string_view code, bool ctrl, bool alt, bool down);
     // Where the picture is in the page's stage, for pointer positions.
     Rect pictureRect() const;
 
@@ -68,6 +72,8 @@ class WebHost : public Host {
     std::vector<std::uint32_t> rgba_;  // the newest picture, as the canvas takes it
     int frameW_ = 0, frameH_ = 0;
     bool dirty_ = false;
+    bool paused_ = false;
+    std::string swallowKeyUp_;
     std::vector<std::int16_t> soundBuffer_;  // not yet handed to the page
     bool padAtStart_ = false;
     bool padConnected_ = false;

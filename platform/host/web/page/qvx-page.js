@@ -46,10 +46,33 @@
       audio = { ctx, node: null };
       await ctx.audioWorklet.addModule('qvx-audio.js');
       audio.node = new AudioWorkletNode(ctx, 'qvx-sound', { outputChannelCount: [2] });
-      audio.node.connect(ctx.destination);
+      audio.gain = ctx.createGain();
+      audio.node.connect(audio.gain).connect(ctx.destination);
+      applyVolume();
     }
     if (audio.ctx.state !== 'running') await audio.ctx.resume();
   }
+  // The volume, as the window's keys set it (Ctrl+Up, Ctrl+Down, Ctrl+M) or the slider.
+  const volume = {
+    level: Math.min(100, Math.max(0, Number(localStorage.getItem('qvx.volume') ?? 100))),
+    mute: localStorage.getItem('qvx.mute') === '1',
+  };
+  function applyVolume() {
+    if (audio && audio.gain) audio.gain.gain.value = volume.mute ? 0 : volume.level / 100;
+    $('volume').value = volume.level;
+    localStorage.setItem('qvx.volume', volume.level);
+    localStorage.setItem('qvx.mute', volume.mute ? '1' : '0');
+  }
+
+  let messageTimer = null;
+  function message(text, hold) {
+    const m = $('message');
+    m.textContent = text;
+    m.hidden = false;
+    clearTimeout(messageTimer);
+    if (!hold) messageTimer = setTimeout(() => { m.hidden = true; }, 1500);
+  }
+
   const soundFailed = (e) => show('no sound: ' + e, true);
   for (const type of ['pointerdown', 'keydown'])
     window.addEventListener(type, () => { startSound().catch(soundFailed); }, { capture: true });
@@ -98,6 +121,24 @@
       audio.node.port.postMessage(f, [f.buffer]);
     },
     text(t) { show(t); },
+    // The host's keys, as the desktop window has them.
+    hostKey(what, value) {
+      if (what === 'fullscreen') {
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        else $('stage').requestFullscreen().catch(() => {});
+      } else if (what === 'pause') {
+        if (value) message('Paused: press a key to go on', true);
+        else $('message').hidden = true;
+      } else if (what === 'volume' || what === 'mute') {
+        if (what === 'mute') volume.mute = !volume.mute;
+        else {
+          volume.level = Math.min(100, Math.max(0, volume.level + value));
+          volume.mute = false;
+        }
+        applyVolume();
+        message(volume.mute ? 'Sound off' : 'Volume ' + volume.level + ' %');
+      }
+    },
     persist,
     started(program) { window.qvxStarted.push(program); },
     ended(program, status) {
@@ -270,6 +311,16 @@
       keepDiscs([...e.dataTransfer.files]).catch((x) => show(String(x), true));
     });
     $('fullscreen').addEventListener('click', () => $('stage').requestFullscreen().catch(() => {}));
+    const sendKey = (code) => {
+      for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, { code, bubbles: true }));
+    };
+    $('pause').addEventListener('click', () => sendKey('Pause'));
+    $('volume').addEventListener('input', () => {
+      volume.level = Number($('volume').value);
+      volume.mute = false;
+      applyVolume();
+    });
+    applyVolume();
     $('screenshot').addEventListener('click', () => {
       canvas.toBlob((blob) => {
         const a = document.createElement('a');
