@@ -212,14 +212,20 @@
     refreshStored();
   }
 
-  // The user's discs: kept in /store/discs under names reduced to safe
-  // characters; a new set replaces the old one.
+  // The user's discs: kept in /store/discs under their own names (a CUE file
+  // names its BIN file), with path separators, commas (the drive's list of
+  // discs is separated by them) and control characters taken out, and no
+  // name that is all dots; a new set replaces the old one.
   async function keepDiscs(files) {
     if (running || !files.length) return;
     mkdirs('/store/discs');
     for (const n of list('/store/discs')) removeTree('/store/discs/' + n);
     for (const file of files) {
-      const name = file.name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^\.+/, '_').slice(0, 64);
+      const name = file.name.replace(/[\/\\,\x00-\x1f]/g, '_').slice(0, 200);
+      if (/^\.*$/.test(name)) {
+        show(`${file.name}: not a disc image's name`, true);
+        continue;
+      }
       module.FS.writeFile('/store/discs/' + name, new Uint8Array(await file.arrayBuffer()));
     }
     await persist();
