@@ -366,6 +366,15 @@ void WebHost::waitUntil(Machine &m, Nanos next) {
     while (paused_) yieldToPage(50);
     if (speed_ > 0) {
         Nanos wall = wallNow();
+        // The sound's clock leads, as in the window: the audio thread's
+        // reserve is kept steady by running virtual time a little faster or
+        // slower (what the page last heard of it, and what waits here).
+        if (sound_ && pacer_.started())
+            pacer_.shift(drift_.observe(
+                wall,
+                static_cast<std::size_t>(qvxJsNumber("audioQueued", 0)) + soundBuffer_.size() / 2,
+                pacer_.wallOf(m.now()) - wall,
+                static_cast<std::uint64_t>(qvxJsNumber("audioStarts", 0))));
         const Nanos wake = pacer_.wakeAt(m.now(), next, wall);
         gotInput_ = false;
         while (wall < wake && !gotInput_) {

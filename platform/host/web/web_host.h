@@ -16,11 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/audio_drift.h"
 #include "platform/host/display_fit.h"
 #include "platform/host/host.h"
 #include "platform/host/host_input.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
+#include "platform/soundkit/mixer.h"
 
 namespace vpc {
 
@@ -67,6 +69,7 @@ class WebHost : public Host {
     double startMs_ = 0;
     double lastYieldMs_ = 0;
     Pacer pacer_;
+    AudioDrift drift_{Mixer::kOutputRateHz};
     bool gotInput_ = false;
     std::deque<Input> input_;
     std::vector<std::uint32_t> rgba_;  // the newest picture, as the canvas takes it

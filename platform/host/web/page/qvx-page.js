@@ -46,6 +46,11 @@
       audio = { ctx, node: null };
       await ctx.audioWorklet.addModule('qvx-audio.js');
       audio.node = new AudioWorkletNode(ctx, 'qvx-sound', { outputChannelCount: [2] });
+      // What waits in the audio thread, for the host to follow its clock.
+      audio.node.port.onmessage = (e) => {
+        settings.audioQueued = e.data.queued;
+        settings.audioStarts = e.data.starts;
+      };
       audio.gain = ctx.createGain();
       audio.node.connect(audio.gain).connect(ctx.destination);
       applyVolume();
