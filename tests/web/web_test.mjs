@@ -236,6 +236,11 @@ test('"Play the demo" runs the installer in the page; the browser\'s keys reach 
     await page.waitFor("document.getElementById('message').textContent.startsWith('Paused')", 5000);
     await press({ code: 'Space', key: ' ', windowsVirtualKeyCode: 32 });
     await page.waitFor("document.getElementById('message').hidden", 5000);
+    // F5 is the window's quick save there too (and no reload of the page):
+    // the installer has no game to save.
+    await press({ code: 'F5', key: 'F5', windowsVirtualKeyCode: 116 });
+    await page.waitFor("document.getElementById('message').textContent.startsWith('Could not save')", 5000);
+    assert.ok(await page.evaluate("window.qvxStarted.length === 2"), 'the page was not reloaded');
   } finally {
     await own.close();
   }

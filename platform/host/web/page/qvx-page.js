@@ -126,9 +126,12 @@
       audio.node.port.postMessage(f, [f.buffer]);
     },
     text(t) { show(t); },
+    message(t) { message(t); },
     // The host's keys, as the desktop window has them.
     hostKey(what, value) {
-      if (what === 'fullscreen') {
+      if (what === 'screenshot') {
+        $('screenshot').click();
+      } else if (what === 'fullscreen') {
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
         else $('stage').requestFullscreen().catch(() => {});
       } else if (what === 'pause') {
@@ -381,6 +384,7 @@
   }).then((m) => {
     module = m;
     window.qvxModule = m;  // for tests and the curious
+    m.ENV.XDG_DATA_HOME = '/store/data';  // the quick saves, kept with the games
     mkdirs('/store');
     m.FS.mount(m.FS.filesystems.IDBFS, {}, '/store');
     m.FS.syncfs(true, (err) => {
