@@ -245,3 +245,17 @@ test('"Play the demo" runs the installer in the page; the browser\'s keys reach 
     await own.close();
   }
 });
+
+test('"Play Kestrel Point" installs the showcase apart from the tour', async () => {
+  const own = await launch();
+  try {
+    const page = await own.newPage();
+    await page.goto(`${server.url}?speed=max`);
+    await page.waitFor("!document.getElementById('play-showcase').disabled", 30000);
+    await page.evaluate("document.getElementById('play-showcase').click()");
+    await page.waitFor("window.qvxStarted.includes('qvxinstall')", 30000);
+    await page.waitFor("document.getElementById('console').textContent.includes('installing KESTREL from disc one')", 10000);
+  } finally {
+    await own.close();
+  }
+});

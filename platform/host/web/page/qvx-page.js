@@ -23,6 +23,7 @@
   const route = /^(install|main[123]|title)$/.test(params.get('route') || '') ? params.get('route') : null;
   const capture = route && params.get('capture') === '1';
   const demoDiscs = ['QVXDEMO1.iso', 'QVXDEMO2.iso', 'QVXDEMO3.iso'];
+  const showcaseDiscs = ['KESTREL1.iso', 'KESTREL2.iso', 'KESTREL3.iso'];
 
   const canvas = $('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -201,20 +202,23 @@
     }
   }
 
-  async function fetchDemoDiscs() {
+  // A movie of the site: its disc images in the module's files, their paths there.
+  async function fetchDiscs(names) {
     mkdirs('/discs');
-    await Promise.all(demoDiscs.map(async (name) => {
+    await Promise.all(names.map(async (name) => {
       if (module.FS.analyzePath('/discs/' + name).exists) return;
       const r = await fetch('discs/' + name);
       if (!r.ok) throw new Error('discs/' + name + ': ' + r.status + ' ' + r.statusText);
       module.FS.writeFile('/discs/' + name, new Uint8Array(await r.arrayBuffer()));
     }));
-    return demoDiscs.map((n) => '/discs/' + n);
+    return names.map((n) => '/discs/' + n);
   }
+  const fetchDemoDiscs = () => fetchDiscs(demoDiscs);
 
-  async function playDemo() {
+  // Installs the site's movie the first time, then plays it.
+  async function playMovie(names) {
     if (running) return;
-    const discs = await fetchDemoDiscs();
+    const discs = await fetchDiscs(names);
     await run(['qvx-play', ...discs]);
     $('start').hidden = false;
     refreshStored();
@@ -312,7 +316,8 @@
   }
 
   function wire() {
-    $('play-demo').addEventListener('click', () => playDemo().catch((e) => show(String(e), true)));
+    $('play-showcase').addEventListener('click', () => playMovie(showcaseDiscs).catch((e) => show(String(e), true)));
+    $('play-demo').addEventListener('click', () => playMovie(demoDiscs).catch((e) => show(String(e), true)));
     $('play-own').addEventListener('click', () => playOwn().catch((e) => show(String(e), true)));
     $('forget').addEventListener('click', () => forget().catch((e) => show(String(e), true)));
     $('discs').addEventListener('change', (e) => keepDiscs([...e.target.files]).catch((x) => show(String(x), true)));
@@ -393,6 +398,7 @@
       refreshStored();
       $('loading').hidden = true;
       $('play-demo').disabled = false;
+      $('play-showcase').disabled = false;
       if (route) playRoute().catch((e) => { show(String(e), true); window.qvxDone = { error: String(e) }; });
     });
   }, (e) => show('the program did not load: ' + e, true));
