@@ -251,44 +251,73 @@ void cliff() {
     save256(img, "CLIFF.png");
 }
 
-// Houses along the quay at night, for the village's wide picture.
-void houses(Img &img, float base, float scale) {
-    V3 wall[] = {hex(0x3a3a48), hex(0x44404a), hex(0x383e4a)};
-    for (int i = 0; i < 9; ++i) {
-        float x0 = 20 + static_cast<float>(i) * 70 * scale, wdt = 60 * scale;
-        float hgt = (50 + static_cast<float>(hash3(i, 1, 3) % 30)) * scale;
-        polygon(img,
-                {{x0, base},
-                 {x0, base - hgt},
-                 {x0 + wdt / 2, base - hgt - 26 * scale},
-                 {x0 + wdt, base - hgt},
-                 {x0 + wdt, base}},
-                wall[i % 3]);
-        polygon(img,
-                {{x0 - 3, base - hgt + 1},
-                 {x0 + wdt / 2, base - hgt - 27 * scale},
-                 {x0 + wdt + 3, base - hgt + 1},
-                 {x0 + wdt + 3, base - hgt + 5},
-                 {x0 + wdt / 2, base - hgt - 22 * scale},
-                 {x0 - 3, base - hgt + 5}},
-                hex(0x1a1a22));
-        for (int k = 0; k < 2; ++k) {
-            if ((hash3(i, k, 9) & 3) == 0) continue;
-            float wx = x0 + (12 + 26 * static_cast<float>(k)) * scale, wy = base - hgt * 0.65f;
-            img.rect(static_cast<int>(wx), static_cast<int>(wy), static_cast<int>(12 * scale),
-                     static_cast<int>(14 * scale), hex(0xffc060));
-            img.rect(static_cast<int>(wx + 5.5f * scale), static_cast<int>(wy), 1,
-                     static_cast<int>(14 * scale), hex(0x3a2a10));
-            glow(img, wx + 6 * scale, wy + 7 * scale, 30 * scale, hex(0xff9040), 0.25f);
-        }
-        // A reflection in the harbour water.
-        for (int y = static_cast<int>(base); y < img.h; ++y)
-            for (int x = static_cast<int>(x0); x < static_cast<int>(x0 + wdt); ++x) {
-                float ripple =
-                    std::sin(static_cast<float>(y) * 1.7f + static_cast<float>(x) * 0.05f);
-                if (ripple > 0.3f) img.blend(x, y, wall[i % 3] * 0.7f, 0.4f);
+// Houses along the quay at night, for the village's wide picture (drawn at
+// 640 x 400): each its own width, height, roof and lit windows, with their
+// light trembling in the harbour water below `base`.
+void houses(Img &img, float base) {
+    const V3 walls[] = {hex(0x3a3c4c), hex(0x4a4048), hex(0x364050), hex(0x44443c)};
+    V3 moon = hex(0x8090b0);
+    float x0 = 6;
+    for (int i = 0; x0 < 600; ++i) {
+        std::uint32_t h = hash3(i, 1, 3);
+        float wdt = 52 + static_cast<float>(h % 40), hgt = 46 + static_cast<float>((h >> 8) % 40);
+        if (i == 3) wdt = 84, hgt = 70;  // the chandler's, with its sign
+        V3 wall = walls[(h >> 16) % 4];
+        float top = base - hgt, ridge = top - 22 - static_cast<float>((h >> 20) % 12);
+        polygon(img, {{x0, base}, {x0, top}, {x0 + wdt, top}, {x0 + wdt, base}}, wall);
+        // Moonlight on the gable's left edge, the roof, a chimney.
+        polygon(img, {{x0 - 4, top + 2}, {x0 + wdt / 2, ridge}, {x0 + wdt + 4, top + 2}},
+                hex(0x1c1a22));
+        polygon(
+            img,
+            {{x0 - 4, top + 2}, {x0 + wdt / 2, ridge}, {x0 + wdt / 2, ridge + 3}, {x0, top + 3}},
+            moon * 0.6f);
+        float chx = x0 + wdt * (0.2f + 0.5f * static_cast<float>((h >> 4) % 2));
+        img.rect(static_cast<int>(chx), static_cast<int>(ridge + 6), 7, 16, hex(0x2a2628));
+        img.rect(static_cast<int>(x0), static_cast<int>(top), 2, static_cast<int>(hgt),
+                 moon * 0.45f);
+        // Windows: two rows, some lit; a door.
+        for (int row = 0; row < 2; ++row)
+            for (int k = 0; k < 3; ++k) {
+                float wx = x0 + 8 + static_cast<float>(k) * (wdt - 16) / 3,
+                      wy = top + 8 + static_cast<float>(row) * 24;
+                if (wx + 10 > x0 + wdt - 4 || (row == 1 && k == 1)) continue;
+                bool lit = (hash3(i, row * 3 + k, 9) & 3) != 0;
+                V3 c = lit ? hex(0xffc060) : hex(0x141820);
+                img.rect(static_cast<int>(wx), static_cast<int>(wy), 10, 13, c);
+                img.rect(static_cast<int>(wx + 4.5f), static_cast<int>(wy), 1, 13, hex(0x2a2010));
+                if (lit) {
+                    glow(img, wx + 5, wy + 6, 18, hex(0xff9040), 0.25f);
+                    // The window's light on the water, broken by ripples.
+                    for (int y = static_cast<int>(base) + 8; y < img.h; y += 2) {
+                        float t = static_cast<float>(y) - base;
+                        float jitter = 3 * std::sin(t * 0.7f + wx);
+                        if (std::sin(t * 1.9f + wx * 0.3f) > 0.2f)
+                            img.rect(static_cast<int>(wx + jitter), y, 8, 1, hex(0xffa040),
+                                     0.5f * std::exp(-t / 70));
+                    }
+                }
             }
+        img.rect(static_cast<int>(x0 + wdt / 2 - 5), static_cast<int>(base - 22), 11, 22,
+                 hex(0x2a1c14));
+        if (i == 3) {
+            img.rect(static_cast<int>(x0 + 10), static_cast<int>(top - 1), 64, 12, hex(0x6a4a20));
+            text(img, static_cast<int>(x0 + 15), static_cast<int>(top + 1), "CHANDLER",
+                 hex(0xe0c080), 1, {-1, 0, 0}, false);
+        }
+        x0 += wdt + 8 + static_cast<float>((h >> 12) % 10);
     }
+}
+
+// A moored boat: hull, a stump of a mast, its reflection.
+void boat(Img &img, float x, float y, float len, V3 hull) {
+    polygon(img, {{x, y - 10}, {x + len, y - 10}, {x + len * 0.86f, y}, {x + len * 0.1f, y}}, hull);
+    img.rect(static_cast<int>(x), static_cast<int>(y - 11), static_cast<int>(len), 2,
+             hex(0xb0b0a8));
+    img.rect(static_cast<int>(x + len * 0.45f), static_cast<int>(y - 52), 2, 42, hex(0x2a2424));
+    for (int k = 0; k < 12; k += 2)
+        img.rect(static_cast<int>(x + len * 0.1f + std::sin(static_cast<float>(k)) * 2),
+                 static_cast<int>(y + k), static_cast<int>(len * 0.76f), 1, hull * 0.7f, 0.5f);
 }
 
 void village() {
@@ -297,10 +326,16 @@ void village() {
     float sy = shoreY(760, 500);
     Camera c{760, sy + 160, 7, -kPi / 2 + 0.15f, 200, 1.2f};
     drawLandscape(big, coast(), s, c, 2);
-    houses(big, 290, 1.0f);
-    // The quay's edge and Mara's lantern by the boats.
-    big.rect(0, 290, 640, 6, hex(0x5a5448));
-    glow(big, 520, 282, 40, hex(0xff9a40), 0.6f);
+    houses(big, 290);
+    // The quay's edge, two boats, Mara's lantern at the steps.
+    for (int x = 0; x < 640; ++x)
+        for (int y = 290; y < 300; ++y)
+            big.at(x, y) = hex(0x5a5448) * (0.6f + 0.4f * noise2(static_cast<float>(x) / 6,
+                                                                 static_cast<float>(y), 5));
+    boat(big, 250, 318, 90, hex(0x6a2a22));
+    boat(big, 470, 326, 110, hex(0x3a4a6a));
+    figure(big, 96, 290, 0.9f, hex(0x2a4a6a), {-0.6f, -0.3f, 0.7f}, hex(0xffb070), hex(0x202838),
+           0.1f, true, 0.3f, true);
     Img img = shrink(big, 1, 2);
     caption(img, "A LANTERN BURNS AT THE QUAY.", "THE QUAY      THE SHOP      THE ROAD");
     save256(img, "VILLAGE.png", 16, 0.7f);
@@ -937,7 +972,16 @@ void line(const std::string &name, const std::string &voice, const Wave &bed,
                      voice.c_str());
         vv.resize(static_cast<std::size_t>((most - 0.3) * kRate));
     }
-    mixInto(w, vv, 0.2, 3.0f);
+    // The bed sits well under the voice, whatever its own level.
+    auto rms = [](const Wave &x) {
+        double sum = 0;
+        for (float v : x) sum += static_cast<double>(v) * v;
+        return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+    };
+    const double rb = rms(w), rv = rms(vv);
+    if (rb > 0 && rv > 0)
+        for (float &x : w) x *= static_cast<float>(0.15 * rv / rb);
+    mixInto(w, vv, 0.2, 1.0f);
     w.resize(std::min(w.size(), static_cast<std::size_t>(most * kRate)));
     std::size_t end = std::min(
         w.size(),
