@@ -839,9 +839,9 @@ void lighting(std::vector<std::string> &src) {
             glow(img, 160, 100, 120, hex(0xffd890), lit * 0.5f);
         } else {
             // Outside: the tower from the sea, its beam sweeping the rain.
-            Camera c = lookAt(kTowerX + 30, kTowerY + 300, 8, kTowerX, kTowerY, 110);
+            Camera c = lookAt(kTowerX + 240, kTowerY + 230, 12, kTowerX, kTowerY, 110);
             drawLandscape(img, coast(), s, c, t * 8, 0, 200);
-            drawTower(img, coast(), s, c, kTowerX, kTowerY, true, c.yaw + kPi + (t - 0.5f) * 5);
+            drawTower(img, coast(), s, c, kTowerX, kTowerY, true, c.yaw + kPi + (t - 0.75f) * 7);
             drawRain(img, static_cast<std::uint32_t>(i), 0.8f);
         }
         img.rect(0, 0, 320, 20, {});
