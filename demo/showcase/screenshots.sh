@@ -40,6 +40,7 @@ still tower 1 LHOUSE.LBM
 still hall 1 HALL.ANM 2
 still chart 2 CHART.LBM
 still keypad 2 CODE1.LBM
+still village 1 VILLAGE.LBM
 still light 3 ENDA.LBM
 
 # The streams: a moment of the flight, and the beam in the cut-scene.

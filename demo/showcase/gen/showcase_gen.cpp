@@ -80,7 +80,7 @@ Sky night(bool storm) {
     s.sunAz = 1.2f;
     s.sunEl = 0.35f;
     s.cloudCover = storm ? 0.9f : 0.35f;
-    s.fog = storm ? 0.004f : 0.0016f;
+    s.fog = storm ? 0.0028f : 0.0016f;
     s.stars = storm ? 0 : 1;
     s.seed = 11;
     return s;
