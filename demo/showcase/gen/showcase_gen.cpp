@@ -163,10 +163,21 @@ void figure(Img &img, float x, float y, float scale, V3 coat, V3 light, V3 light
     else
         shadedEllipse(img, x, y - 63 * s, 6.5f * s, 2.5f * s, hex(0x2a2a3a), light, lightCol, amb,
                       0.1f);
-    img.rect(static_cast<int>(x - 2.5f * s), static_cast<int>(y - 59 * s),
-             std::max(1, static_cast<int>(s)), std::max(1, static_cast<int>(s)), hex(0x201010));
-    img.rect(static_cast<int>(x + 1.5f * s), static_cast<int>(y - 59 * s),
-             std::max(1, static_cast<int>(s)), std::max(1, static_cast<int>(s)), hex(0x201010));
+    // The face: brows, eyes with a glint, the nose's light side, a mouth.
+    auto dot = [&](float fx, float fy, float w, float h, V3 c) {
+        img.rect(static_cast<int>(std::lround(x + fx * s)),
+                 static_cast<int>(std::lround(y + fy * s)),
+                 std::max(1, static_cast<int>(std::lround(w * s))),
+                 std::max(1, static_cast<int>(std::lround(h * s))), c);
+    };
+    V3 brow = woman ? hair * 0.7f : hex(0xd0d0c8);
+    dot(-3.4f, -59.6f, 2.2f, 0.5f, brow), dot(1.2f, -59.6f, 2.2f, 0.5f, brow);
+    dot(-2.8f, -58.4f, 1.2f, 1.0f, hex(0x1a1010)), dot(1.6f, -58.4f, 1.2f, 1.0f, hex(0x1a1010));
+    dot(-2.5f, -58.4f, 0.5f, 0.5f, hex(0xf0f0f0)), dot(1.9f, -58.4f, 0.5f, 0.5f, hex(0xf0f0f0));
+    dot(-0.5f, -56.8f, 0.6f, 1.2f, skin * 1.06f);
+    dot(-1.2f, -54.6f, 2.4f, 0.6f, hex(0x8a3a30));
+    if (woman)
+        dot(-3.8f, -56.0f, 1.4f, 0.8f, hex(0xe08a70)), dot(2.6f, -56.0f, 1.4f, 0.8f, hex(0xe08a70));
     // The right arm: shoulder, elbow, hand.
     float sx = x + 8 * s, sy = y - 44 * s;
     float a1 = kPi * (0.5f - 0.75f * arm), a2 = a1 - 0.6f * arm;
@@ -425,7 +436,44 @@ void shop() {
     r.ambient = {0.07f, 0.06f, 0.07f};
     r.lamps = {{3.0f, 1.5f, 0.85f, hex(0xffb060), 3.0f}, {6.2f, 3.5f, 0.8f, hex(0xffa050), 1.8f}};
     Img img(320, 200);
-    drawRoom(img, r, {4.5f, 4.6f, -kPi / 2 - 0.3f, 1.1f, 0.55f});
+    View v{4.5f, 4.6f, -kPi / 2 - 0.3f, 1.1f, 0.55f};
+    drawRoom(img, r, v);
+    // Shelves of the chandler's goods: bottles, jars, boxes, coils of rope.
+    V3 l{-0.4f, -0.7f, 0.6f}, warm = hex(0xffb060) * 0.9f, amb = hex(0x141014);
+    const V3 goods[] = {hex(0x2a6a3a), hex(0x7a4a20), hex(0x3a4a7a), hex(0xa08a50), hex(0x8a2a1a)};
+    for (int shelf = 0; shelf < 2; ++shelf) {
+        float sy = 70.0f + static_cast<float>(shelf) * 34;
+        img.rect(30, static_cast<int>(sy), 260, 4, hex(0x5a3a1c));
+        img.rect(30, static_cast<int>(sy) + 4, 260, 1, hex(0x1a100a));
+        float x = 36;
+        for (int k = 0; x < 282; ++k) {
+            std::uint32_t h = hash3(k, shelf, 17);
+            V3 c = goods[h % 5];
+            switch ((h >> 4) % 4) {
+                case 0:  // a bottle
+                    shadedCapsule(img, x + 3, sy - 5, x + 3, sy - 14, 3.2f, c, l, warm, amb);
+                    shadedCapsule(img, x + 3, sy - 15, x + 3, sy - 21, 1.2f, c, l, warm, amb);
+                    x += 9;
+                    break;
+                case 1:  // a jar
+                    shadedEllipse(img, x + 6, sy - 7, 6, 7, c, l, warm, amb, 0.5f);
+                    x += 14;
+                    break;
+                case 2:  // a box
+                    for (int yy = static_cast<int>(sy) - 12; yy < static_cast<int>(sy); ++yy)
+                        for (int xx = static_cast<int>(x); xx < static_cast<int>(x) + 16; ++xx)
+                            img.at(xx, yy) =
+                                hex(0x8a6a3a) *
+                                (warm * (yy < static_cast<int>(sy) - 10 ? 1.0f : 0.7f) + amb);
+                    x += 19;
+                    break;
+                default:  // a coil of rope
+                    shadedEllipse(img, x + 8, sy - 6, 8, 6, hex(0xb09a6a), l, warm, amb, 0.1f);
+                    shadedEllipse(img, x + 8, sy - 6, 3, 2, hex(0x3a2a1a), l, warm, amb, 0.0f);
+                    x += 18;
+            }
+        }
+    }
     // The counter and the notebook on it.
     for (int y = 128; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
