@@ -4,13 +4,14 @@
 // own so the scores saved at the end of a disc carry to the next. Checks
 // that each route reaches its ending, that the routes together take every
 // shot of the three discs, that the checker finds nothing, and pins what the
-// routes show and play (the voices espeak-ng spoke included) as the tour's
-// hashes are pinned:
+// routes show and play as the tour's hashes are pinned, and espeak-ng's
+// spoken lines with them:
 //   QVX_UPDATE_ROUTE_HASHES=1 build/bin/test_demo --gtest_filter='Showcase.*'
 // rewrites tests/demo/showcase_hashes.txt; commit it with the change.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -125,6 +126,16 @@ TEST_F(Showcase, ThreeRoutesReachThreeEndingsTakingEveryShotAsPinned) {
                 EXPECT_TRUE(taken.count(std::to_string(n) + "/" + e.path().filename().string()))
                     << "no route takes disc " << n << "'s " << e.path().filename();
             }
+
+    // espeak-ng's own files, each line as it spoke it (another espeak-ng that
+    // speaks differently shows here first).
+    std::vector<fs::path> voices;
+    for (const auto &e : fs::directory_iterator(kShow / "voices"))
+        if (e.path().extension() == ".wav") voices.push_back(e.path());
+    std::sort(voices.begin(), voices.end());
+    EXPECT_FALSE(voices.empty()) << "no voices in " << kShow / "voices";
+    for (const auto &v : voices)
+        rows.emplace_back("voice-" + v.stem().string() + " wav", demo_test::fileHash(v));
 
     if (const char *update = std::getenv("QVX_UPDATE_ROUTE_HASHES");
         update && *update && !HasFailure()) {
