@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/host/data_dir.h"
 #include "platform/host/disc_set.h"
 
 namespace vpc {
@@ -36,11 +37,9 @@ std::vector<fs::path> readList(const fs::path &file) {
 }  // namespace
 
 std::optional<fs::path> gamesFolder() {
-    const char *data = std::getenv("XDG_DATA_HOME");
-    if (data && *data && fs::path(data).is_absolute()) return fs::path(data) / "qvx" / "games";
-    const char *home = std::getenv("HOME");
-    if (!home || !*home) return std::nullopt;
-    return fs::path(home) / ".local" / "share" / "qvx" / "games";
+    const fs::path data = userDataHome();
+    if (data.empty()) return std::nullopt;
+    return data / "qvx" / "games";
 }
 
 std::vector<InstalledGame> listGames(const fs::path &games) {
