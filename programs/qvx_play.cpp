@@ -77,22 +77,35 @@ fs::path gamesFolder() {
     return *games;
 }
 
-// The demo's discs from the program's data: its images where the build made
-// them (they carry the demo's label), else its folders.
-std::vector<fs::path> demoDiscs() {
+// The movies that come with the program, from its data: the showcase first,
+// then the feature tour, each as its disc images (they carry its label) where
+// the build made them, else as its folders.
+std::vector<vpc::OfferedMovie> offeredMovies() {
     const fs::path data = vpc::dataDir();
     if (data.empty()) return {};
-    std::vector<fs::path> images, folders;
-    std::error_code ec;
-    for (int n = 1; n <= vpc::kGameDiscs; ++n) {
-        const fs::path iso = data / "demo" / "iso" / ("QVXDEMO" + std::to_string(n) + ".iso");
-        const fs::path dir = data / "demo" / ("disc" + std::to_string(n));
-        if (fs::is_regular_file(iso, ec)) images.push_back(iso);
-        if (fs::is_directory(dir, ec)) folders.push_back(dir);
-    }
-    if (images.size() == vpc::kGameDiscs) return images;
-    if (folders.size() == vpc::kGameDiscs) return folders;
-    return {};
+    auto discs = [](const std::vector<fs::path> &dirs, const std::string &label) {
+        std::error_code ec;
+        for (const fs::path &dir : dirs) {
+            std::vector<fs::path> images, folders;
+            for (int n = 1; n <= vpc::kGameDiscs; ++n) {
+                const fs::path iso = dir / "iso" / (label + std::to_string(n) + ".iso");
+                const fs::path folder = dir / ("disc" + std::to_string(n));
+                if (fs::is_regular_file(iso, ec)) images.push_back(iso);
+                if (fs::is_directory(folder, ec)) folders.push_back(folder);
+            }
+            if (images.size() == vpc::kGameDiscs) return images;
+            if (folders.size() == vpc::kGameDiscs) return folders;
+        }
+        return std::vector<fs::path>();
+    };
+    std::vector<vpc::OfferedMovie> movies;
+    // The build keeps the showcase in showcase/, an installed tree in demo/showcase/.
+    if (auto d = discs({data / "demo" / "showcase", data / "showcase"}, "QVXSHOW"); !d.empty())
+        movies.push_back(
+            {"The showcase", "A short interactive story made by this project, on three discs.", d});
+    if (auto d = discs({data / "demo"}, "QVXDEMO"); !d.empty())
+        movies.push_back({"The feature tour", "Every feature of the player, on three discs.", d});
+    return movies;
 }
 
 fs::path programDir() {
@@ -240,7 +253,7 @@ int main(int argc, char **argv) {
         if (!headless) {
             vpc::LauncherSetup setup;
             setup.games = gamesFolder();
-            setup.demoDiscs = demoDiscs();
+            setup.movies = offeredMovies();
             setup.check = [](const std::vector<fs::path> &p) {
                 std::string why;
                 return vpc::gatherDiscs(p, why) ? std::string() : why;

@@ -303,14 +303,14 @@ void Launcher::drawGames() {
                 openBrowser(g.discs.empty() ? fs::path() : g.discs.front().parent_path());
         }
     }
-    // The demo once installed is listed as a game; it is offered once.
-    const bool demoListed = std::any_of(games_.begin(), games_.end(), [&](const InstalledGame &g) {
-        return g.discs == setup_.demoDiscs;
-    });
-    if (!setup_.demoDiscs.empty() && !demoListed &&
-        entry("demo", "The demo movie",
-              "Made by this project: every feature of the player, on three discs.", nullptr, true))
-        choose(setup_.demoDiscs);
+    // A movie once installed is listed as a game; it is offered once.
+    for (const OfferedMovie &movie : setup_.movies) {
+        const bool listed = std::any_of(games_.begin(), games_.end(), [&](const InstalledGame &g) {
+            return g.discs == movie.discs;
+        });
+        if (!listed && entry(movie.title.c_str(), movie.title, movie.line, nullptr, true))
+            choose(movie.discs);
+    }
     focusFirst_ = false;
     if (ImGui::Button("Add discs...")) openBrowser({});
     ImGui::SameLine();

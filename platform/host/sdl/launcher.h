@@ -17,10 +17,16 @@
 
 namespace vpc {
 
+// A movie that comes with the program (the showcase, the feature tour).
+struct OfferedMovie {
+    std::string title, line;
+    std::vector<std::filesystem::path> discs;
+};
+
 struct LauncherSetup {
-    std::filesystem::path games;                   // the installed games' folder
-    std::vector<std::filesystem::path> demoDiscs;  // empty when the demo is not there
-    std::string message;  // shown when the window opens (why the launcher came up)
+    std::filesystem::path games;       // the installed games' folder
+    std::vector<OfferedMovie> movies;  // those whose discs are there
+    std::string message;               // shown when the window opens (why the launcher came up)
     // Checks a set of discs: empty when it is a whole set of the game, else
     // the reason, for the window.
     std::function<std::string(const std::vector<std::filesystem::path> &)> check;
