@@ -45,6 +45,11 @@ got=$(bash -c 'compopt() { :; }; source "$1"; COMP_WORDS=(qvxtool nx); COMP_CWOR
   _ "$prefix/share/bash-completion/completions/qvxtool")
 [ "$got" = $'nxl\nencode' ] || fail "completing qvxtool's command and verb gives '$got'"
 
+# The installed demo's --help says how to use it, and installs nothing.
+XDG_CACHE_HOME=$tmp/help-cache "$prefix/share/qvx/demo/play.sh" --help | grep -q '^Usage:' ||
+  fail "play.sh --help prints no usage"
+[ ! -e "$tmp/help-cache" ] || fail "play.sh --help installed the demo"
+
 # The installed player finds its encoder module: a second of disc one recorded.
 XDG_CACHE_HOME=$tmp/rec-cache "$prefix/share/qvx/demo/play.sh" --tour --headless --max-ticks=1000 \
   "--record=$tmp/rec.mkv" >"$tmp/rec.out" 2>&1 ||

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "tools/completion/bash_completion.h"
 
 #include "platform/host/options.h"
@@ -23,7 +24,12 @@ std::string valueWords(const char *placeholder) {
 std::string hostOptionsScript(const std::string &program, const std::vector<std::string> &extra) {
     const std::string fn = functionName(program);
     std::string options, files, folders, words;
+    // "!--name" in `extra` leaves a host option out (one the program sets itself).
+    auto left_out = [&](const char *name) {
+        return std::find(extra.begin(), extra.end(), std::string("!--") + name) != extra.end();
+    };
     for (const vpc::HostOptionSpec &s : vpc::hostOptionSpecs()) {
+        if (left_out(s.name)) continue;
         const std::string opt = std::string("--") + s.name + (*s.value ? "=" : "");
         options += (options.empty() ? "" : " ") + opt;
         switch (s.kind) {
@@ -41,7 +47,8 @@ std::string hostOptionsScript(const std::string &program, const std::vector<std:
                 break;
         }
     }
-    for (const std::string &w : extra) options += " " + w;
+    for (const std::string &w : extra)
+        if (w.front() != '!') options += " " + w;
     std::string out = "# bash completion for " + program +
                       ", made by qvxtool completion from its option table\n" + fn +
                       "() {\n"
