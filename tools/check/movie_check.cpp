@@ -22,6 +22,7 @@
 #include "player/startup/startup.h"
 #include "player/stream/nxl_format.h"
 #include "tools/check/script_scan.h"
+#include "tools/common/player_limits.h"
 #include "tools/iff/render.h"
 
 namespace fs = std::filesystem;
@@ -298,6 +299,8 @@ class Checker {
         if (fi) bclose(fi);
         if (!v) {
             m.problem = "not a picture or animation the player can read";
+            if (std::string why = tools::PictureFileProblem(bytes); !why.empty())
+                m.problem += ": " + why;
             return;
         }
         m.frames = v->AnimType == 1 && v->NumAnim > 0 ? v->NumAnim : 1;

@@ -155,9 +155,28 @@ bool PreparePictures(const std::vector<RgbImage *> &pics, const PictureSettings 
     return true;
 }
 
+// Drops the palette entries no pixel uses, keeping the others in order.
+void DropUnusedColours(Indexed &pic) {
+    std::vector<int> to(pic.palette.size(), -1);
+    for (std::uint8_t p : pic.pix)
+        if (p < to.size()) to[p] = 0;
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < to.size(); ++i)
+        if (to[i] == 0) {
+            to[i] = static_cast<int>(kept.size());
+            kept.push_back(pic.palette[i]);
+        }
+    for (std::uint8_t &p : pic.pix)
+        if (p < to.size()) p = static_cast<std::uint8_t>(to[p]);
+    pic.palette = kept;
+}
+
 // A palette PNG as the picture it holds: its own palette (8-bit values) and
-// indices, so that a decoded picture encodes to the same bytes.
-bool ReadPalettePicture(const std::string &path, int planes, Indexed &pic, std::string &err) {
+// indices, so that a decoded picture encodes to the same bytes. Entries no
+// pixel uses are dropped where the palette would not fit otherwise; with a
+// mask, a transparent entry becomes colour 0, the one the mask leaves out.
+bool ReadPalettePicture(const std::string &path, const IlbmOptions &o, Indexed &pic,
+                        std::string &err) {
     IndexedImage img;
     if (std::string e = readIndexedPng(path, img); !e.empty()) {
         err = e;
@@ -170,7 +189,17 @@ bool ReadPalettePicture(const std::string &path, int planes, Indexed &pic, std::
     pic.palette.clear();
     for (const auto &c : img.palette)
         pic.palette.push_back(static_cast<std::uint32_t>(c[0]) << 16 | c[1] << 8 | c[2]);
+    if (o.mask && img.transparent > 0) {
+        const auto t = static_cast<std::uint8_t>(img.transparent);
+        std::swap(pic.palette[0], pic.palette[t]);
+        for (std::uint8_t &p : pic.pix) p = p == t ? 0 : p == 0 ? t : p;
+    }
+    const int most = MostColoursAt(o.pageWidth ? o.pageWidth : pic.width,
+                                   o.pageHeight ? o.pageHeight : pic.height);
+    const int room = o.planes ? 1 << o.planes : most;
+    if (room > 0 && pic.palette.size() > static_cast<std::size_t>(room)) DropUnusedColours(pic);
     const int need = PlanesFor(pic.palette.size());
+    const int planes = o.planes;
     pic.planes = planes ? planes : need;
     if (pic.width % 16) {
         err = path + ": picture width must be a multiple of 16";
@@ -317,12 +346,17 @@ int IlbmCommand(int argc, char **argv) {
     RgbImage img;
     Indexed pic;
     if (!o.ham && !ps.fit && !ps.colours && isPalettePng(files[0])) {
-        if (!ReadPalettePicture(files[0], o.planes, pic, err)) {
+        if (!ReadPalettePicture(files[0], o, pic, err)) {
             std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
             return 1;
         }
     } else {
-        if (!ReadPngRgb(files[0], img, err) || !PreparePictures({&img}, ps, o.ham, files[0], err)) {
+        if (!ReadPngRgb(files[0], img, err)) {
+            std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
+            return 1;
+        }
+        const RgbImage original = img;
+        if (!PreparePictures({&img}, ps, o.ham, files[0], err)) {
             std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
             return 1;
         }
@@ -330,12 +364,36 @@ int IlbmCommand(int argc, char **argv) {
             std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), err.c_str());
             return 1;
         }
+        // --fit chooses the colours: as many as the player's body limit allows.
+        IlbmOptions trial = o;
+        PictureSettings fewer = ps;
+        for (int colours = static_cast<int>(pic.palette.size()) / 2;
+             ps.fit && !ps.colours && !o.ham && colours >= 2 && !FitBody(pic, trial).empty();
+             colours /= 2) {
+            img = original;
+            fewer.colours = colours;
+            if (!PreparePictures({&img}, fewer, false, files[0], err) ||
+                !Quantise(img, o, pic, err)) {
+                std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), err.c_str());
+                return 1;
+            }
+            trial = o;
+            if (FitBody(pic, trial).empty())
+                std::fprintf(stderr,
+                             "qvxtool ilbm: %s: note: %zu colours, so that the picture fits the "
+                             "player's limit of %zu bytes\n",
+                             files[0].c_str(), pic.palette.size(), MaxBodyBytes());
+        }
     }
     int pageW = o.pageWidth ? o.pageWidth : pic.width,
         pageH = o.pageHeight ? o.pageHeight : pic.height;
     std::string mode = PictureModeProblem(pageW, pageH, pic.planes, o.ham);
     if (!mode.empty()) {
         std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), mode.c_str());
+        return 1;
+    }
+    if (std::string e = FitBody(pic, o); !e.empty()) {
+        std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), e.c_str());
         return 1;
     }
     if (!WriteFile(files[1], EncodeIlbm(pic, o), err)) {
@@ -383,7 +441,7 @@ int AnimCommand(int argc, char **argv) {
         std::vector<Indexed> pics(files.size() - 1);
         bool same = true;
         for (std::size_t i = 0; i < pics.size(); ++i) {
-            if (!ReadPalettePicture(files[i], o.ilbm.planes, pics[i], err)) {
+            if (!ReadPalettePicture(files[i], o.ilbm, pics[i], err)) {
                 std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
                 return 1;
             }
@@ -406,7 +464,11 @@ int AnimCommand(int argc, char **argv) {
                 return 1;
             }
             Bytes out;
-            if (!BuildAnimIndexed(pics, o, out, err) || !WriteFile(files.back(), out, err)) {
+            if (!BuildAnimIndexed(pics, o, out, err)) {
+                std::fprintf(stderr, "qvxtool anim: %s: %s\n", files[0].c_str(), err.c_str());
+                return 1;
+            }
+            if (!WriteFile(files.back(), out, err)) {
                 std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
                 return 1;
             }
@@ -433,11 +495,6 @@ int AnimCommand(int argc, char **argv) {
         std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
         return 1;
     }
-    Bytes out;
-    if (!BuildAnim(frames, o, out, err)) {
-        std::fprintf(stderr, "qvxtool anim: %s: %s\n", names.c_str(), err.c_str());
-        return 1;
-    }
     const int planes =
         o.ilbm.planes ? o.ilbm.planes : PlanesFor(CountColours({pics.begin(), pics.end()}));
     std::string mode =
@@ -445,6 +502,11 @@ int AnimCommand(int argc, char **argv) {
                            o.ilbm.pageHeight ? o.ilbm.pageHeight : frames[0].height, planes, false);
     if (!mode.empty()) {
         std::fprintf(stderr, "qvxtool anim: %s: %s\n", files[0].c_str(), mode.c_str());
+        return 1;
+    }
+    Bytes out;
+    if (!BuildAnim(frames, o, out, err)) {
+        std::fprintf(stderr, "qvxtool anim: %s: %s\n", names.c_str(), err.c_str());
         return 1;
     }
     if (!WriteFile(files.back(), out, err)) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "tools/common/player_limits.h"
+
 namespace tools {
 
 void PutBe16(Bytes &b, std::uint16_t v) {
@@ -262,6 +264,36 @@ Bytes BodyChunkData(const Indexed &pic, const IlbmOptions &opt) {
         }
     }
     return body;
+}
+
+std::string FitBody(const Indexed &pic, IlbmOptions &opt) {
+    const std::size_t limit = MaxBodyBytes();
+    auto fits = [&](std::size_t n) { return n + (n & 1) <= limit; };
+    const std::size_t asked = BodyChunkData(pic, opt).size();
+    if (fits(asked)) return {};
+    IlbmOptions other = opt;
+    other.compress = !opt.compress;
+    const std::size_t otherSize = BodyChunkData(pic, other).size();
+    if (fits(otherSize)) {
+        opt.compress = other.compress;
+        return {};
+    }
+    const std::size_t packed = opt.compress ? asked : otherSize,
+                      unpacked = opt.compress ? otherSize : asked;
+    std::string text = "its BODY would be " + std::to_string(packed) + " bytes packed (" +
+                       std::to_string(unpacked) + " unpacked), over the player's limit of " +
+                       std::to_string(limit) + " bytes; ";
+    // Unpacked, every plane of the picture takes the same room.
+    const std::size_t plane = static_cast<std::size_t>(pic.width / 8) * pic.height;
+    const int planesFit = static_cast<int>(limit / plane) - (opt.mask ? 1 : 0);
+    if (!pic.ham && planesFit >= 1 && planesFit < pic.planes) {
+        const int colours = 1 << std::min(planesFit, 8);
+        text += "reduce to " + std::to_string(colours) + " colours with --colours " +
+                std::to_string(colours) + " (which always fits) or use a smaller picture";
+    } else {
+        text += "use a smaller picture (such as --fit=320x200)";
+    }
+    return text;
 }
 
 Bytes IlbmChunks(const Indexed &pic, const IlbmOptions &opt, const Bytes &extraBeforeBody) {

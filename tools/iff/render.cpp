@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless_host.h"
@@ -18,6 +20,7 @@
 #include "player/startup/main.h"
 #include "player/startup/services.h"
 #include "player/stream/stream.h"
+#include "tools/common/player_limits.h"
 #include "tools/iff/iff_commands.h"
 
 namespace tools {
@@ -132,6 +135,10 @@ int RenderCommand(int argc, char **argv) {
     try {
         PrepareDisplay();
         if (!RenderIff(dosPath.c_str(), frame, pic, err)) {
+            std::ifstream f(in, std::ios::binary);
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                            std::istreambuf_iterator<char>());
+            if (std::string why = PictureFileProblem(bytes); !why.empty()) err += ": " + why;
             std::fprintf(stderr, "qvxtool render: %s: %s\n", files[0].c_str(), err.c_str());
             rc = 1;
         } else {

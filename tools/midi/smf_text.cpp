@@ -11,10 +11,26 @@
 
 #include "platform/machine/byte_cursor.h"
 #include "platform/soundkit/midi/smf.h"
+#include "tools/common/player_limits.h"
 #include "tools/midi/midi_render.h"
 
 namespace qvxtool {
 namespace {
+
+// Text from a file as it can be shown: bytes that are not printable ASCII as \xNN.
+std::string Printable(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
 
 struct Event {
     std::uint32_t tick;
@@ -84,7 +100,9 @@ bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string 
         if (!(words >> op)) continue;
         std::vector<long> n;
         for (long v; words >> v;) n.push_back(v);
-        if (!words.eof()) return fail("expected numbers after '" + op + "'");
+        if (!words.eof())
+            return fail("cannot read '" + Printable(line) + "': expected numbers after '" + op +
+                        "'");
         auto need = [&](std::size_t k) { return n.size() == k; };
         auto in7 = [](long v) { return v >= 0 && v <= 127; };
         auto chan = [](long v) { return v >= 0 && v <= 15; };
@@ -136,12 +154,18 @@ bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string 
                    std::all_of(n.begin(), n.end(), [](long v) { return v >= 0 && v <= 255; })) {
             t.raw = true;
             t.body.insert(t.body.end(), n.begin(), n.end());
+        } else if (op == "note" && !need(5)) {
+            return fail("a note is 'note TICK CHANNEL KEY VELOCITY LENGTH' (" +
+                        std::to_string(n.size()) + " numbers given)");
+        } else if ((op == "program" && !need(3)) || (op == "cc" && !need(4))) {
+            return fail(op == "cc" ? "a controller is 'cc TICK CHANNEL CONTROLLER VALUE'"
+                                   : "a program change is 'program TICK CHANNEL PROGRAM'");
         } else if (op == "note" || op == "program" || op == "cc") {
-            return fail("cannot read '" + line +
+            return fail("cannot read '" + Printable(line) +
                         "': channels are 0 to 15, keys, velocities, programs, controllers and "
                         "values 0 to 127 (a note's velocity 1 to 127)");
         } else {
-            return fail("cannot read '" + line + "'");
+            return fail("cannot read '" + Printable(line) + "'");
         }
     }
     out.clear();
@@ -288,6 +312,12 @@ std::string rawTrackText(const std::vector<std::uint8_t> &body) {
 }  // namespace
 
 bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::string &error) {
+    // What the player's reader refuses is said in its words, as messages and render say it.
+    vpc::MidiSong song;
+    if (vpc::SmfError e = vpc::parseSmf(smf, song); e != vpc::SmfError::None) {
+        error = vpc::smfErrorText(e);
+        return false;
+    }
     if (smf.size() < 14 || std::string(smf.begin(), smf.begin() + 4) != "MThd" ||
         be32(smf, 4) != 6) {
         error = "not a Standard MIDI File (no 6-byte MThd header)";
@@ -362,11 +392,28 @@ int midiCommand(int argc, char **argv) {
     if (sub == "make" && argc == 4) {
         std::vector<std::uint8_t> smf;
         std::string err;
-        if (!makeSmf({reinterpret_cast<const char *>(in.data()), in.size()}, smf, err)) {
+        const std::string name = Printable(argv[2]);
+        // A Standard MIDI File is shipped as it is, once the player's reader takes it.
+        if (in.size() >= 4 && std::memcmp(in.data(), "MThd", 4) == 0) {
+            vpc::MidiSong song;
+            if (vpc::SmfError e = vpc::parseSmf(in, song); e != vpc::SmfError::None) {
+                std::fprintf(stderr, "qvxtool midi: %s: %s\n", name.c_str(), vpc::smfErrorText(e));
+                return 1;
+            }
+            smf = in;
+        } else if (!makeSmf({reinterpret_cast<const char *>(in.data()), in.size()}, smf, err)) {
             if (err.rfind("line ", 0) == 0) err = err.substr(5);  // FILE:LINE: what
-            std::fprintf(stderr, "qvxtool midi: %s%s%s\n", argv[2],
+            std::fprintf(stderr, "qvxtool midi: %s%s%s\n", name.c_str(),
                          std::isdigit(static_cast<unsigned char>(err[0])) ? ":" : ": ",
                          err.c_str());
+            return 1;
+        }
+        if (smf.size() > tools::MaxSongBytes()) {
+            std::fprintf(stderr,
+                         "qvxtool midi: %s: a song of %zu bytes, over the %zu bytes the player's "
+                         "song loader takes (its size is 16-bit); shorten the song or split it "
+                         "into songs for several shots\n",
+                         name.c_str(), smf.size(), tools::MaxSongBytes());
             return 1;
         }
         std::string tmp = std::string(argv[3]) + ".tmp";

@@ -31,6 +31,10 @@ Frame header(std::uint8_t type, std::uint32_t size) {
     return f;
 }
 
+// The words of a picture's mode.
+const std::vector<std::pair<const char *, std::uint8_t>> kModeNames = {
+    {"stretch", nxl::kModeStretch}, {"double", nxl::kModeDouble}, {"space", nxl::kModeSpace}};
+
 struct Ctx {
     const std::string &name;
     const std::string &base;
@@ -292,7 +296,7 @@ std::string encodeSource(const Source &src, const std::string &sourceName,
                 if (!c.num("pos", 1, 0xFFFF, 0, v)) return c.error;
                 s.gy = static_cast<int>(v);
             }
-            if (!c.bits("mode", {{"stretch", 1}, {"double", 2}, {"space", 4}}, s.mode) ||
+            if (!c.bits("mode", kModeNames, s.mode) ||
                 !c.bits("show", {{"keep-palette", 1}, {"flip", 4}, {"bar0", 8}, {"bar1", 16}},
                         s.show))
                 return c.error;
@@ -520,13 +524,36 @@ std::string checkPlayable(const Source &src, const std::string &sourceName,
             std::uint64_t gx = x, gy = y;
             number("pos", 0, gx);
             number("pos", 1, gy);
-            if (gx + w > width || gy + h > height)
-                return c.fail(st.file + ": " + std::to_string(w) + "x" + std::to_string(h) +
+            // Stretched pictures show each pixel twice as wide, doubled (or
+            // spaced) ones each line twice as high.
+            std::string shown;
+            std::uint64_t fx = 1, fy = 1;
+            if (st.has("mode")) {
+                std::uint8_t mode = 0;
+                if (!c.bits("mode", kModeNames, mode)) return c.error;
+                if (mode & nxl::kModeStretch) fx = 2;
+                if (mode & (nxl::kModeDouble | nxl::kModeSpace)) fy = 2;
+                if (fx * fy > 1)
+                    shown =
+                        " (shown as " + std::to_string(w * fx) + "x" + std::to_string(h * fy) + ")";
+            }
+            if (gx + w * fx > width || gy + h * fy > height) {
+                // The largest picture that fits where it is placed.
+                std::uint64_t fw = gx < width ? (width - gx) / fx : 0,
+                              fh = gy < height ? (height - gy) / fy : 0;
+                std::string advice = fw == 0 || fh == 0
+                                         ? "place it inside the screen"
+                                         : "scale to " + std::to_string(fw) + "x" +
+                                               std::to_string(fh) +
+                                               (gx || gy ? " to place it at " + std::to_string(gx) +
+                                                               "," + std::to_string(gy)
+                                                         : "");
+                return c.fail(st.file + ": " + std::to_string(w) + "x" + std::to_string(h) + shown +
                               " at " + std::to_string(gx) + "," + std::to_string(gy) +
                               " does not fit the stream's " + std::to_string(width) + "x" +
-                              std::to_string(height) + " screen; scale to " +
-                              std::to_string(width) + "x" + std::to_string(height)),
+                              std::to_string(height) + " screen; " + advice),
                        c.error;
+            }
         }
     }
     const std::uint32_t rate = tools::StreamSoundRate();
