@@ -36,6 +36,8 @@ int CompletionCommand(int argc, char **argv);
 const Command kCommands[] = {
     {"build", tools::BuildCommand, "build a disc set from SRC_DIR/movie.ini", ""},
     {"new", tools::NewCommand, "start a movie from a template", ""},
+    {"play", tools::PlayCommand, "play a movie that build made, from disc one",
+     "--headless --script= --work= --max-ticks= --disc-scripts= --build="},
     {"check", check::CheckCommand, "check a movie on its disc folders; draw its shot graph",
      "--graph --quiet"},
     {"shot", qvxtool::ShotCommand, "compile shot source to .SHT, dump a shot file as source",

@@ -94,7 +94,8 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
                 if (number < 1 || number > 9) return fail("discs are numbered 1 to 9");
                 for (const DiscSpec &d : m.discs)
                     if (d.number == number)
-                        return fail("disc " + std::to_string(number) + " twice");
+                        return fail("[disc " + std::to_string(number) +
+                                    "] again: it is already at line " + std::to_string(d.line));
                 m.discs.push_back({number, "", {}, "", n});
                 disc = &m.discs.back();
             } else {
@@ -147,6 +148,15 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
             return file.string() + ":" + std::to_string(f.line) + ": [" + f.name + "] needs 'from'";
     }
     if (m.discs.empty()) return file.string() + ": no [disc N] section";
+    // A file named twice for one disc: the two would write the same file.
+    for (std::size_t i = 0; i < m.files.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (Upper(m.files[i].name) == Upper(m.files[j].name) &&
+                m.files[i].disc == m.files[j].disc)
+                return file.string() + ":" + std::to_string(m.files[i].line) + ": [" +
+                       m.files[i].name + "] again: it is already at line " +
+                       std::to_string(m.files[j].line) + " (for disc " +
+                       std::to_string(m.files[i].disc) + ")";
     return {};
 }
 
@@ -196,10 +206,82 @@ int Run(int (*command)(int, char **), std::vector<std::string> args) {
     return command(static_cast<int>(args.size()), argv.data());
 }
 
+// The list of what build wrote below OUT_DIR, each file with its sources,
+// so that a file whose sources changed as a set is made again and one that
+// no source makes any more is removed.
+constexpr const char *kBuiltList = ".qvxtool-build";
+
+using BuiltFiles = std::map<std::string, std::vector<std::string>>;  // OUT-relative -> sources
+
+BuiltFiles ReadBuiltList(const fs::path &out) {
+    BuiltFiles files;
+    std::ifstream in(out / kBuiltList, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        // Only names below OUT_DIR are ever removed.
+        if (!PlainRelative(fields[0])) continue;
+        files[fields[0]].assign(fields.begin() + 1, fields.end());
+    }
+    return files;
+}
+
+bool WriteBuiltList(const fs::path &out, const BuiltFiles &files) {
+    const fs::path tmp = out / (std::string(kBuiltList) + ".tmp");
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f << "# the files qvxtool build wrote below this folder, each with its sources\n";
+        for (const auto &[name, sources] : files) {
+            f << name;
+            for (const std::string &s : sources) f << '\t' << s;
+            f << '\n';
+        }
+        if (!f) return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, out / kBuiltList, ec);
+    return !ec;
+}
+
+// A name for the list: no tab or line end inside.
+bool Listable(const std::string &s) {
+    return s.find_first_of("\t\r\n") == std::string::npos;
+}
+
 struct Builder {
     fs::path src, out, manifestFile;
     fs::file_time_type manifestTime;
     int built = 0, current = 0;
+    BuiltFiles before, now;
+
+    std::string Rel(const fs::path &target) const {
+        return target.lexically_relative(out).generic_string();
+    }
+    static std::vector<std::string> Names(const std::vector<fs::path> &paths) {
+        std::vector<std::string> r;
+        for (const fs::path &p : paths) r.push_back(p.lexically_normal().generic_string());
+        return r;
+    }
+    // Records what made `target`; after a failure the earlier record stays.
+    void Record(const fs::path &target, const std::vector<fs::path> &inputs, bool ok) {
+        const std::string rel = Rel(target);
+        if (!PlainRelative(rel) || !Listable(rel)) return;
+        std::vector<std::string> names = Names(inputs);
+        if (!std::all_of(names.begin(), names.end(), Listable)) names.clear();
+        if (ok)
+            now[rel] = names;
+        else if (auto it = before.find(rel); it != before.end())
+            now[rel] = it->second;
+    }
+    // Whether the sources are the ones that made the target last time.
+    bool SameSources(const fs::path &target, const std::vector<fs::path> &inputs) const {
+        auto it = before.find(Rel(target));
+        return it != before.end() && it->second == Names(inputs);
+    }
 
     fs::path Expand(const std::string &p) const {
         if (p == "$OUT") return out;
@@ -253,11 +335,19 @@ struct Builder {
         }
         std::vector<fs::path> checked = inputs;
         if (kind == Kind::Stream) checked = StreamInputs(inputs[0], base);
-        if (UpToDate(target, checked)) {
+        if (UpToDate(target, checked) && SameSources(target, checked)) {
             ++current;
+            Record(target, checked, true);
             return true;
         }
         ++built;
+        const bool ok = Make(kind, target, inputs, options, base);
+        Record(target, checked, ok);
+        return ok;
+    }
+
+    bool Make(Kind kind, const fs::path &target, const std::vector<fs::path> &inputs,
+              const std::vector<std::string> &options, const fs::path &base) {
         std::vector<std::string> args;
         std::string t = target.string();
         auto add = [&](std::initializer_list<std::string> l) {
@@ -298,6 +388,39 @@ struct Builder {
         return false;
     }
 
+    // Removes what an earlier build wrote that no source makes any more,
+    // then keeps the new list.
+    bool RemoveStale() {
+        for (const auto &entry : before) {
+            const std::string &rel = entry.first;
+            if (now.count(rel)) continue;
+            const fs::path stale = out / rel;
+            std::error_code ec;
+            if (fs::is_symlink(stale, ec) || !fs::is_regular_file(stale, ec)) continue;
+            if (fs::remove(stale, ec))
+                std::printf("qvxtool build: removed %s (no source makes it any more)\n",
+                            stale.string().c_str());
+            if (ec) {
+                std::fprintf(stderr, "qvxtool build: %s: cannot remove (%s)\n",
+                             stale.string().c_str(), ec.message().c_str());
+                now[rel] = entry.second;
+            }
+        }
+        if (!WriteBuiltList(out, now)) {
+            std::fprintf(stderr, "qvxtool build: %s: cannot write the list of built files\n",
+                         (out / kBuiltList).string().c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // After a failed build: what this run and earlier ones wrote, nothing removed.
+    void KeepList() {
+        BuiltFiles all = before;
+        for (const auto &[name, sources] : now) all[name] = sources;
+        WriteBuiltList(out, all);
+    }
+
     bool CopyTree(const fs::path &from, const fs::path &to) {
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(from, ec);
@@ -305,11 +428,13 @@ struct Builder {
             fs::path rel = fs::relative(it->path(), from), dst = to / rel;
             if (it->is_directory()) {
                 fs::create_directories(dst, ec);
-            } else if (!UpToDate(dst, {it->path()})) {
+            } else if (!UpToDate(dst, {it->path()}) || !SameSources(dst, {it->path()})) {
                 ++built;
                 fs::copy_file(it->path(), dst, fs::copy_options::overwrite_existing, ec);
+                Record(dst, {it->path()}, !ec);
             } else {
                 ++current;
+                Record(dst, {it->path()}, true);
             }
         }
         if (ec)
@@ -351,6 +476,7 @@ int BuildCommand(int argc, char **argv) {
         return 1;
     }
     b.manifestTime = fs::last_write_time(b.manifestFile);
+    b.before = ReadBuiltList(b.out);
     std::vector<fs::path> discFolders;
     for (const DiscSpec &d : m.discs) {
         b.built = b.current = 0;
@@ -382,6 +508,7 @@ int BuildCommand(int argc, char **argv) {
             if (ec) {
                 std::fprintf(stderr, "qvxtool build: %s: cannot read the folder (%s)\n",
                              b.Expand(folder).string().c_str(), ec.message().c_str());
+                b.KeepList();
                 return 1;
             }
             std::sort(sources.begin(), sources.end());
@@ -393,8 +520,12 @@ int BuildCommand(int argc, char **argv) {
         std::printf("qvxtool build: disc %d (%s): %d files, %d built, %d up to date\n", d.number,
                     data.string().c_str(), b.built + b.current, b.built, b.current);
         std::fflush(stdout);
-        if (!ok) return 1;
+        if (!ok) {
+            b.KeepList();
+            return 1;
+        }
     }
+    if (!b.RemoveStale()) return 1;
     check::Report r = check::CheckMovie(discFolders);
     int warnings = 0;
     for (const check::Finding &f : r.findings) {

@@ -13,6 +13,10 @@ int BuildCommand(int argc, char **argv);
 // Empty when the text is a well-formed movie.ini, else "movie.ini:LINE: what".
 std::string CheckManifest(const std::string &text);
 
+// qvxtool play OUT_DIR [HOST OPTIONS]: the built movie through the batch
+// runner; argv[0] is the command's name.
+int PlayCommand(int argc, char **argv);
+
 // qvxtool new DIR; argv[0] is the command's name.
 int NewCommand(int argc, char **argv);
 
