@@ -203,4 +203,27 @@ TEST(TemplateMovie, RepeatedSectionsNameBothLines) {
     for (const Case &c : cases) EXPECT_EQ(tools::CheckManifest(c.text), c.message) << c.text;
 }
 
+// What the checker finds in a built shot names the source and the line of
+// the event or avenue.
+TEST(TemplateMovie, FindingsNameTheSourceLine) {
+    std::string dir = (fs::temp_directory_path() / "qvx-lines-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const fs::path work = dir, movie = work / "movie", room = movie / "shots/ROOM.txt";
+    const std::string tool = Quote(kBin / "qvxtool");
+    ASSERT_EQ(Shell(tool + " new " + Quote(movie)).status, 0);
+    // Line 8: the hot spot's avenue; line 12: a second cancel event.
+    Replace(room, "avenue goto \"START.SHT\" { chance 1 }",
+            "avenue goto \"START.SHT\" { chance 0 }");
+    std::ofstream(room, std::ios::app) << "event cancel { avenue end-of-game { chance 1 } }\n";
+    Ran built = Shell(tool + " build " + Quote(movie) + " " + Quote(work / "out"));
+    EXPECT_EQ(built.status, 1) << built.output;
+    EXPECT_NE(built.output.find(room.string() + ":8: error [never-chosen] ROOM.SHT (event 1"),
+              std::string::npos)
+        << built.output;
+    EXPECT_NE(built.output.find(room.string() + ":12: warning [second-event] ROOM.SHT (event 4"),
+              std::string::npos)
+        << built.output;
+    fs::remove_all(work);
+}
+
 }  // namespace

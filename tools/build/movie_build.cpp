@@ -444,6 +444,28 @@ struct Builder {
     }
 };
 
+// A finding about a built shot names its source, and the line of the event
+// or avenue it is about ("event 2 hotspot, avenue 1 goto ROOM.SHT").
+void NameSource(check::Finding &f, const std::map<std::string, fs::path> &sources) {
+    auto it = sources.find(f.shot);
+    if (it == sources.end()) return;
+    f.source = it->second.string();
+    int event = 0, avenue = 0;
+    if (std::sscanf(f.where.c_str(), "event %d", &event) != 1) return;
+    if (std::size_t at = f.where.find(", avenue "); at != std::string::npos)
+        avenue = std::atoi(f.where.c_str() + at + 9);
+    std::ifstream in(it->second, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<std::vector<int>> lines = qvxtool::ShotSourceLines(text.str());
+    if (event < 1 || static_cast<std::size_t>(event) > lines.size()) return;
+    const std::vector<int> &ev = lines[static_cast<std::size_t>(event - 1)];
+    const std::size_t pick = avenue >= 1 && static_cast<std::size_t>(avenue) < ev.size()
+                                 ? static_cast<std::size_t>(avenue)
+                                 : 0;
+    f.source += ":" + std::to_string(ev[pick]);
+}
+
 const char kUsage[] =
     "usage: qvxtool build SRC_DIR OUT_DIR\n"
     "Builds the discs that SRC_DIR/movie.ini describes into OUT_DIR, rebuilding only what\n"
@@ -478,6 +500,7 @@ int BuildCommand(int argc, char **argv) {
     b.manifestTime = fs::last_write_time(b.manifestFile);
     b.before = ReadBuiltList(b.out);
     std::vector<fs::path> discFolders;
+    std::map<std::string, fs::path> shotSources;  // the checker's name of a shot -> its source
     for (const DiscSpec &d : m.discs) {
         b.built = b.current = 0;
         fs::path data = b.out / d.folder;
@@ -513,7 +536,10 @@ int BuildCommand(int argc, char **argv) {
             }
             std::sort(sources.begin(), sources.end());
             for (const fs::path &s : sources) {
-                ok = b.One(Kind::Shot, data / (s.stem().string() + ".SHT"), {s}, {}, {});
+                const std::string name = s.stem().string() + ".SHT";
+                shotSources[(m.discs.size() > 1 ? "disc " + std::to_string(d.number) + ":" : "") +
+                            Upper(name)] = s;
+                ok = b.One(Kind::Shot, data / name, {s}, {}, {});
                 if (!ok) break;
             }
         }
@@ -527,6 +553,7 @@ int BuildCommand(int argc, char **argv) {
     }
     if (!b.RemoveStale()) return 1;
     check::Report r = check::CheckMovie(discFolders);
+    for (check::Finding &f : r.findings) NameSource(f, shotSources);
     int warnings = 0;
     for (const check::Finding &f : r.findings) {
         warnings += f.severity == check::Severity::Warning;

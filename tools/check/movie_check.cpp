@@ -37,7 +37,8 @@ int Report::errors() const {
 }
 
 std::string FormatFinding(const Finding &f) {
-    std::string s = f.severity == Severity::Error ? "error" : "warning";
+    std::string s = f.source.empty() ? "" : f.source + ": ";
+    s += f.severity == Severity::Error ? "error" : "warning";
     s += " [" + f.kind + "]";
     if (!f.shot.empty()) s += " " + f.shot;
     if (!f.where.empty()) s += " (" + f.where + ")";
@@ -174,7 +175,7 @@ class Checker {
 
     void add(Severity s, const std::string &kind, const std::string &shot, const std::string &where,
              const std::string &text) {
-        report_.findings.push_back({s, kind, shot, where, text});
+        report_.findings.push_back({s, kind, shot, where, text, ""});
     }
 
     const Disc *discOf(int number) const {
