@@ -22,6 +22,7 @@
 
 #include "platform/dos/dos_names.h"
 #include "platform/host/disc_set.h"
+#include "platform/host/version.h"
 
 extern char **environ;
 
@@ -30,9 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kProgram = "qvx-play";
-#ifndef QVX_VERSION
-#define QVX_VERSION "0.1.0"
-#endif
 
 constexpr const char *kUsage =
     "Usage: qvx-play [OPTIONS] DISC...\n"
@@ -146,7 +144,7 @@ int main(int argc, char **argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--version") {
-            std::printf("%s %s\n", kProgram, QVX_VERSION);
+            std::printf("%s\n", vpc::versionLine(kProgram).c_str());
             return 0;
         } else if (a == "--list") {
             listOnly = true;
@@ -184,7 +182,22 @@ int main(int argc, char **argv) {
             fail(p.string() + ": a disc's path cannot hold a comma");
         discs += (i ? "," : "") + p.string();
     }
-    discs += "@" + set->name;  // folders get the set's label; images keep their own
+    // Folders get the set's label; images keep their own, unless it is blank.
+    discs += "@" + set->name;
+    std::vector<std::string> blank;
+    bool allBlank = true;
+    for (const vpc::GameDisc &d : set->discs) {
+        if (d.image && d.label.empty()) blank.push_back(d.path.string());
+        allBlank = allBlank && d.label.empty();
+    }
+    if (!blank.empty()) {
+        std::string which = allBlank ? "the set" : blank.front();
+        for (std::size_t i = 1; !allBlank && i < blank.size(); ++i) which += ", " + blank[i];
+        std::printf(
+            "%s: %s %s no volume label; drive D: is labelled %s (the installation's name)\n",
+            kProgram, which.c_str(), allBlank || blank.size() == 1 ? "has" : "have",
+            set->name.c_str());
+    }
 
     const fs::path bin = programDir();
     const fs::path installer = bin / "qvxinstall", runner = bin / "qvxrun";
