@@ -293,6 +293,7 @@ TEST_F(EncoderLimits, TheAdviceMakesAPictureThePlayerShows) {
           "ilbm encode " + wide32 + " " + out.string() + " --colours=16",
           "ilbm encode " + a640x480 + " " + out.string() + " --fit",
           "ilbm encode " + a640x480 + " " + out.string() + " --fit=320x200 --colours 16",
+          "ilbm encode " + a640x480 + " " + out.string() + " --fit 320x200 --colours 16",
           "anim encode " + many + " " + many + " " + out.string() + " --colours 64"}) {
         fs::remove(out);
         ToolRun r = Tool(args);

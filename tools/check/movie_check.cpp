@@ -17,6 +17,7 @@
 #include "player/shot/scores.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_reader.h"
+#include "player/shot/shot_runner.h"
 #include "player/sound/sound.h"
 #include "player/startup/localise.h"
 #include "player/startup/services.h"
@@ -433,8 +434,10 @@ class Checker {
                 for (std::size_t i = at[n]; i < path.size(); ++i) chain += label(path[i]) + " -> ";
                 chain += label(n);
                 add(Severity::Error, "redirect-loop", label(n), "shot script",
-                    "the shot scripts always redirect round " + chain +
-                        ": the player never stops for input");
+                    "the shot scripts always redirect round " + chain + ": the player follows " +
+                        std::to_string(kMaxShotRedirects) +
+                        " redirects without stopping for input, then ends with \"Failed to find "
+                        "data files.\"");
             }
             done.insert(path.begin(), path.end());
         }

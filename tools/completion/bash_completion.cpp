@@ -102,12 +102,21 @@ std::string toolScript(std::span<const CompletedCommand> commands) {
            "        return\n"
            "    fi\n"
            "    local words=\n"
-           "    case ${COMP_WORDS[1]} in\n" +
-           cases +
+           "    case ${COMP_WORDS[1]} in\n"
+           "        help) [[ $COMP_CWORD -eq 2 ]] && COMPREPLY=($(compgen -W '" +
+           names + "' -- \"$cur\")); return ;;\n" + cases +
            "    esac\n"
            "    if [[ $COMP_CWORD -eq 2 || $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
-           "        [[ ${#COMPREPLY[@]} -gt 0 ]] && return\n"
+           "        if [[ ${#COMPREPLY[@]} -gt 0 ]]; then\n"
+           "            # an option that takes its value after '=' gets no space\n"
+           "            compopt -o nospace\n"
+           "            local i\n"
+           "            for i in \"${!COMPREPLY[@]}\"; do\n"
+           "                [[ ${COMPREPLY[$i]} == *= ]] || COMPREPLY[$i]+=' '\n"
+           "            done\n"
+           "            return\n"
+           "        fi\n"
            "    fi\n"
            "    compopt -o filenames\n"
            "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"

@@ -99,6 +99,14 @@ bool PictureOption(int argc, char **argv, int &i, IlbmOptions &o, PictureSetting
     if (a == "--colours" || a == "--colors") return number(2, 256, p.colours);
     if (a == "--fit") {
         p.fit = true;
+        // The size may follow as the next word (--fit 320x200) when it is one.
+        int w = 0, h = 0;
+        char rest = 0;
+        if (!inlineValue && i + 1 < argc &&
+            std::sscanf(argv[i + 1], "%dx%d%c", &w, &h, &rest) == 2) {
+            v = argv[++i];
+            inlineValue = true;
+        }
         return !inlineValue || size(p.fitWidth, p.fitHeight);
     }
     if (a == "--compress") {

@@ -467,11 +467,13 @@ int midiCommand(int argc, char **argv) {
         return 0;
     }
     std::fputs(
-        "usage: qvxtool midi make SOURCE.txt OUT.mid\n"
+        "usage: qvxtool midi make SOURCE.txt|SONG.mid OUT.mid   (a MIDI file is checked and "
+        "copied)\n"
         "       qvxtool midi dump IN.mid [OUT.txt]   the note list that make reads\n"
         "       qvxtool midi messages IN.mid         every message with its time\n"
         "       qvxtool midi render IN.mid OUT.wav [--synth fm|gm] [--soundfont FILE] "
-        "[--seconds N]\n",
+        "[--banks DIR]\n"
+        "                                          [--seconds N]\n",
         stderr);
     return 2;
 }
