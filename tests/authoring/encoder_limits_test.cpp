@@ -178,6 +178,9 @@ TEST_F(EncoderLimits, EveryEncoderRefusesWhatThePlayerCannotUse) {
         {"8svx encode " + tenSeconds + " --for=shot", tenSeconds,
          "160000 bytes of sound (10.00 s at 16000 Hz); a shot sample holds at most 64000 bytes"},
         {"8svx encode " + empty, empty, "no sound in the file (0 samples)"},
+        {"8svx encode " + tone + " --loop=999999", tone,
+         "--loop=999999 starts after the last sample (the sound has"},
+        {"anim encode " + small, small, "an animation needs at least two frames"},
         {"nxl encode " + bigPicture, bigPicture,
          ":2: big.png: 640x480 at 0,0 does not fit the stream's 320x200 screen"},
         {"nxl encode " + lowRate, lowRate,
@@ -342,6 +345,8 @@ TEST_F(EncoderLimits, WrongFilesAndFailedWritesSayWhy) {
         ToolRun r = Tool(c.args);
         EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+        // One line from the tool, with the library's own words inside it.
+        EXPECT_EQ(r.output.find("libpng"), std::string::npos) << c.args << "\n" << r.output;
     }
     ToolRun help = Tool("help ilbm 2>/dev/null");
     EXPECT_EQ(help.status, 0);

@@ -437,6 +437,13 @@ int AnimCommand(int argc, char **argv) {
             files.push_back(argv[i]);
         }
     }
+    if (files.size() == 2) {
+        std::fprintf(stderr,
+                     "qvxtool anim: %s: an animation needs at least two frames (one picture is "
+                     "an ilbm encode)\n",
+                     files[0].c_str());
+        return 1;
+    }
     if (files.size() < 3) {
         std::fputs(kAnimUsage, stderr);
         return 2;
