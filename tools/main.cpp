@@ -58,7 +58,7 @@ const Command kCommands[] = {
     {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); },
      "show the chunks of any IFF file", "dump"},
     {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); },
-     "draw a picture or an animation frame as the player shows it", "--frame"},
+     "draw a picture or an animation frame as the player shows it", "--frame --hotspots"},
     {"dcb", qvxtool::DcbCommand, "the installer's backdrop: encode or draw", "encode backdrop"},
     {"font", qvxtool::FontCommand, "the installer's font from a PSF or text font", "encode"},
     {"instdata", qvxtool::InstDataCommand, "the installer's test sample and speed-test file",

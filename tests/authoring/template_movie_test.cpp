@@ -226,4 +226,34 @@ TEST(TemplateMovie, FindingsNameTheSourceLine) {
     fs::remove_all(work);
 }
 
+// render --hotspots draws each hot spot's polygon (yellow), its cursor box
+// and its event number over the shot's backdrop, where the player puts them.
+TEST(TemplateMovie, HotSpotsAreDrawnOverTheBackdrop) {
+    std::string dir = (fs::temp_directory_path() / "qvx-hotspots-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const fs::path work = dir, shot = work / "out/disc1/TORVA1/START.SHT", png = work / "hs.png";
+    const std::string tool = Quote(kBin / "qvxtool");
+    ASSERT_EQ(Shell(tool + " new " + Quote(work / "movie")).status, 0);
+    ASSERT_EQ(Shell(tool + " build " + Quote(work / "movie") + " " + Quote(work / "out")).status,
+              0);
+    Ran drawn = Shell(tool + " render " + Quote(shot) + " --hotspots " + Quote(png));
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    tools::RgbImage img;
+    std::string err;
+    ASSERT_TRUE(tools::ReadPngRgb(png.string(), img, err)) << err;
+    ASSERT_EQ(img.width, 320);
+    // The polygon (110,80)-(209,119); the number 1 in its top left corner.
+    for (auto [x, y] : {std::pair{150, 80}, {209, 100}, {150, 119}, {110, 100}})
+        EXPECT_EQ(img.at(x, y), 0xFFFF00u) << x << "," << y;
+    EXPECT_EQ(img.at(160, 100) == 0xFFFF00u, false);
+    EXPECT_EQ(img.at(112, 83), 0x000000u);
+    EXPECT_EQ(img.at(114, 84), 0xFFFFFFu);
+    // A picture has no hot spots.
+    Ran refused = Shell(tool + " render " + Quote(work / "out/disc1/TORVA1/TITLE.LBM") +
+                        " --hotspots " + Quote(png));
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("not a shot file"), std::string::npos) << refused.output;
+    fs::remove_all(work);
+}
+
 }  // namespace
