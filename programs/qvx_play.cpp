@@ -61,32 +61,6 @@ fs::path gamesFolder() {
     return fs::path(home) / ".local" / "share" / "qvx" / "games";
 }
 
-// The folder of the installed game inside the installation (the one with
-// DISK1.BAT), as a DOS path below C:\, or nothing when not installed.
-std::optional<std::string> installedDirectory(const fs::path &c) {
-    std::error_code ec;
-    fs::recursive_directory_iterator it(c, fs::directory_options::none, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (it.depth() > 3) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        std::error_code e2;
-        if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
-        if (vpc::upperCase(it->path().filename().string()) != "DISK1.BAT") continue;
-        std::string dos = "C:\\";
-        bool ok = true;
-        for (const fs::path &part : fs::relative(it->path().parent_path(), c, e2)) {
-            std::string s = part.string();
-            if (s == ".") continue;
-            ok = ok && vpc::fitsEightThree(s);
-            dos += (dos.size() > 3 ? "\\" : "") + vpc::upperCase(s);
-        }
-        if (ok && !e2) return dos;
-    }
-    return std::nullopt;
-}
-
 fs::path programDir() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -120,7 +94,7 @@ int list() {
         return 0;
     }
     for (const fs::path &g : found) {
-        auto dir = installedDirectory(g);
+        auto dir = vpc::installedDirectory(g);
         std::printf("%-12s %s  (%s)\n", g.filename().c_str(),
                     dir ? ("installed in " + *dir).c_str() : "not installed", g.c_str());
     }
@@ -209,7 +183,7 @@ int main(int argc, char **argv) {
         fail(c.string() + ": the installation's path cannot hold a comma", 1);
     const std::string cDrive = "--drive=C:" + c.string() + "@" + set->name;
 
-    auto dir = installedDirectory(c);
+    auto dir = vpc::installedDirectory(c);
     if (!dir || reinstall) {
         if (headless && installScript.empty())
             fail("installing needs the window, or --install-script=FILE with --headless");
@@ -230,7 +204,7 @@ int main(int argc, char **argv) {
             fail("the installation did not finish (the installer's status " +
                      std::to_string(status) + ")",
                  1);
-        dir = installedDirectory(c);
+        dir = vpc::installedDirectory(c);
         if (!dir) fail("the installer ended without installing the game", 1);
     }
 

@@ -139,4 +139,31 @@ std::optional<DiscSet> gatherDiscs(const std::vector<fs::path> &paths, std::stri
     return set;
 }
 
+std::optional<std::string> installedDirectory(const std::filesystem::path &c) {
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(c, std::filesystem::directory_options::none,
+                                                     ec),
+        end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (it.depth() > 3) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code e2;
+        if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
+        if (upperCase(it->path().filename().string()) != "DISK1.BAT") continue;
+        std::string dos = "C:\\";
+        bool ok = true;
+        for (const std::filesystem::path &part :
+             std::filesystem::relative(it->path().parent_path(), c, e2)) {
+            std::string s = part.string();
+            if (s == ".") continue;
+            ok = ok && fitsEightThree(s);
+            dos += (dos.size() > 3 ? "\\" : "") + upperCase(s);
+        }
+        if (ok && !e2) return dos;
+    }
+    return std::nullopt;
+}
+
 }  // namespace vpc

@@ -40,4 +40,9 @@ int identifyDisc(const std::filesystem::path &path, GameDisc &disc, std::string 
 std::optional<DiscSet> gatherDiscs(const std::vector<std::filesystem::path> &paths,
                                    std::string &error);
 
+// The folder of the installed game inside the installation `c` (the one with
+// DISK1.BAT, at most four levels down), as a DOS path below C:\, or nothing
+// when the game is not installed there.
+std::optional<std::string> installedDirectory(const std::filesystem::path &c);
+
 }  // namespace vpc
