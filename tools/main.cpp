@@ -52,7 +52,7 @@ const Command kCommands[] = {
     {"8svx", tools::SvxCommand, "encode a WAV as an IFF 8SVX sample, decode or dump one",
      "encode decode dump --rate= --loop= --volume= --name= --for="},
     {"midi", qvxtool::midiCommand, "make a MIDI song from a note list, dump one as a note list",
-     "make dump messages render --synth --soundfont --banks --seconds"},
+     "make dump messages render --notes --synth --soundfont --banks --seconds"},
     {"nxl", NxlToolMain, "encode an NXL stream from its source, dump one as source", "encode dump"},
     {"bnk", qvxtool::bnkCommand, "make an FM instrument bank from text, dump one", "make dump"},
     {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); },

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "platform/machine/byte_cursor.h"
@@ -246,8 +247,46 @@ bool splitTrack(const std::vector<std::uint8_t> &body, std::vector<TrackEvent> &
     return false;  // no end of track
 }
 
-// The note-list lines of a track, or "" when it has no readable form.
-std::string trackText(const std::vector<std::uint8_t> &body, bool first) {
+// What a readable note list leaves out of a file.
+struct Dropped {
+    std::map<std::string, int> metas;  // by kind
+    int sysex = 0, unmatched = 0;
+};
+
+std::string MetaName(std::uint8_t type) {
+    switch (type) {
+        case 0x01:
+            return "text";
+        case 0x02:
+            return "copyright";
+        case 0x03:
+            return "track name";
+        case 0x04:
+            return "instrument name";
+        case 0x05:
+            return "lyric";
+        case 0x06:
+            return "marker";
+        case 0x20:
+            return "channel prefix";
+        case 0x21:
+            return "port";
+        case 0x54:
+            return "SMPTE offset";
+        case 0x58:
+            return "time signature";
+        case 0x59:
+            return "key signature";
+        default:
+            return "meta " + std::to_string(type);
+    }
+}
+
+// The note-list lines of a track, or "" when it has no readable form. With
+// `dropped`, meta events other than tempo, system exclusive messages and
+// notes that never end are left out and counted there.
+std::string trackText(const std::vector<std::uint8_t> &body, bool first,
+                      Dropped *dropped = nullptr) {
     std::vector<TrackEvent> events;
     std::uint32_t end = 0;
     if (!splitTrack(body, events, end)) return "";
@@ -286,8 +325,21 @@ std::string trackText(const std::vector<std::uint8_t> &body, bool first) {
         } else if (kind == 0xE0) {
             line("bend", {tick, ch, (b[1] | b[2] << 7) - 8192});
             continue;
-        } else if (first && b.size() == 6 && b[0] == 0xFF && b[1] == 0x51 && b[2] == 3) {
+        } else if ((first || dropped) && b.size() == 6 && b[0] == 0xFF && b[1] == 0x51 &&
+                   b[2] == 3) {
             line("tempo", {tick, static_cast<int>(vpc::ByteCursor(b, 3).be24())});
+            continue;
+        }
+        if (dropped && b[0] == 0xFF) {
+            ++dropped->metas[MetaName(b[1])];
+            continue;
+        }
+        if (dropped && (b[0] == 0xF0 || b[0] == 0xF7)) {
+            ++dropped->sysex;
+            continue;
+        }
+        if (dropped && kind == 0x90 && b[2] > 0) {
+            ++dropped->unmatched;
             continue;
         }
         s += "event " + std::to_string(tick);
@@ -311,7 +363,8 @@ std::string rawTrackText(const std::vector<std::uint8_t> &body) {
 
 }  // namespace
 
-bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::string &error) {
+bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::string &error,
+               bool notes) {
     // What the player's reader refuses is said in its words, as messages and render say it.
     vpc::MidiSong song;
     if (vpc::SmfError e = vpc::parseSmf(smf, song); e != vpc::SmfError::None) {
@@ -351,6 +404,37 @@ bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::str
         return false;
     }
     text = "# written by qvxtool midi dump; qvxtool midi make turns it back into the file\n";
+    if (notes) {
+        Dropped dropped;
+        std::string tracks;
+        for (std::size_t t = 0; t < bodies.size(); ++t) {
+            const std::string lines = trackText(bodies[t], t == 0, &dropped);
+            if (lines.empty()) {
+                error = "track " + std::to_string(t + 1) + " does not read as MIDI events";
+                return false;
+            }
+            tracks += (format == 1 ? "track\n" : "") + lines;
+        }
+        std::string left;
+        for (const auto &[kind, n] : dropped.metas)
+            left += (left.empty() ? "" : ", ") + std::to_string(n) + " " + kind;
+        if (dropped.sysex)
+            left +=
+                (left.empty() ? "" : ", ") + std::to_string(dropped.sysex) + " system exclusive";
+        if (dropped.unmatched)
+            left += (left.empty() ? "" : ", ") + std::to_string(dropped.unmatched) +
+                    " notes that never end";
+        text =
+            "# written by qvxtool midi dump --notes: the notes, programs, controllers, bends\n"
+            "# and tempi; qvxtool midi make plays the same but writes other bytes (running\n"
+            "# status, note-off velocities and event order are its own)\n"
+            "# left out: " +
+            (left.empty() ? std::string("nothing") : left) + "\n";
+        text +=
+            "format " + std::to_string(format) + "\ndivision " + std::to_string(division) + "\n";
+        text += tracks;
+        return true;
+    }
     text += "format " + std::to_string(format) + "\ndivision " + std::to_string(division) + "\n";
     for (std::size_t t = 0; t < bodies.size(); ++t) {
         std::string lines = trackText(bodies[t], t == 0);
@@ -381,6 +465,16 @@ int midiCommand(int argc, char **argv) {
     std::string sub = argc > 1 ? argv[1] : "";
     if (sub == "render") return midiRenderCommand(argc - 1, argv + 1);
     std::vector<std::uint8_t> in;
+    // dump --notes: the readable list that may lose exact bytes.
+    bool notes = false;
+    if (sub == "dump")
+        for (int i = 2; i < argc; ++i)
+            if (!std::strcmp(argv[i], "--notes")) {
+                notes = true;
+                std::copy(argv + i + 1, argv + argc, argv + i);
+                --argc;
+                break;
+            }
     if ((sub == "make" && argc == 4) || (sub == "dump" && (argc == 3 || argc == 4)) ||
         (sub == "messages" && argc == 3)) {
         if (!readAll(argv[2], in)) {
@@ -436,7 +530,7 @@ int midiCommand(int argc, char **argv) {
     }
     if (sub == "dump" && (argc == 3 || argc == 4)) {
         std::string text, err;
-        if (!smfToText(in, text, err)) {
+        if (!smfToText(in, text, err, notes)) {
             std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[2], err.c_str());
             return 1;
         }
@@ -470,6 +564,8 @@ int midiCommand(int argc, char **argv) {
         "usage: qvxtool midi make SOURCE.txt|SONG.mid OUT.mid   (a MIDI file is checked and "
         "copied)\n"
         "       qvxtool midi dump IN.mid [OUT.txt]   the note list that make reads\n"
+        "       qvxtool midi dump --notes IN.mid [OUT.txt]   the notes only, readable, not the "
+        "same bytes\n"
         "       qvxtool midi messages IN.mid         every message with its time\n"
         "       qvxtool midi render IN.mid OUT.wav [--synth fm|gm] [--soundfont FILE] "
         "[--banks DIR]\n"
