@@ -213,9 +213,11 @@ constexpr const char *kBuiltList = ".qvxtool-build";
 
 using BuiltFiles = std::map<std::string, std::vector<std::string>>;  // OUT-relative -> sources
 
-BuiltFiles ReadBuiltList(const fs::path &out) {
+}  // namespace
+
+std::map<std::string, std::vector<std::string>> ParseBuiltList(const std::string &text) {
     BuiltFiles files;
-    std::ifstream in(out / kBuiltList, std::ios::binary);
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> fields;
@@ -228,6 +230,15 @@ BuiltFiles ReadBuiltList(const fs::path &out) {
         files[fields[0]].assign(fields.begin() + 1, fields.end());
     }
     return files;
+}
+
+namespace {
+
+BuiltFiles ReadBuiltList(const fs::path &out) {
+    std::ifstream in(out / kBuiltList, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseBuiltList(text.str());
 }
 
 bool WriteBuiltList(const fs::path &out, const BuiltFiles &files) {
