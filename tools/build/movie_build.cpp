@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/check/movie_check.h"
+#include "tools/common/natural_order.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_encode.h"
@@ -166,26 +167,6 @@ std::string ParseManifest(const fs::path &file, Manifest &m) {
     return ParseManifestText(in, file, m);
 }
 
-// Digits compared as numbers, so FRAME2 comes before FRAME10.
-bool NaturalLess(const std::string &a, const std::string &b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
-            std::isdigit(static_cast<unsigned char>(b[j]))) {
-            std::size_t ie = i, je = j;
-            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
-            long x = std::stol(a.substr(i, ie - i)), y = std::stol(b.substr(j, je - j));
-            if (x != y) return x < y;
-            i = ie, j = je;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j];
-            ++i, ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
-}
-
 enum class Kind { Picture, Animation, Sample, Song, Stream, Shot, Copy };
 
 Kind KindOf(const std::string &name) {
@@ -318,8 +299,9 @@ struct Builder {
         std::ifstream in(source, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        nxltool::Source s;
-        if (nxltool::parseSource(text.str(), source.string(), s).empty())
+        nxltool::Source given, s;
+        if (nxltool::parseSource(text.str(), source.string(), given).empty() &&
+            nxltool::expandFrames(given, source.string(), base.string(), s).empty())
             for (const nxltool::Statement &st : s.statements)
                 if (!st.file.empty() &&
                     (st.kind == "picture" || st.kind == "sound" || st.kind == "effect"))
