@@ -3,6 +3,7 @@
 // names below the output folder come out of it.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tools/build/movie_build.h"
@@ -11,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto files =
         tools::ParseBuiltList(std::string(reinterpret_cast<const char *>(data), size));
     for (const auto &entry : files) {
-        const std::string &name = entry.first;
-        if (name.empty() || name[0] == '/' || name.find("..") == 0 ||
-            name.find("/../") != std::string::npos)
-            std::abort();
+        const std::filesystem::path name = entry.first;
+        if (name.empty() || name.is_absolute()) std::abort();
+        for (const auto &part : name)
+            if (part == "..") std::abort();
     }
     return 0;
 }

@@ -198,6 +198,7 @@ bool MapToPalette(const RgbImage &img, const std::vector<std::uint32_t> &palette
 void PlaneRows(const Indexed &pic, int y, int planes, Bytes &out) {
     int rowBytes = pic.width / 8;
     out.assign(static_cast<std::size_t>(planes) * rowBytes, 0);
+    if (pic.width <= 0) return;
     const std::uint8_t *row = &pic.pix[static_cast<std::size_t>(y) * pic.width];
     for (int x = 0; x < pic.width; ++x)
         for (int p = 0; p < planes; ++p)
