@@ -100,6 +100,24 @@ fs::path BuildMovie(const std::string &sources) {
     return out;
 }
 
+// A disc folder (TORVA1/) with the clean movie's PIC.LBM and the shots
+// compiled from their sources, removed again by the caller.
+fs::path ShotsMovie(const std::string &name,
+                    const std::vector<std::pair<std::string, std::string>> &shots) {
+    const fs::path movie =
+        fs::temp_directory_path() / ("qvx-check-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(movie);
+    fs::create_directories(movie / "TORVA1");
+    fs::copy_file(BuildMovie("clean") / "TORVA1" / "PIC.LBM", movie / "TORVA1" / "PIC.LBM");
+    for (const auto &[shot, source] : shots) {
+        std::vector<std::uint8_t> bytes;
+        std::string err;
+        EXPECT_TRUE(qvxtool::CompileShotSource(shot, source, bytes, err)) << err;
+        WriteBytes(movie / "TORVA1" / (shot + ".SHT"), bytes);
+    }
+    return movie;
+}
+
 std::string All(const check::Report &r) {
     std::string s;
     for (const check::Finding &f : r.findings) s += check::FormatFinding(f) + "\n";
@@ -259,19 +277,10 @@ TEST(Checker, RedirectLoopsNoInputCanLeave) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path movie =
-            fs::temp_directory_path() / ("qvx-check-loop-" + std::to_string(::getpid()));
-        fs::remove_all(movie);
-        fs::create_directories(movie / "TORVA1");
-        fs::copy_file(BuildMovie("clean") / "TORVA1" / "PIC.LBM", movie / "TORVA1" / "PIC.LBM");
-        for (const auto &[name, script] : c.shots) {
-            std::vector<std::uint8_t> bytes;
-            std::string err;
-            ASSERT_TRUE(qvxtool::CompileShotSource(name, picture + "script { " + script + " }\n",
-                                                   bytes, err))
-                << err;
-            WriteBytes(movie / "TORVA1" / (name + ".SHT"), bytes);
-        }
+        std::vector<std::pair<std::string, std::string>> sources;
+        for (const auto &[name, script] : c.shots)
+            sources.push_back({name, picture + "script { " + script + " }\n"});
+        const fs::path movie = ShotsMovie("loop", sources);
         const check::Report r = check::CheckMovie({movie});
         std::vector<std::string> loops;
         for (const check::Finding &f : r.findings)
@@ -342,17 +351,9 @@ TEST(Checker, EventsAndVariablesAsThePlayerTakesThem) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path movie =
-            fs::temp_directory_path() / ("qvx-check-events-" + std::to_string(::getpid()));
-        fs::remove_all(movie);
-        fs::create_directories(movie / "TORVA1");
-        fs::copy_file(BuildMovie("clean") / "TORVA1" / "PIC.LBM", movie / "TORVA1" / "PIC.LBM");
-        for (const auto &[name, source] : c.shots) {
-            std::vector<std::uint8_t> bytes;
-            std::string err;
-            ASSERT_TRUE(qvxtool::CompileShotSource(name, head + source, bytes, err)) << err;
-            WriteBytes(movie / "TORVA1" / (name + ".SHT"), bytes);
-        }
+        std::vector<std::pair<std::string, std::string>> sources;
+        for (const auto &[name, source] : c.shots) sources.push_back({name, head + source});
+        const fs::path movie = ShotsMovie("events", sources);
         const check::Report r = check::CheckMovie({movie});
         for (const auto &[kind, text] : c.found) {
             bool found = false;

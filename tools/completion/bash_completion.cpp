@@ -5,6 +5,14 @@
 namespace qvxtool {
 namespace {
 
+// With nospace set: a space after every word offered except an option that
+// takes its value after '=', so the value can follow at once.
+const std::string kSpaceUnlessValue =
+    "        local i\n"
+    "        for i in \"${!COMPREPLY[@]}\"; do\n"
+    "            [[ ${COMPREPLY[$i]} == *= ]] || COMPREPLY[$i]+=' '\n"
+    "        done\n";
+
 // A bash function name from a program name (qvx-play: _qvx_play).
 std::string functionName(const std::string &program) {
     std::string f = "_";
@@ -70,12 +78,7 @@ std::string hostOptionsScript(const std::string &program, const std::vector<std:
         "    if [[ $cur == -* ]]; then\n"
         "        compopt -o nospace\n"
         "        COMPREPLY=($(compgen -W '" +
-        options +
-        "' -- \"$cur\"))\n"
-        "        local i\n"
-        "        for i in \"${!COMPREPLY[@]}\"; do\n"
-        "            [[ ${COMPREPLY[$i]} == *= ]] || COMPREPLY[$i]+=' '\n"
-        "        done\n"
+        options + "' -- \"$cur\"))\n" + kSpaceUnlessValue +
         "        return\n"
         "    fi\n"
         "    compopt -o filenames\n"
@@ -109,12 +112,8 @@ std::string toolScript(std::span<const CompletedCommand> commands) {
            "    if [[ $COMP_CWORD -eq 2 || $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
            "        if [[ ${#COMPREPLY[@]} -gt 0 ]]; then\n"
-           "            # an option that takes its value after '=' gets no space\n"
-           "            compopt -o nospace\n"
-           "            local i\n"
-           "            for i in \"${!COMPREPLY[@]}\"; do\n"
-           "                [[ ${COMPREPLY[$i]} == *= ]] || COMPREPLY[$i]+=' '\n"
-           "            done\n"
+           "            compopt -o nospace\n" +
+           kSpaceUnlessValue +
            "            return\n"
            "        fi\n"
            "    fi\n"
