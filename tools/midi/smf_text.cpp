@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/byte_cursor.h"
 #include "platform/soundkit/midi/smf.h"
 #include "tools/common/player_limits.h"
@@ -510,20 +511,9 @@ int midiCommand(int argc, char **argv) {
                          name.c_str(), smf.size(), tools::MaxSongBytes());
             return 1;
         }
-        std::string tmp = std::string(argv[3]) + ".tmp";
-        {
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f.write(reinterpret_cast<const char *>(smf.data()),
-                    static_cast<std::streamsize>(smf.size()));
-            if (!f) {
-                std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
-                             std::strerror(errno));
-                return 1;
-            }
-        }
-        if (std::rename(tmp.c_str(), argv[3]) != 0) {
+        if (int e = vpc::writeFileAtomically(argv[3], smf)) {
             std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
-                         std::strerror(errno));
+                         std::strerror(e));
             return 1;
         }
         return 0;
@@ -538,11 +528,9 @@ int midiCommand(int argc, char **argv) {
             std::fputs(text.c_str(), stdout);
             return 0;
         }
-        std::ofstream f(argv[3], std::ios::binary | std::ios::trunc);
-        f << text;
-        if (!f) {
+        if (int e = vpc::writeFileAtomically(argv[3], text)) {
             std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
-                         std::strerror(errno));
+                         std::strerror(e));
             return 1;
         }
         return 0;
