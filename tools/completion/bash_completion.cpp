@@ -6,6 +6,14 @@
 namespace qvxtool {
 namespace {
 
+// With nospace set: a space after every word offered except an option that
+// takes its value after '=', so the value can follow at once.
+const std::string kSpaceUnlessValue =
+    "        local i\n"
+    "        for i in \"${!COMPREPLY[@]}\"; do\n"
+    "            [[ ${COMPREPLY[$i]} == *= ]] || COMPREPLY[$i]+=' '\n"
+    "        done\n";
+
 // A bash function name from a program name (qvx-play: _qvx_play).
 std::string functionName(const std::string &program) {
     std::string f = "_";
@@ -77,12 +85,7 @@ std::string hostOptionsScript(const std::string &program, const std::vector<std:
         "    if [[ $cur == -* ]]; then\n"
         "        compopt -o nospace\n"
         "        COMPREPLY=($(compgen -W '" +
-        options +
-        "' -- \"$cur\"))\n"
-        "        local i\n"
-        "        for i in \"${!COMPREPLY[@]}\"; do\n"
-        "            [[ ${COMPREPLY[$i]} == *= ]] || COMPREPLY[$i]+=' '\n"
-        "        done\n"
+        options + "' -- \"$cur\"))\n" + kSpaceUnlessValue +
         "        return\n"
         "    fi\n"
         "    compopt -o filenames\n"
@@ -109,12 +112,17 @@ std::string toolScript(std::span<const CompletedCommand> commands) {
            "        return\n"
            "    fi\n"
            "    local words=\n"
-           "    case ${COMP_WORDS[1]} in\n" +
-           cases +
+           "    case ${COMP_WORDS[1]} in\n"
+           "        help) [[ $COMP_CWORD -eq 2 ]] && COMPREPLY=($(compgen -W '" +
+           names + "' -- \"$cur\")); return ;;\n" + cases +
            "    esac\n"
            "    if [[ $COMP_CWORD -eq 2 || $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
-           "        [[ ${#COMPREPLY[@]} -gt 0 ]] && return\n"
+           "        if [[ ${#COMPREPLY[@]} -gt 0 ]]; then\n"
+           "            compopt -o nospace\n" +
+           kSpaceUnlessValue +
+           "            return\n"
+           "        fi\n"
            "    fi\n"
            "    compopt -o filenames\n"
            "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
