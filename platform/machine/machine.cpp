@@ -75,11 +75,7 @@ bool Machine::quitRequested() {
 }
 
 void Machine::checkQuit() {
-    if (g_quitSignal) {
-        g_quitSignal = 0;
-        quitRequested_ = true;
-    }
-    if (!quitRequested_ || quitTaken_) return;
+    if (!quitRequested() || quitTaken_) return;
     quitTaken_ = true;  // the exit's own waits run on
     std::function<void()> handler = std::move(quitHandler_);
     quitHandler_ = nullptr;

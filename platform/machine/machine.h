@@ -56,7 +56,8 @@ class Machine {
     // Headless: stop the program (exit status 0) once virtual time reaches this.
     void setTimeLimit(std::optional<Nanos> limit) { limit_ = limit; }
     // The host asked the program to end (window closed, script "quit", a
-    // signal: one that came meanwhile is taken here, as idle() takes it).
+    // signal, also one the next idle() has yet to take: asking takes it onto
+    // this machine, so it never reaches the next run in the process).
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested();
     // The program's own orderly exit, which a quit request takes from whatever
