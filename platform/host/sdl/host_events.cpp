@@ -76,7 +76,9 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
         default:
             break;
     }
-    if (overlay_->processEvent(e)) return;
+    // The overlay takes input only while the menu is open; it follows the
+    // window's focus and size all the time.
+    if (e.type == SDL_WINDOWEVENT) overlay_->processEvent(e);
     switch (e.type) {
         case SDL_QUIT:
             quit(m);
@@ -86,9 +88,10 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
             bool down = e.type == SDL_KEYDOWN;
             if (e.key.repeat) break;  // the virtual keyboard makes its own typematic repeats
             SDL_Scancode sc = e.key.keysym.scancode;
-            if (!down && sc == swallowKeyUp_) {
-                swallowKeyUp_ = SDL_SCANCODE_UNKNOWN;  // the key that ended a pause
-                break;
+            if (keysHeldByHost_.test(sc)) {
+                // Pressed in the menu or to end a pause: the game never saw it go down.
+                keysHeldByHost_.reset(sc);
+                if (!down) break;
             }
             if (hostKeyEvent(m, e.key.keysym, down)) break;
             if (auto k = pcKeyFor(sc))
@@ -131,6 +134,11 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
                     : e.button.button == SDL_BUTTON_RIGHT  ? 1
                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                            : -1;
+            const std::uint32_t bit = SDL_BUTTON(e.button.button);
+            if (buttonsHeldByHost_ & bit) {
+                buttonsHeldByHost_ &= ~bit;
+                if (e.type == SDL_MOUSEBUTTONUP) break;
+            }
             if (b >= 0) hostMouseButton(m, b, e.type == SDL_MOUSEBUTTONDOWN);
             break;
         }

@@ -25,6 +25,7 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
     slots_.emplace(saveDirectory(), gameSaveHooks());
     menu_.emplace(*slots_, settings_);
     menuView_->forget();
+    overlay_->resetInput();
     menu_->open(page);
     redraw();
     while (menu_->isOpen() && !quitSignalPending()) {
@@ -43,12 +44,36 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
         redraw();
     }
     if (menu_->isOpen()) menu_->close();  // a quit signal came
-    redraw();                             // once more without it, so ImGui lets go of the keyboard
+    // Whichever way the menu closed, ImGui lets go of what it held (the
+    // Enter or click that chose Resume is still down), and the game gets
+    // neither that key's release nor the button's.
+    enterAsSpace_ = false;
+    overlay_->resetInput();
+    menuView_->reset();
+    redraw();
     SDL_ShowCursor(SDL_DISABLE);
     resume();
 }
 
+void SdlHost::noteHostInput(const SDL_Event &e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            keysHeldByHost_.set(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            buttonsHeldByHost_ |= SDL_BUTTON(e.button.button);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            buttonsHeldByHost_ &= ~SDL_BUTTON(e.button.button);
+            break;
+        default:
+            break;
+    }
+}
+
 void SdlHost::menuEvent(Machine &m, const SDL_Event &e) {
+    noteHostInput(e);
     switch (e.type) {
         case SDL_QUIT:
             menu_->close();
@@ -131,7 +156,7 @@ void SdlHost::holdWhilePaused(Machine &m) {
             presentIfDue(wallNow());
             continue;
         }
-        if (overlay_->processEvent(e)) continue;
+        if (e.type == SDL_WINDOWEVENT) overlay_->processEvent(e);
         switch (e.type) {
             case SDL_QUIT:
                 paused_ = false;
@@ -148,10 +173,11 @@ void SdlHost::holdWhilePaused(Machine &m) {
                     break;
                 }
                 paused_ = false;
-                swallowKeyUp_ = e.key.keysym.scancode;
+                noteHostInput(e);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 paused_ = false;
+                noteHostInput(e);
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && pausedByFocus_)
@@ -194,7 +220,6 @@ void SdlHost::programEnded(Machine &m) {
             presentIfDue(wallNow());
             continue;
         }
-        if (overlay_->processEvent(e)) continue;
         if (e.type == SDL_QUIT || e.type == SDL_MOUSEBUTTONDOWN) break;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) {
             if (isModifier(e.key.keysym.scancode)) continue;

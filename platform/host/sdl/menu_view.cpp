@@ -66,6 +66,10 @@ MenuView::~MenuView() {
     forget();
 }
 
+void MenuView::reset() {
+    wasOpen_ = false;
+}
+
 void MenuView::forget() {
     for (auto &t : pictures_) {
         if (t) SDL_DestroyTexture(t);

@@ -24,6 +24,8 @@ class MenuView {
     void draw(Menu &menu, float fontPixels);
     // The pictures of the slots are made again at the next draw.
     void forget();
+    // The menu closed: the next opening starts afresh.
+    void reset();
 
   private:
     void drawMain(Menu &menu);

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 #include <imgui/backends/imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -150,6 +151,16 @@ bool Overlay::processEvent(const SDL_Event &e) {
     const ImGuiIO &io = ImGui::GetIO();
     return (isKeyboardEvent(e.type) && io.WantCaptureKeyboard) ||
            (isMouseEvent(e.type) && io.WantCaptureMouse);
+}
+
+void Overlay::resetInput() {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO &io = ImGui::GetIO();
+    io.ClearInputKeys();
+    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
+    for (bool &b : io.MouseDown) b = false;
+    ImGui::ClearActiveID();
+    ImGui::SetWindowFocus(nullptr);
 }
 
 void Overlay::beginFrame() {

@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +79,8 @@ class SdlHost : public Host {
     // stop until it closes.
     void runMenu(Machine &m, MenuPage page);
     void menuEvent(Machine &m, const SDL_Event &e);
+    // Notes a key or button pressed in a wait of the host's own (or let go).
+    void noteHostInput(const SDL_Event &e);
     // Pause, or focus lost with pause on focus loss set: virtual time, sound
     // and the game's input stop until a key, a click or the focus coming back.
     void holdWhilePaused(Machine &m);
@@ -133,7 +136,10 @@ class SdlHost : public Host {
     bool pausedByFocus_ = false;  // a pause the focus coming back ends
     int held_ = 0;                // waits of the host's own under way
     Nanos heldSince_ = 0;
-    SDL_Scancode swallowKeyUp_ = SDL_SCANCODE_UNKNOWN;
+    // Keys and mouse buttons pressed in the host's own waits (the menu, the
+    // pause): their release does not reach the game.
+    std::bitset<SDL_NUM_SCANCODES> keysHeldByHost_;
+    std::uint32_t buttonsHeldByHost_ = 0;
     std::vector<std::uint32_t> lastFrame_;
     int frameW_ = 320, frameH_ = 200;
     ScaleMode scale_ = ScaleMode::Sharp;
