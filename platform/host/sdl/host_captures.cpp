@@ -75,6 +75,9 @@ void SdlHost::toggleRecording(Machine &m) {
     RecordOptions o;
     o.path = path.string();
     o.dropWhenBusy = true;  // the game is never held back by the encoder
+    // A still screen goes into the file every half second: cut at any moment,
+    // the file holds all but its last second.
+    o.repeatStillAfter = kRetraceHz / 2;
     if (std::string why; !rec.start(o, why)) {
         showMessage("Could not record: " + why);
         return;

@@ -6,6 +6,7 @@
 
 #include "platform/host/host_input.h"
 #include "platform/host/menu/save_file.h"
+#include "platform/host/sdl/display_fd.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine/machine.h"
 
@@ -29,6 +30,10 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
     menu_->open(page);
     redraw();
     while (menu_->isOpen() && !quitSignalPending()) {
+        if (checkDisplayLost(m)) {
+            menu_->close();
+            break;
+        }
         SDL_Event e;
         // One event a frame: this ImGui reads keys as held or not at each
         // frame, so a press and release in one frame would be lost.
@@ -151,6 +156,7 @@ void SdlHost::holdWhilePaused(Machine &m) {
     overlay_->setPaused(true);
     redraw();
     while (paused_ && !quitSignalPending()) {
+        if (checkDisplayLost(m)) break;
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, overlayDue_ ? 100 : 1000)) {
             presentIfDue(wallNow());
@@ -207,14 +213,14 @@ void SdlHost::programEnded(Machine &m) {
     } catch (...) {
         // A time limit reached here ends nothing more than this wait.
     }
-    if (closed_) return;
+    if (closed_ || displayLost()) return;
     holdAudio(true);
     framePending_ = false;
     overlay_->setFooter(kLastScreenLine);
     redraw();
     // Keys held as the program ended (Ctrl of Ctrl+Esc) are let go first;
     // a key pressed now, a click or closing the window ends the wait.
-    while (!quitSignalPending()) {
+    while (!quitSignalPending() && !displayLost()) {
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, overlayDue_ ? 100 : 1000)) {
             presentIfDue(wallNow());
@@ -223,16 +229,11 @@ void SdlHost::programEnded(Machine &m) {
         if (e.type == SDL_QUIT || e.type == SDL_MOUSEBUTTONDOWN) break;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) {
             if (isModifier(e.key.keysym.scancode)) continue;
-            const SDL_Scancode sc = e.key.keysym.scancode;
-            // Fullscreen and screenshots still work on the last screen.
-            if (boundAction(sc) == HostAction::Screenshot) {
+            // The window's own keys work on the last screen as in the game
+            // (fullscreen, Ctrl+F12 ends a recording), and so do screenshots.
+            if (hostKeyEvent(m, e.key.keysym, true)) continue;
+            if (boundAction(e.key.keysym.scancode) == HostAction::Screenshot) {
                 saveScreenshot();
-                continue;
-            }
-            if (sc == SDL_SCANCODE_F11 ||
-                ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) &&
-                 (e.key.keysym.mod & KMOD_ALT))) {
-                hostKeyEvent(m, e.key.keysym, true);
                 continue;
             }
             break;

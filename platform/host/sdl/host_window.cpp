@@ -137,6 +137,7 @@ bool SdlHost::openWindow() {
         return makeSavePicture(FrameView{frameW_, frameH_, lastFrame_});
     });
     displayFd_ = displayFd(window_);
+    watchDisplayLoss(window_);
     return true;
 }
 
@@ -183,7 +184,7 @@ void SdlHost::showMessage(std::string text) {
 }
 
 void SdlHost::redraw() {
-    if (!renderer_) return;
+    if (!renderer_ || displayLost()) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

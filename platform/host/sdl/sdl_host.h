@@ -64,6 +64,7 @@ class SdlHost : public Host {
     void handle(Machine &m, const SDL_Event &e);
     void poll(Machine &m);
     void checkInput(Machine &m, int timeoutMs);
+    bool checkDisplayLost(Machine &m);
     void redraw();
     void presentIfDue(Nanos wall);
     void toggleFullscreen();
