@@ -2,6 +2,7 @@
 #include "platform/host/sdl/display_fd.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -67,6 +68,40 @@ void watchDisplayLoss(SDL_Window *window) {
 
 bool displayLost() {
     return lost;
+}
+
+bool windowManagerRuns(SDL_Window *window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display *d = x11Display(window);
+    if (!d) return true;
+    void *xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return true;
+    using InternAtom = Atom (*)(Display *, const char *, Bool);
+    using GetProperty = int (*)(Display *, Window, Atom, long, long, Bool, Atom, Atom *, int *,
+                                unsigned long *, unsigned long *, unsigned char **);
+    using Free = int (*)(void *);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    auto get = reinterpret_cast<GetProperty>(dlsym(xlib, "XGetWindowProperty"));
+    auto release = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+    bool runs = true;
+    if (intern && get && release) {
+        // The manager names a window of its own on the root window.
+        const Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        const int r = get(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                          &items, &after, &data);
+        runs = r == Success && type == XA_WINDOW && items == 1;
+        if (data) release(data);
+    }
+    dlclose(xlib);
+    return runs;
+#else
+    (void)window;
+    return true;
+#endif
 }
 
 }  // namespace vpc

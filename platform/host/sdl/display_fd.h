@@ -16,4 +16,8 @@ int displayFd(SDL_Window *window);
 void watchDisplayLoss(SDL_Window *window);
 bool displayLost();
 
+// Whether a window manager runs on the window's screen (one that follows
+// the EWMH, as every desktop's does); true where it cannot be told.
+bool windowManagerRuns(SDL_Window *window);
+
 }  // namespace vpc

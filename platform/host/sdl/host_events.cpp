@@ -108,8 +108,13 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
                 }
             }
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_) {
-                windowedW_ = e.window.data1;
-                windowedH_ = e.window.data2;
+                // The minimum size is a hint a window manager may not follow
+                // (nor is there always one): a smaller window grows back.
+                const int w = e.window.data1, h = e.window.data2;
+                if (w < kMinWidth || h < kMinHeight)
+                    SDL_SetWindowSize(window_, std::max(w, kMinWidth), std::max(h, kMinHeight));
+                else
+                    windowedW_ = w, windowedH_ = h;
             }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)

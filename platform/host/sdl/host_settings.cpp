@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop host's settings file: read at the start, written when the
 // menu or a host key changes a setting and when the window's size changed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,8 @@ void SdlHost::loadSettings() {
 // The window's size out of fullscreen and whether it was fullscreen are
 // remembered for the next run.
 void SdlHost::rememberWindow() {
+    windowedW_ = std::max(windowedW_, kMinWidth);
+    windowedH_ = std::max(windowedH_, kMinHeight);
     if (window_ &&
         (windowedW_ != fileSettings_.windowWidth || windowedH_ != fileSettings_.windowHeight ||
          fullscreen_ != fileSettings_.fullscreen)) {

@@ -21,7 +21,7 @@ namespace vpc {
 namespace {
 
 // The first window: a whole multiple of this within this share of the desktop.
-constexpr int kBaseW = 320, kBaseH = 240;
+constexpr int kBaseW = SdlHost::kMinWidth, kBaseH = SdlHost::kMinHeight;
 constexpr int kDesktopPercent = 80;
 
 // The video drivers SDL falls back to when no display answers: they show nothing.
@@ -106,7 +106,6 @@ bool SdlHost::openWindow() {
         }
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(titleFor(nullptr).c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
@@ -118,6 +117,10 @@ bool SdlHost::openWindow() {
     windowedW_ = w;
     windowedH_ = h;
     setIcon(window_);
+    if (fullscreen_) {
+        fullscreen_ = false;
+        toggleFullscreen();
+    }
     // Vsync where the renderer offers it; the clock never comes from presenting.
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -265,7 +268,25 @@ void SdlHost::drawPicture(int w, int h, const SDL_Rect &dst) {
 void SdlHost::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
     settings_.fullscreen = fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (windowManagerRuns(window_)) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else {
+        // Without a window manager nobody answers SDL's request for
+        // fullscreen: the window itself covers the screen, without borders,
+        // and goes back to its size.
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        SDL_Rect r;
+        if (fullscreen_ && SDL_GetDisplayBounds(display, &r) == 0) {
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, r.x, r.y);
+            SDL_SetWindowSize(window_, r.w, r.h);
+        } else {
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, windowedW_, windowedH_);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        }
+    }
     redraw();
 }
 

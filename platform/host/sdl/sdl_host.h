@@ -46,6 +46,8 @@ class SdlHost : public Host {
     void programEnded(Machine &m) override;
 
     static constexpr int kAudioRate = 44100;
+    // The window is never smaller than this, nor is a smaller size kept.
+    static constexpr int kMinWidth = 320, kMinHeight = 240;
 
   private:
     explicit SdlHost(const HostOptions &options);
