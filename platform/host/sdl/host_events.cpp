@@ -16,38 +16,6 @@ namespace {
 
 constexpr int kVolumeStep = 10;  // percent
 
-// The game pad's buttons by the key mapper's names.
-const char *padButtonName(Uint8 b) {
-    switch (b) {
-        case SDL_CONTROLLER_BUTTON_A:
-            return "PadA";
-        case SDL_CONTROLLER_BUTTON_B:
-            return "PadB";
-        case SDL_CONTROLLER_BUTTON_X:
-            return "PadX";
-        case SDL_CONTROLLER_BUTTON_Y:
-            return "PadY";
-        case SDL_CONTROLLER_BUTTON_BACK:
-            return "PadBack";
-        case SDL_CONTROLLER_BUTTON_START:
-            return "PadStart";
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-            return "PadL";
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-            return "PadR";
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return "PadUp";
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return "PadDown";
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            return "PadLeft";
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            return "PadRight";
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 void SdlHost::openPads() {
@@ -284,9 +252,7 @@ void SdlHost::perform(Machine &m, HostAction a) {
 }
 
 HostAction SdlHost::boundAction(SDL_Scancode sc) const {
-    const auto k = pcKeyFor(sc);
-    if (!k) return HostAction::None;
-    const std::string name = keySourceName(ScanKey{k->code, k->extended});
+    const std::string name = keyMapName(sc);
     if (name.empty()) return HostAction::None;
     const KeyTarget t = settings_.keys.target(name);
     return t.kind == KeyTarget::Kind::Action ? t.action : HostAction::None;
@@ -309,6 +275,17 @@ void SdlHost::quit(Machine &m) {
 }
 
 // Ctrl+F4: the next disc of D:'s set goes into the drive.
+void SdlHost::noteMissingDisc(Machine &m) {
+    Dos *dos = m.findDevice<Dos>();
+    if (!dos || dos->missingFiles() == missesSeen_) return;
+    missesSeen_ = dos->missingFiles();
+    const std::string &path = dos->lastMissingFile();
+    if (path.size() < 3 || path[0] != 'D') return;
+    if (const auto disc = dos->discHolding('D', path))
+        showMessage("This needs disc " + std::to_string(*disc + 1) +
+                    " \u2014 Ctrl+F4 or the menu's Discs page");
+}
+
 void SdlHost::changeDisc(Machine &m) {
     auto &dos = m.device<Dos>();
     const std::size_t n = dos.discCount('D');

@@ -4,9 +4,11 @@
 // they last.
 #include <imgui.h>
 
+#include "platform/dos/dos.h"
 #include "platform/host/host_input.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/sdl/display_fd.h"
+#include "platform/host/sdl/scancodes.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine/machine.h"
 
@@ -27,6 +29,8 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
     menu_.emplace(*slots_, settings_);
     menuView_->forget();
     overlay_->resetInput();
+    if (Dos *dos = m.findDevice<Dos>(); dos && dos->mounted('D'))
+        menu_->setDiscs(dos->discCount('D'), dos->currentDisc('D'));
     menu_->open(page);
     redraw();
     while (menu_->isOpen() && !quitSignalPending()) {
@@ -38,6 +42,7 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
         // One event a frame: this ImGui reads keys as held or not at each
         // frame, so a press and release in one frame would be lost.
         if (SDL_WaitEventTimeout(&e, 100)) menuEvent(m, e);
+        if (auto disc = menu_->takeDiscChoice()) m.device<Dos>().changeDisc('D', *disc);
         if (menu_->takeSettingsChange()) {
             applySettings();
             writeSettingsFile();
@@ -77,8 +82,34 @@ void SdlHost::noteHostInput(const SDL_Event &e) {
     }
 }
 
+// The Keys page waits for a key or button: the next one pressed is its
+// choice, Esc cancels, and nothing of it reaches ImGui.
+bool SdlHost::captureEvent(const SDL_Event &e) {
+    if (menu_->capturing() == Menu::Capture::None) return false;
+    if (e.type == SDL_KEYDOWN) {
+        if (e.key.repeat) return true;
+        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+            menu_->cancelCapture();
+            return true;
+        }
+        if (const std::string name = keyMapName(e.key.keysym.scancode); !name.empty())
+            menu_->captured(name);
+        return true;
+    }
+    if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+        const char *name = padButtonName(e.cbutton.button);
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
+            menu_->cancelCapture();
+        else if (name && menu_->capturing() == Menu::Capture::Source)
+            menu_->captured(name);
+        return true;
+    }
+    return e.type == SDL_TEXTINPUT || e.type == SDL_CONTROLLERBUTTONUP;
+}
+
 void SdlHost::menuEvent(Machine &m, const SDL_Event &e) {
     noteHostInput(e);
+    if (captureEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             menu_->close();

@@ -32,6 +32,7 @@ class MenuView {
     void drawSlots(Menu &menu, bool saving);
     void drawOptions(Menu &menu);
     void drawKeys(Menu &menu);
+    void drawDiscs(Menu &menu);
     void drawQuit(Menu &menu);
     SDL_Texture *picture(int slot, const SlotView &v);
 
@@ -41,7 +42,7 @@ class MenuView {
     MenuPage drawnPage_ = MenuPage::Quit;
     bool wasOpen_ = false;
     float font_ = 16;
-    int bindSource_ = 0, bindTarget_ = 0;
+    bool askFocused_ = false;  // the overwrite question has had its focus
     std::string fontPath_;
 };
 

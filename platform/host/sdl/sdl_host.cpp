@@ -150,6 +150,7 @@ void SdlHost::poll(Machine &m) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(m, e);
     updateTitle(m);
+    noteMissingDisc(m);
     // A recording that failed as it ran has stopped by itself.
     if (Recorder *rec = m.findDevice<Recorder>()) {
         if (std::string why = rec->takeFailure(); !why.empty())

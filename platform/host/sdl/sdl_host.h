@@ -75,6 +75,9 @@ class SdlHost : public Host {
     // A key the window keeps for itself; true when `e` was one.
     bool hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down);
     void changeDisc(Machine &m);
+    // A file the game could not find on D: that another disc of the set
+    // holds: the window says which disc it needs (the game itself is silent).
+    void noteMissingDisc(Machine &m);
     void showMessage(std::string text);
     // A host action of a key or button (the key mapper's or a fixed one).
     void perform(Machine &m, HostAction a);
@@ -84,6 +87,7 @@ class SdlHost : public Host {
     void menuEvent(Machine &m, const SDL_Event &e);
     // Notes a key or button pressed in a wait of the host's own (or let go).
     void noteHostInput(const SDL_Event &e);
+    bool captureEvent(const SDL_Event &e);
     // Pause, or focus lost with pause on focus loss set: virtual time, sound
     // and the game's input stop until a key, a click or the focus coming back.
     void holdWhilePaused(Machine &m);
@@ -160,7 +164,8 @@ class SdlHost : public Host {
     // SDL_GetTicks64() at which the overlay changes by itself, or 0.
     std::uint64_t overlayDue_ = 0;
     Nanos frameDue_ = 0;
-    Nanos lastFrameWall_ = 0;  // when the last picture came
+    Nanos lastFrameWall_ = 0;       // when the last picture came
+    std::uint64_t missesSeen_ = 0;  // the drive's failed opens already looked at
     // Set by handle() when input reached the machine.
     bool gotInput_ = false;
 };
