@@ -173,6 +173,27 @@ void joy_int() {
 
 }  // namespace
 
+static bool IsInputEvent(std::uint8_t code) {
+    return code >= EVT_MOUSEDOWN && code <= EVT_KEYREPEAT;
+}
+
+// Frees one slot of the full queue: the oldest input event goes, the ones
+// after it move up. With no input event queued, an incoming input event is
+// the one lost (false); any other loses the oldest event.
+static bool MakeRoom(bool incomingIsInput) {
+    std::uint16_t i = EventTop;
+    while (i != EventBtm && !IsInputEvent(EventQ[i].EvtCode)) i = (i + 1) & kRingMask;
+    if (i == EventBtm) {
+        if (incomingIsInput) return false;
+        EventTop = (EventTop + 1) & kRingMask;
+        return true;
+    }
+    for (std::uint16_t j = i; ((j + 1) & kRingMask) != EventBtm; j = (j + 1) & kRingMask)
+        EventQ[j] = EventQ[(j + 1) & kRingMask];
+    EventBtm = (EventBtm - 1) & kRingMask;
+    return true;
+}
+
 void QueueEvt(SysEvent *event) {
     if (event->EvtCode == 0 || !(SysEvtMask & EvtBit(event->EvtCode))) return;
     event->EvtMods = EvtMods;
@@ -180,10 +201,12 @@ void QueueEvt(SysEvent *event) {
     event->EvtWhereY = MouseY;
     event->EvtWhen = TimerTick;
     bool ints = DisableInts();
-    std::uint16_t slot = EventBtm;
-    EventBtm = (slot + 1) & kRingMask;
-    if (EventBtm == EventTop) EventTop = (EventTop + 1) & kRingMask;
-    EventQ[slot] = *event;
+    if (((EventBtm + 1) & kRingMask) == EventTop && !MakeRoom(IsInputEvent(event->EvtCode))) {
+        RestoreInts(ints);
+        return;
+    }
+    EventQ[EventBtm] = *event;
+    EventBtm = (EventBtm + 1) & kRingMask;
     RestoreInts(ints);
 }
 

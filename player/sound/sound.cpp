@@ -246,8 +246,9 @@ void NXLAudioCallBack(WORD, WORD, WORD) {
     if (!XLAudStarted) return;
     sosDIGIContinueSample(SOSDriverHandle, SOSSampleHandle, &SOSStartSample[XLAudPlaying]);
     if (SBCompatible) {
-        // Re-align the picture clock to 60 ticks per buffer played.
-        XLTimer = XLTimer + (60 - static_cast<std::int8_t>(XLJiffy));
+        // Re-align the picture clock to 60 ticks per buffer played. The count is
+        // taken whole: a sound that starts late has a count past 127.
+        XLTimer = XLTimer + (60 - XLJiffy);
         XLJiffy = 0;
     }
     if (XLAudNoMore && XLAudPlaying == XLAudStopAtBuf)

@@ -21,7 +21,7 @@ std::uint16_t XLBufUsed() {
 
 void XLDoTimer() {
     XLTimer = XLTimer + 1;
-    XLJiffy = static_cast<std::int8_t>(XLJiffy + 1);
+    XLJiffy = XLJiffy + 1;
 }
 
 void XLGo() {

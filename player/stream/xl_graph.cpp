@@ -231,6 +231,7 @@ void XLDVBI() {
     if (XLShowFlags & nxl::kShowBar0) XLDoBar(0);
     if (XLShowFlags & nxl::kShowBar1) XLDoBar(1);
     XLVidStart(static_cast<std::uint16_t>(XLBufSiz * XLDrawBuf));
+    XLShownBuf = XLDrawBuf;
     std::swap(XLDrawBuf, XLCurDBuf);
     XLNeedSwap = 0;
 }

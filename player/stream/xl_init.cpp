@@ -118,16 +118,21 @@ int CDXLInit(std::uint8_t *ring) {
     view->YScrOfs = static_cast<std::int16_t>(XLScrPgOfs);
     view->RowWid = static_cast<std::int16_t>(XLScrLinLen);
 
+    // The old picture stays up on the last page until the stream flips; a new
+    // mode starts on page 0.
+    XLShownBuf = 0;
     if (CurrentView) {
         int last = HWViews[CurrentView->ViewMode].numbuf - 1;
         if (CurrentView->CurBuf != last) {
             ViewHWBlit(CurrentView, CurrentView->CurBuf, last);
             ViewHWDisplay(CurrentView, last);
         }
+        XLShownBuf = static_cast<std::uint8_t>(last);
     }
     if (!CurrentView || CurrentView->ViewMode != view->ViewMode) {
         ViewHWLoadPal(view, view->Pallette);
         ViewHWInit(view, 0);
+        XLShownBuf = 0;
     }
     if (CurrentView) DisposeView(CurrentView);
     CurrentView = view;
@@ -136,7 +141,7 @@ int CDXLInit(std::uint8_t *ring) {
 
 int CDXLFree() {
     if (CurrentView) {
-        CurrentView->CurBuf = XLCurDBuf;
+        CurrentView->CurBuf = XLShownBuf;
         CurrentView->Pallette = nullptr;
     }
     if (PalBuf) dfree(PalBuf);
