@@ -115,6 +115,8 @@ class SdlHost : public Host {
     // The settings file as read, and this run's settings (the file's with the
     // command line over them, then what the menu changes).
     Settings fileSettings_;
+    std::string settingsText_;      // the file's text as read or last written
+    bool settingsRefused_ = false;  // not a file to read or write: left alone
     Settings settings_;
     KeyRouter router_{settings_.keys};
     std::optional<SaveSlots> slots_;
