@@ -35,7 +35,8 @@ keys Down Return; shot save
 keys Escape Down Down Return; shot load
 keys Escape Down Down Down Return; shot options
 keys Escape Down Down Down Down Return; shot keys
-keys Escape Down Down Down Down Down Return; shot quit
+keys Escape Down Down Down Down Down Return; shot discs
+keys Escape Down Down Down Down Down Down Return; shot quit
 keys Escape Escape ctrl+Escape
 sleep 1; kill $pid 2>/dev/null; wait $pid 2>/dev/null
 true

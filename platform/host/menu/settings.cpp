@@ -471,6 +471,7 @@ Settings withCommandLine(Settings s, const HostOptions &options) {
     if (options.scale == "smooth") s.scaling = Scaling::Smooth;
     if (options.scale == "integer") s.scaling = Scaling::Integer;
     if (!options.soundFont.empty()) s.soundFont = options.soundFont;
+    if (auto sh = shaderByName(options.shader)) s.shader = *sh;
     return s;
 }
 
@@ -483,6 +484,8 @@ Settings settingsToKeep(const Settings &run, const Settings &file, const HostOpt
         out.scaling = file.scaling;
     if (!options.soundFont.empty() && out.soundFont == options.soundFont)
         out.soundFont = file.soundFont;
+    if (!options.shader.empty() && shaderName(out.shader) == options.shader)
+        out.shader = file.shader;
     return out;
 }
 

@@ -82,6 +82,7 @@ void SdlHost::rememberWindow() {
 void SdlHost::applySettings() {
     scale_ = scaleModeOf(settings_.scaling);
     aspect_ = settings_.aspectCorrection;
+    updateShader();
     if (window_ && settings_.fullscreen != fullscreen_) toggleFullscreen();
     volumesPending_ = true;
 }

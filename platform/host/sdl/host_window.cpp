@@ -135,6 +135,7 @@ bool SdlHost::openWindow() {
     }
     SDL_ShowCursor(SDL_DISABLE);
     overlay_ = std::make_unique<Overlay>(window_, renderer_);
+    updateShader();
     menuView_ = std::make_unique<MenuView>(renderer_);
     setSavePictureSource([this] {
         return makeSavePicture(FrameView{frameW_, frameH_, lastFrame_});
@@ -145,6 +146,7 @@ bool SdlHost::openWindow() {
 }
 
 void SdlHost::closeWindow() {
+    shader_.reset();
     if (prescaled_) SDL_DestroyTexture(prescaled_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -189,20 +191,8 @@ void SdlHost::showMessage(std::string text) {
 void SdlHost::redraw() {
     if (!renderer_ || displayLost()) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (!lastFrame_.empty()) {
-        sizeTexture(renderer_, texture_, texW_, texH_, frameW_, frameH_,
-                    SDL_TEXTUREACCESS_STREAMING);
-        if (texture_) {
-            SDL_UpdateTexture(texture_, nullptr, lastFrame_.data(), frameW_ * 4);
-            int ow = 0, oh = 0;
-            SDL_GetRendererOutputSize(renderer_, &ow, &oh);  // pixels, on high-DPI screens too
-            Rect r = pictureRect(ow, oh);
-            SDL_Rect dst{r.x, r.y, r.w, r.h};
-            drawPicture(r.w, r.h, dst);
-        }
-    }
+    SDL_Rect dst;
+    drawFrame(dst);
     overlay_->beginFrame();
     if (menu_) menuView_->draw(*menu_, ImGui::GetFontSize());
     overlay_->endFrame();
@@ -211,6 +201,42 @@ void SdlHost::redraw() {
     // Drawing may have read events off the connection into SDL's queue.
     lastFullPoll_ = 0;
     lastPoll_ = 0;
+}
+
+bool SdlHost::drawFrame(SDL_Rect &dst) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (lastFrame_.empty()) return false;
+    sizeTexture(renderer_, texture_, texW_, texH_, frameW_, frameH_, SDL_TEXTUREACCESS_STREAMING);
+    if (!texture_) return false;
+    SDL_UpdateTexture(texture_, nullptr, lastFrame_.data(), frameW_ * 4);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);  // pixels, on high-DPI screens too
+    const Rect r = pictureRect(ow, oh);
+    dst = SDL_Rect{r.x, r.y, r.w, r.h};
+    if (shader_) {
+        // The shader samples the picture itself, linearly.
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+        shader_->draw(texture_, frameW_, frameH_, dst, oh);
+    } else {
+        drawPicture(r.w, r.h, dst);
+    }
+    return true;
+}
+
+void SdlHost::updateShader() {
+    if (!renderer_ || settings_.shader == shaderMade_) return;
+    shaderMade_ = settings_.shader;
+    shader_.reset();
+    if (settings_.shader == Shader::None) return;
+    std::string why;
+    shader_ = GlShader::make(renderer_, settings_.shader, why);
+    if (!shader_) {
+        const std::string text =
+            "No " + std::string(shaderName(settings_.shader)) + " shader: " + why;
+        std::fprintf(stderr, "qvx: %s\n", text.c_str());
+        if (overlay_) showMessage(text);
+    }
 }
 
 // Where the picture goes in a w x h window: 4:3, or the frame buffer's own

@@ -265,6 +265,11 @@ void MenuView::drawOptions(Menu &menu) {
         s.scaling = static_cast<Scaling>(scaling);
         changed = true;
     }
+    int shader = static_cast<int>(s.shader);
+    if (comboOf("Shader", shader, {"None", "CRT", "Sharp bilinear"})) {
+        s.shader = static_cast<Shader>(shader);
+        changed = true;
+    }
     changed |= ImGui::Checkbox("Aspect correction (4:3)", &s.aspectCorrection);
     changed |= ImGui::Checkbox("Fullscreen", &s.fullscreen);
     changed |= ImGui::Checkbox("Pause when the window loses focus", &s.pauseOnFocusLoss);

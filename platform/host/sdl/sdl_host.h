@@ -25,6 +25,7 @@
 #include "platform/host/menu/settings.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
+#include "platform/host/sdl/gl_shader.h"
 #include "platform/host/sdl/menu_view.h"
 #include "platform/host/sdl/overlay.h"
 
@@ -104,6 +105,11 @@ class SdlHost : public Host {
     // Ctrl+Up, Ctrl+Down (a step of the master volume) and Ctrl+M (mute).
     void changeVolume(int step, bool toggleMute);
     void drawPicture(int w, int h, const SDL_Rect &dst);
+    // The picture (through the shader, if one is on) into the window's
+    // back buffer; false when there is none yet.
+    bool drawFrame(SDL_Rect &dst);
+    // The shader of the settings, made afresh when it changed.
+    void updateShader();
     Rect pictureRect(int w, int h) const;
     void quit(Machine &m);
     void applySettings();
@@ -134,6 +140,8 @@ class SdlHost : public Host {
     bool padAtStart_ = false;
     int texW_ = 0, texH_ = 0;
     SDL_Texture *prescaled_ = nullptr;  // sharp scaling's whole-factor copy
+    std::unique_ptr<GlShader> shader_;
+    Shader shaderMade_ = Shader::None;  // the shader shader_ is (or failed to be)
     int preW_ = 0, preH_ = 0;
     std::uint64_t frameGen_ = 0, prescaledGen_ = 0;  // pictures received; the one pre-scaled
     int windowedW_ = 0, windowedH_ = 0;              // the window's size out of fullscreen
