@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/host/menu/save_file.h"
@@ -29,11 +30,17 @@ bool showsNothing(const char *driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+// Names the display that was asked for (DISPLAY, WAYLAND_DISPLAY) and
+// could not be opened, else says there is none.
 void noDisplay(const HostOptions &o, const char *why) {
-    if (o.window)
-        std::fprintf(stderr, "qvx: no display (%s); --window needs one\n", why);
-    else
-        std::fprintf(stderr, "qvx: no display (%s); running headless\n", why);
+    std::string what = std::string("no display (") + why + ")";
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char *d = std::getenv(name); d && *d) {
+            what = std::string("display ") + d + " could not be opened";
+            break;
+        }
+    std::fprintf(stderr, "qvx: %s; %s\n", what.c_str(),
+                 o.window ? "--window needs one" : "running headless");
 }
 
 // The largest whole multiple of 320 x 240 within 80% of the usable desktop.
