@@ -74,6 +74,7 @@ if command -v Xvfb >/dev/null; then
   cp "$work/anim/TORVA1/LAMP.SHT" "$work/anim/TORVA1/START.SHT"
   echo "CPU share of a 4 fps animation shot in the desktop host (goal < 3% of one core)"
   still_share "the lamp, 4 frames a second" 3 "$work/anim"
+  still_share "the lamp, --shader=crt" 3 "$work/anim" --shader=crt
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
 else

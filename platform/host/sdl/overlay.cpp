@@ -184,6 +184,8 @@ void Overlay::endFrame() {
         const ImVec2 t = bigFont_->CalcTextSizeA(big, 1e9f, 0, "Paused");
         dl->AddText(bigFont_, big, ImVec2((w - t.x) / 2, (h - t.y) / 2),
                     IM_COL32(255, 255, 255, 255), "Paused");
+        drawPlate(dl, font_, size, w / 2, (h + t.y) / 2 + size * 0.5,
+                  "Press a key or click to go on");
     }
     if (recording_) {
         // A red dot in the top right corner, ringed so it shows on red too.
