@@ -23,7 +23,7 @@ cp "$work/d/TORVA1/START.SHT" "$work/d/TORVA1/PIC.LBM" "$work/short/TORVA1/"
 # Keys, Discs, Quit.
 declare -A steps=(
   [overwrite]='keys Down Return; keys Down Down Return; sleep 0.5;
-    md5sum "$work/$way"/data/qvx/saves/*1.qvs >"$work/$way/first";
+    md5sum $(find "$work/$way/data" -name slot1.qvs) >"$work/$way/first";
     keys Return; keys Return; keys Escape Escape'
   [volume]='keys Down Down Down Return; keys Down Left shift+Left; keys Escape Escape'
   [capture]='keys Down Down Down Down Return; keys Down Return j; keys Down Return KP_Subtract;

@@ -1,19 +1,15 @@
 #include "platform/host/menu/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "platform/host/options.h"
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/text_file.h"
 
 namespace vpc {
@@ -296,34 +292,8 @@ bool writeSettingsText(const std::filesystem::path &path, const std::string &tex
         return false;
     }
     std::filesystem::create_directories(path.parent_path(), ec);
-    auto tmp = path;
-    tmp += ".tmp";
-    // A stale temporary (or a link planted in its place) goes; the new one
-    // is made afresh, so nothing is written through a link.
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write " + tmp.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const int writeErr = done == text.size() ? 0 : (errno ? errno : EIO);
-    if (::close(fd) != 0 || writeErr) {
-        const int e = writeErr ? writeErr : errno;
-        ::unlink(tmp.c_str());
-        error = "cannot write " + tmp.string() + ": " + std::strerror(e);
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        error = "cannot write " + path.string() + ": " + std::strerror(e);
+    if (int err = writeFileAtomically(path, text)) {
+        error = writeError(path, err);
         return false;
     }
     return true;
