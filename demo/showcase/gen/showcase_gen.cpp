@@ -855,6 +855,25 @@ void lampRoom(bool dry) {
             img.at(x, y) = hex(0x5a4a2a) * (0.3f + 0.5f * static_cast<float>(y - 150) / 50);
     lens(img, 160, 100, 62, 70, 0, 0);
     img.rect(130, 170, 60, 30, hex(0x3a3020));
+    // The oil tank beside the lamp, and its gauge.
+    V3 l{-0.5f, -0.4f, 0.7f};
+    for (int y = 112; y < 168; ++y)
+        for (int x = 236; x < 284; ++x) {
+            float u = (static_cast<float>(x) - 260) / 24;
+            float nz = std::sqrt(std::max(0.0f, 1 - u * u));
+            float d = std::max(0.0f, u * l.x + nz * l.z);
+            img.at(x, y) = hex(0x8a7a50) * (0.12f + 0.6f * d) +
+                           hex(0xa0b0c0) * (std::pow(nz * 0.95f + u * 0.3f, 30.0f) * 0.3f);
+        }
+    shadedEllipse(img, 260, 112, 24, 5, hex(0x9a8a60), l, hex(0xa0b0c0), hex(0x181818));
+    shadedEllipse(img, 260, 134, 9, 9, hex(0xe0d8c0), {0, 0, 1}, hex(0x808080), hex(0x303030),
+                  0.6f);
+    float needle = dry ? 2.3f : 0.8f;  // the gauge's angle: empty or half full
+    for (int k = 0; k < 8; ++k)
+        img.rect(static_cast<int>(260 - std::cos(needle) * static_cast<float>(k)),
+                 static_cast<int>(134 - std::sin(needle) * static_cast<float>(k)), 1, 1,
+                 hex(0xa02010));
+    if (dry) text(img, 241, 148, "EMPTY", hex(0xc03020), 1, {-1, 0, 0}, false);
     if (dry)
         caption(img, "THE OIL TANK IS DRY. THE LAMP WILL NOT BURN.", "GO BACK DOWN");
     else
