@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,8 @@ int CompletionCommand(int argc, char **argv);
 const Command kCommands[] = {
     {"build", tools::BuildCommand, "build a disc set from SRC_DIR/movie.ini", ""},
     {"new", tools::NewCommand, "start a movie from a template", ""},
+    {"play", tools::PlayCommand, "play a movie that build made, from disc one",
+     "--headless --script= --work= --max-ticks= --disc-scripts= --build="},
     {"check", check::CheckCommand, "check a movie on its disc folders; draw its shot graph",
      "--graph --quiet"},
     {"shot", qvxtool::ShotCommand, "compile shot source to .SHT, dump a shot file as source",
@@ -50,13 +55,13 @@ const Command kCommands[] = {
     {"8svx", tools::SvxCommand, "encode a WAV as an IFF 8SVX sample, decode or dump one",
      "encode decode dump --rate= --loop= --volume= --name= --for="},
     {"midi", qvxtool::midiCommand, "make a MIDI song from a note list, dump one as a note list",
-     "make dump messages render"},
+     "make dump messages render --notes --synth --soundfont --banks --seconds"},
     {"nxl", NxlToolMain, "encode an NXL stream from its source, dump one as source", "encode dump"},
     {"bnk", qvxtool::bnkCommand, "make an FM instrument bank from text, dump one", "make dump"},
     {"iff", [](int argc, char **argv) { return tools::IffCommand(argc - 1, argv + 1); },
      "show the chunks of any IFF file", "dump"},
     {"render", [](int argc, char **argv) { return tools::RenderCommand(argc - 1, argv + 1); },
-     "draw a picture or an animation frame as the player shows it", "--frame"},
+     "draw a picture or an animation frame as the player shows it", "--frame --hotspots"},
     {"dcb", qvxtool::DcbCommand, "the installer's backdrop: encode or draw", "encode backdrop"},
     {"font", qvxtool::FontCommand, "the installer's font from a PSF or text font", "encode"},
     {"instdata", qvxtool::InstDataCommand, "the installer's test sample and speed-test file",
@@ -112,6 +117,23 @@ int CompletionCommand(int argc, char **argv) {
     return 0;
 }
 
+// An error no command caught, as "FILE: what happened": the file a
+// filesystem error names, or else the first argument that is a file or folder.
+std::string Failure(const std::exception &e, int argc, char **argv) {
+    std::string what = e.what(), file;
+    if (const auto *fe = dynamic_cast<const std::filesystem::filesystem_error *>(&e)) {
+        file = fe->path1().string();
+        what = fe->code().message();
+    } else if (dynamic_cast<const std::bad_alloc *>(&e)) {
+        what = "out of memory";
+    }
+    for (int i = 0; file.empty() && i < argc; ++i) {
+        std::error_code ec;
+        if (argv[i][0] != '-' && std::filesystem::exists(argv[i], ec)) file = argv[i];
+    }
+    return file.empty() ? what : file + ": " + what;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -145,5 +167,11 @@ int main(int argc, char **argv) {
     }
     for (int i = 2; i < argc; ++i)
         if (!std::strcmp(argv[i], "--help")) return CommandHelp(*c);
-    return c->run(argc - 1, argv + 1);
+    try {
+        return c->run(argc - 1, argv + 1);
+    } catch (const std::exception &e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qvxtool %s: %s\n", c->name, Failure(e, argc - 2, argv + 2).c_str());
+        return 1;
+    }
 }

@@ -156,6 +156,10 @@ const HostOptionSpec kHostOptions[] = {
      setText<&HostOptions::captureFrames>},
     {"frame-hashes", "FILE", HostOptionValue::File, "write the tick and a hash of each new picture",
      setText<&HostOptions::frameHashes>},
+    {"title-picture", "FILE.png", HostOptionValue::File,
+     "save the first picture that stays up for two seconds\n"
+     "(the title) as FILE.png; qvx-play's launcher shows it",
+     setText<&HostOptions::titlePicture>},
     {"capture-audio", "FILE.wav", HostOptionValue::File, "write the mixed sound as a WAV file",
      setText<&HostOptions::captureAudio>},
     {"record", "FILE.mkv|FILE.mp4", HostOptionValue::File,
@@ -275,6 +279,11 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
         }
         if (!*known->value && hasValue) {
             out.error = "--" + name + " takes no value, got '" + a + "'";
+            break;
+        }
+        // "--record=" names no file: refused rather than taken as no option.
+        if (*known->value && value.empty()) {
+            out.error = "--" + name + " needs a value, got an empty one";
             break;
         }
         if (!known->set(out.options, value, out.error)) break;

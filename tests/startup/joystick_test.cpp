@@ -76,6 +76,11 @@ TEST_F(PlayerRun, JoystickWithoutADeviceIsLeftOff) {
               std::string::npos)
         << output_;
     EXPECT_EQ(Joypad, 0);
+    // Giving up on the stick leaves the mouse as it was found.
+    EXPECT_NE(output_.find("\x10 Mouse found.\n"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("Mouse (or Driver) not found"), std::string::npos) << output_;
+    EXPECT_EQ(MouseX, 319) << "the pointer does not start where the mouse driver put it";
+    EXPECT_EQ(MouseY, 100) << "the pointer does not start where the mouse driver put it";
 }
 
 TEST_F(PlayerRun, StoredCalibrationNeedsNoTest) {

@@ -239,6 +239,7 @@ TEST_F(PlayerRun, CriticalErrorHandlerAnswers) {
     vpc::HeadlessHost host;
     vpc::Machine m(host);
     vpc::setCurrentMachine(&m);
+    ResetGlobals();  // as a run starts: no view of an earlier case is up
     DOSErrorRetrys = 0;
     for (int i = 0; i < 9; ++i) EXPECT_EQ(CritErrHndl(11, 3, 0, 0), 1);
     EXPECT_EQ(CritErrHndl(11, 3, 0, 0), 2);

@@ -21,9 +21,11 @@
 #include "platform/vga/vga_bios.h"
 #include "player/events/events.h"
 #include "player/graphics/view.h"
+#include "player/startup/main.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
 #include "player/stream/xl_state.h"
+#include "support/scratch.h"
 #include "tools/common/indexed_png.h"
 #include "tools/nxl/nxl_encode.h"
 #include "tools/nxl/nxl_source.h"
@@ -77,13 +79,10 @@ inline std::uint32_t shown(const std::array<std::uint8_t, 3> &c) {
 class StreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("qvx-nxl-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        root = testsupport::FreshTestFolder("qvx-nxl");
         machine = std::make_unique<vpc::Machine>(host, profile);
         vpc::setCurrentMachine(machine.get());
+        ResetGlobals();  // nothing of an earlier case: no shot up, no score stored
         vpc::dos().mount('D', {root}, "TORVA1");
         DataDrive = 'D';
         DataPath[0] = 0;
@@ -100,7 +99,6 @@ class StreamTest : public ::testing::Test {
         KillEvents();
         vpc::setCurrentMachine(nullptr);
         machine.reset();
-        std::filesystem::remove_all(root);
     }
 
     // The screen mode a stream's view asks for, with the old picture's page shown.

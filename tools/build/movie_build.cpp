@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
 
+#include "platform/machine/atomic_file.h"
 #include "tools/check/movie_check.h"
+#include "tools/common/natural_order.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_encode.h"
@@ -94,7 +97,8 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
                 if (number < 1 || number > 9) return fail("discs are numbered 1 to 9");
                 for (const DiscSpec &d : m.discs)
                     if (d.number == number)
-                        return fail("disc " + std::to_string(number) + " twice");
+                        return fail("[disc " + std::to_string(number) +
+                                    "] again: it is already at line " + std::to_string(d.line));
                 m.discs.push_back({number, "", {}, "", n});
                 disc = &m.discs.back();
             } else {
@@ -147,6 +151,15 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
             return file.string() + ":" + std::to_string(f.line) + ": [" + f.name + "] needs 'from'";
     }
     if (m.discs.empty()) return file.string() + ": no [disc N] section";
+    // A file named twice for one disc: the two would write the same file.
+    for (std::size_t i = 0; i < m.files.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (Upper(m.files[i].name) == Upper(m.files[j].name) &&
+                m.files[i].disc == m.files[j].disc)
+                return file.string() + ":" + std::to_string(m.files[i].line) + ": [" +
+                       m.files[i].name + "] again: it is already at line " +
+                       std::to_string(m.files[j].line) + " (for disc " +
+                       std::to_string(m.files[i].disc) + ")";
     return {};
 }
 
@@ -154,26 +167,6 @@ std::string ParseManifest(const fs::path &file, Manifest &m) {
     std::ifstream in(file);
     if (!in) return file.string() + ": cannot read (" + std::strerror(errno) + ")";
     return ParseManifestText(in, file, m);
-}
-
-// Digits compared as numbers, so FRAME2 comes before FRAME10.
-bool NaturalLess(const std::string &a, const std::string &b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
-            std::isdigit(static_cast<unsigned char>(b[j]))) {
-            std::size_t ie = i, je = j;
-            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
-            long x = std::stol(a.substr(i, ie - i)), y = std::stol(b.substr(j, je - j));
-            if (x != y) return x < y;
-            i = ie, j = je;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j];
-            ++i, ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
 }
 
 enum class Kind { Picture, Animation, Sample, Song, Stream, Shot, Copy };
@@ -196,10 +189,127 @@ int Run(int (*command)(int, char **), std::vector<std::string> args) {
     return command(static_cast<int>(args.size()), argv.data());
 }
 
+// The list of what build wrote below OUT_DIR, each file with its sources,
+// so that a file whose sources changed as a set is made again and one that
+// no source makes any more is removed.
+constexpr const char *kBuiltList = ".qvxtool-build";
+
+using BuiltFiles = std::map<std::string, std::vector<std::string>>;  // OUT-relative -> sources
+
+}  // namespace
+
+std::map<std::string, std::vector<std::string>> ParseBuiltList(const std::string &text) {
+    BuiltFiles files;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        // Only names below OUT_DIR are ever removed.
+        if (!PlainRelative(fields[0])) continue;
+        files[fields[0]].assign(fields.begin() + 1, fields.end());
+    }
+    return files;
+}
+
+namespace {
+
+BuiltFiles ReadBuiltList(const fs::path &out) {
+    std::ifstream in(out / kBuiltList, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseBuiltList(text.str());
+}
+
+bool WriteBuiltList(const fs::path &out, const BuiltFiles &files) {
+    const fs::path tmp = out / (std::string(kBuiltList) + ".tmp");
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f << "# the files qvxtool build wrote below this folder, each with its sources\n";
+        for (const auto &[name, sources] : files) {
+            f << name;
+            for (const std::string &s : sources) f << '\t' << s;
+            f << '\n';
+        }
+        if (!f) return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, out / kBuiltList, ec);
+    return !ec;
+}
+
+// A name for the list: no tab or line end inside.
+bool Listable(const std::string &s) {
+    return s.find_first_of("\t\r\n") == std::string::npos;
+}
+
+// Whether `path` is `folder` or lies below it (both already resolved).
+bool Below(const fs::path &path, const fs::path &folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty() && std::next(f) == folder.end()) break;  // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+// A path with its links followed as far as it exists.
+fs::path Resolved(const fs::path &p) {
+    std::error_code ec;
+    fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return ec ? fs::absolute(p, ec).lexically_normal() : r;
+}
+
+// Refuses a name of movie.ini that leads out of the folder it must lie in
+// (SRC_DIR, or OUT_DIR for a $OUT/ name), after following links: the disc
+// gets only the movie's own files.
+std::string Confine(const std::string &name, const fs::path &path, const fs::path &folder) {
+    if (Below(Resolved(path), Resolved(folder))) return {};
+    return path.string() + ": '" + name + "' leads out of " + folder.string() +
+           " (names in movie.ini lie below SRC_DIR, or below OUT_DIR with $OUT/)";
+}
+
+// Refuses a disc whose root would be copied into itself: the disc's folder
+// lies inside the folder `root =` copies.
+std::string RootHoldsDisc(const fs::path &root, const fs::path &disc) {
+    if (!Below(Resolved(disc), Resolved(root))) return {};
+    return disc.string() + ": the disc is built inside its root folder " + root.string() +
+           ", which would copy the disc into itself; choose an OUT_DIR outside it";
+}
+
 struct Builder {
     fs::path src, out, manifestFile;
     fs::file_time_type manifestTime;
     int built = 0, current = 0;
+    BuiltFiles before, now;
+
+    std::string Rel(const fs::path &target) const {
+        return target.lexically_relative(out).generic_string();
+    }
+    static std::vector<std::string> Names(const std::vector<fs::path> &paths) {
+        std::vector<std::string> r;
+        for (const fs::path &p : paths) r.push_back(p.lexically_normal().generic_string());
+        return r;
+    }
+    // Records what made `target`; after a failure the earlier record stays.
+    void Record(const fs::path &target, const std::vector<fs::path> &inputs, bool ok) {
+        const std::string rel = Rel(target);
+        if (!PlainRelative(rel) || !Listable(rel)) return;
+        std::vector<std::string> names = Names(inputs);
+        if (!std::all_of(names.begin(), names.end(), Listable)) names.clear();
+        if (ok)
+            now[rel] = names;
+        else if (auto it = before.find(rel); it != before.end())
+            now[rel] = it->second;
+    }
+    // Whether the sources are the ones that made the target last time.
+    bool SameSources(const fs::path &target, const std::vector<fs::path> &inputs) const {
+        auto it = before.find(Rel(target));
+        return it != before.end() && it->second == Names(inputs);
+    }
 
     fs::path Expand(const std::string &p) const {
         if (p == "$OUT") return out;
@@ -207,9 +317,21 @@ struct Builder {
         return src / p;
     }
 
+    // Expand, refusing a name that leaves its folder; false once it has said why.
+    bool ExpandConfined(const std::string &p, fs::path &path) const {
+        path = Expand(p);
+        const bool inOut = p == "$OUT" || p.rfind("$OUT/", 0) == 0;
+        if (std::string e = Confine(p, path, inOut ? out : src); !e.empty()) {
+            std::fprintf(stderr, "qvxtool build: %s\n", e.c_str());
+            return false;
+        }
+        return true;
+    }
+
     // Whether `target` is at least as new as every input and the manifest.
     bool UpToDate(const fs::path &target, const std::vector<fs::path> &inputs) const {
         std::error_code ec;
+        if (fs::is_symlink(target, ec)) return false;  // replaced by a file of its own
         auto t = fs::last_write_time(target, ec);
         if (ec || t < manifestTime) return false;
         for (const fs::path &in : inputs) {
@@ -225,8 +347,9 @@ struct Builder {
         std::ifstream in(source, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        nxltool::Source s;
-        if (nxltool::parseSource(text.str(), source.string(), s).empty())
+        nxltool::Source given, s;
+        if (nxltool::parseSource(text.str(), source.string(), given).empty() &&
+            nxltool::expandFrames(given, source.string(), base.string(), s).empty())
             for (const nxltool::Statement &st : s.statements)
                 if (!st.file.empty() &&
                     (st.kind == "picture" || st.kind == "sound" || st.kind == "effect"))
@@ -253,11 +376,19 @@ struct Builder {
         }
         std::vector<fs::path> checked = inputs;
         if (kind == Kind::Stream) checked = StreamInputs(inputs[0], base);
-        if (UpToDate(target, checked)) {
+        if (UpToDate(target, checked) && SameSources(target, checked)) {
             ++current;
+            Record(target, checked, true);
             return true;
         }
         ++built;
+        const bool ok = Make(kind, target, inputs, options, base);
+        Record(target, checked, ok);
+        return ok;
+    }
+
+    bool Make(Kind kind, const fs::path &target, const std::vector<fs::path> &inputs,
+              const std::vector<std::string> &options, const fs::path &base) {
         std::vector<std::string> args;
         std::string t = target.string();
         auto add = [&](std::initializer_list<std::string> l) {
@@ -287,37 +418,123 @@ struct Builder {
                 add({"shot", "compile", inputs[0].string(), t});
                 return Run(qvxtool::ShotCommand, args) == 0;
             case Kind::Copy: {
-                std::error_code ec;
-                fs::copy_file(inputs[0], target, fs::copy_options::overwrite_existing, ec);
-                if (ec)
+                const int e = vpc::copyFileAtomically(inputs[0], target);
+                if (e)
                     std::fprintf(stderr, "qvxtool build: %s: cannot write (%s)\n", t.c_str(),
-                                 ec.message().c_str());
-                return !ec;
+                                 std::strerror(e));
+                return e == 0;
             }
         }
         return false;
     }
 
+    // Removes what an earlier build wrote that no source makes any more,
+    // then keeps the new list.
+    bool RemoveStale() {
+        for (const auto &entry : before) {
+            const std::string &rel = entry.first;
+            if (now.count(rel)) continue;
+            const fs::path stale = out / rel;
+            std::error_code ec;
+            if (fs::is_symlink(stale, ec) || !fs::is_regular_file(stale, ec)) continue;
+            // Never through a link to a folder elsewhere.
+            if (!Below(Resolved(stale), Resolved(out))) continue;
+            if (fs::remove(stale, ec))
+                std::printf("qvxtool build: removed %s (no source makes it any more)\n",
+                            stale.string().c_str());
+            if (ec) {
+                std::fprintf(stderr, "qvxtool build: %s: cannot remove (%s)\n",
+                             stale.string().c_str(), ec.message().c_str());
+                now[rel] = entry.second;
+            }
+        }
+        if (!WriteBuiltList(out, now)) {
+            std::fprintf(stderr, "qvxtool build: %s: cannot write the list of built files\n",
+                         (out / kBuiltList).string().c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // After a failed build: what this run and earlier ones wrote, nothing removed.
+    void KeepList() {
+        BuiltFiles all = before;
+        for (const auto &[name, sources] : now) all[name] = sources;
+        WriteBuiltList(out, all);
+    }
+
     bool CopyTree(const fs::path &from, const fs::path &to) {
         std::error_code ec;
+        const fs::path inside = Resolved(from);
+        int err = 0;
         for (auto it = fs::recursive_directory_iterator(from, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            fs::path rel = fs::relative(it->path(), from), dst = to / rel;
-            if (it->is_directory()) {
+             !ec && !err && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            fs::path rel = fs::relative(it->path(), from, ec), dst = to / rel;
+            if (ec) break;
+            // A link in the folder brings nothing from outside it.
+            if (!Below(Resolved(it->path()), inside)) {
+                std::fprintf(stderr,
+                             "qvxtool build: %s: a link that leads out of the root folder %s\n",
+                             it->path().string().c_str(), from.string().c_str());
+                return false;
+            }
+            if (it->is_directory(ec)) {
                 fs::create_directories(dst, ec);
-            } else if (!UpToDate(dst, {it->path()})) {
+            } else if (!UpToDate(dst, {it->path()}) || !SameSources(dst, {it->path()})) {
                 ++built;
-                fs::copy_file(it->path(), dst, fs::copy_options::overwrite_existing, ec);
+                if ((err = vpc::copyFileAtomically(it->path(), dst)) != 0)
+                    std::fprintf(stderr, "qvxtool build: %s: cannot write (%s)\n",
+                                 dst.string().c_str(), std::strerror(err));
+                Record(dst, {it->path()}, err == 0);
             } else {
                 ++current;
+                Record(dst, {it->path()}, true);
             }
         }
         if (ec)
             std::fprintf(stderr, "qvxtool build: %s: cannot copy (%s)\n", from.string().c_str(),
                          ec.message().c_str());
-        return !ec;
+        return !ec && !err;
     }
 };
+
+// A finding about a built shot names its source, and the line of the event
+// or avenue it is about ("event 2 hotspot, avenue 1 goto ROOM.SHT").
+void NameSource(check::Finding &f, const std::map<std::string, fs::path> &sources) {
+    auto it = sources.find(f.shot);
+    if (it == sources.end()) return;
+    f.source = it->second.string();
+    int event = 0, avenue = 0;
+    if (std::sscanf(f.where.c_str(), "event %d", &event) != 1) return;
+    if (std::size_t at = f.where.find(", avenue "); at != std::string::npos)
+        avenue = std::atoi(f.where.c_str() + at + 9);
+    std::ifstream in(it->second, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<std::vector<int>> lines = qvxtool::ShotSourceLines(text.str());
+    if (event < 1 || static_cast<std::size_t>(event) > lines.size()) return;
+    const std::vector<int> &ev = lines[static_cast<std::size_t>(event - 1)];
+    const std::size_t pick = avenue >= 1 && static_cast<std::size_t>(avenue) < ev.size()
+                                 ? static_cast<std::size_t>(avenue)
+                                 : 0;
+    f.source += ":" + std::to_string(ev[pick]);
+}
+
+// Every disc's root folder, before anything is built: below SRC_DIR (or
+// OUT_DIR) and not holding the disc it is copied to.
+bool CheckRoots(const Builder &b, const Manifest &m) {
+    for (const DiscSpec &d : m.discs) {
+        if (d.root.empty()) continue;
+        fs::path root, data = b.out / d.folder;
+        if (!b.ExpandConfined(d.root, root)) return false;
+        fs::path disc = fs::path(d.folder).has_parent_path() ? data.parent_path() : data;
+        if (std::string e = RootHoldsDisc(root, disc); !e.empty()) {
+            std::fprintf(stderr, "qvxtool build: %s\n", e.c_str());
+            return false;
+        }
+    }
+    return true;
+}
 
 const char kUsage[] =
     "usage: qvxtool build SRC_DIR OUT_DIR\n"
@@ -351,7 +568,10 @@ int BuildCommand(int argc, char **argv) {
         return 1;
     }
     b.manifestTime = fs::last_write_time(b.manifestFile);
+    if (!CheckRoots(b, m)) return 1;
+    b.before = ReadBuiltList(b.out);
     std::vector<fs::path> discFolders;
+    std::map<std::string, fs::path> shotSources;  // the checker's name of a shot -> its source
     for (const DiscSpec &d : m.discs) {
         b.built = b.current = 0;
         fs::path data = b.out / d.folder;
@@ -370,32 +590,47 @@ int BuildCommand(int argc, char **argv) {
             if (!ok) break;
             if (f.disc != d.number) continue;
             std::vector<fs::path> inputs;
-            for (const std::string &p : f.from) inputs.push_back(b.Expand(p));
-            fs::path base = f.base.empty() ? inputs[0].parent_path() : b.Expand(f.base);
+            for (const std::string &p : f.from) {
+                inputs.emplace_back();
+                if (!b.ExpandConfined(p, inputs.back())) return 1;
+            }
+            fs::path base = inputs[0].parent_path();
+            if (!f.base.empty() && !b.ExpandConfined(f.base, base)) return 1;
             ok = b.One(KindOf(f.name), data / f.name, inputs, f.options, base);
         }
         for (const std::string &folder : d.shots) {
             if (!ok) break;
             std::vector<fs::path> sources;
-            for (const auto &e : fs::directory_iterator(b.Expand(folder), ec))
+            fs::path shots;
+            if (!b.ExpandConfined(folder, shots)) return 1;
+            for (const auto &e : fs::directory_iterator(shots, ec))
                 if (e.path().extension() == ".txt") sources.push_back(e.path());
             if (ec) {
                 std::fprintf(stderr, "qvxtool build: %s: cannot read the folder (%s)\n",
                              b.Expand(folder).string().c_str(), ec.message().c_str());
+                b.KeepList();
                 return 1;
             }
             std::sort(sources.begin(), sources.end());
             for (const fs::path &s : sources) {
-                ok = b.One(Kind::Shot, data / (s.stem().string() + ".SHT"), {s}, {}, {});
+                const std::string name = s.stem().string() + ".SHT";
+                shotSources[(m.discs.size() > 1 ? "disc " + std::to_string(d.number) + ":" : "") +
+                            Upper(name)] = s;
+                ok = b.One(Kind::Shot, data / name, {s}, {}, {});
                 if (!ok) break;
             }
         }
         std::printf("qvxtool build: disc %d (%s): %d files, %d built, %d up to date\n", d.number,
                     data.string().c_str(), b.built + b.current, b.built, b.current);
         std::fflush(stdout);
-        if (!ok) return 1;
+        if (!ok) {
+            b.KeepList();
+            return 1;
+        }
     }
+    if (!b.RemoveStale()) return 1;
     check::Report r = check::CheckMovie(discFolders);
+    for (check::Finding &f : r.findings) NameSource(f, shotSources);
     int warnings = 0;
     for (const check::Finding &f : r.findings) {
         warnings += f.severity == check::Severity::Warning;

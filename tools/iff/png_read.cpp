@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "platform/machine/atomic_file.h"
 
 namespace tools {
 
@@ -14,6 +17,13 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
+
+// libpng's messages go into the tool's own line instead of standard error.
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+    if (auto *text = static_cast<std::string *>(png_get_error_ptr(png))) *text = message;
+    png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
 }  // namespace
 
 bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
@@ -22,7 +32,9 @@ bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
         err = "cannot open " + path;
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    std::string pngMessage;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngMessage, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -32,7 +44,7 @@ bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        err = path + ": not a readable PNG";
+        err = path + ": not a readable PNG" + (pngMessage.empty() ? "" : " (" + pngMessage + ")");
         return false;
     }
     png_init_io(png, f.get());
@@ -73,13 +85,14 @@ bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
 }
 
 bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err) {
-    std::string tmp = path + ".tmp";
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(tmp.c_str(), "wb"));
-    if (!f) {
-        err = "cannot create " + path;
+    vpc::AtomicFile f(path);
+    if (int e = f.open(); e || !f.stream()) {
+        err = "cannot create " + path + " (" + std::strerror(e ? e : errno) + ")";
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    std::string pngMessage;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngMessage, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -88,10 +101,10 @@ bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err)
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        err = "cannot write " + path;
+        err = "cannot write " + path + (pngMessage.empty() ? "" : " (" + pngMessage + ")");
         return false;
     }
-    png_init_io(png, f.get());
+    png_init_io(png, f.stream());
     png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
                  static_cast<png_uint_32>(img.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -100,10 +113,8 @@ bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err)
         png_write_row(png, img.rgb.data() + static_cast<std::size_t>(y) * img.width * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    f.reset();
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        err = "cannot write " + path;
+    if (int e = f.commit()) {
+        err = "cannot write " + path + " (" + std::strerror(e) + ")";
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/iff_chunks.h"
+#include "platform/machine/atomic_file.h"
 #include "tools/iff/iff_write.h"
 #include "tools/shot/score_lang.h"
 #include "tools/shot/source_lexer.h"
@@ -1054,6 +1055,30 @@ bool DumpShot(const std::uint8_t *data, std::size_t size, std::string &out, std:
     return true;
 }
 
+std::vector<std::vector<int>> ShotSourceLines(const std::string &text) {
+    std::vector<std::vector<int>> events;
+    Lexer lex("", text);
+    int depth = 0, base = 0;  // base: inside a language block
+    bool inEvent = false;
+    while (!lex.atEnd()) {
+        const Token t = lex.next();
+        if (t.kind == Tok::Symbol && t.text == "{") {
+            ++depth;
+        } else if (t.kind == Tok::Symbol && t.text == "}") {
+            if (--depth <= base) inEvent = false;
+            if (depth < base) base = depth;
+        } else if (t.kind == Tok::Word && t.text == "language" && depth == 0) {
+            base = 1;
+        } else if (t.kind == Tok::Word && t.text == "event" && depth == base) {
+            events.push_back({t.line});
+            inEvent = true;
+        } else if (t.kind == Tok::Word && t.text == "avenue" && inEvent && depth == base + 1) {
+            events.back().push_back(t.line);
+        }
+    }
+    return events;
+}
+
 int ShotCommand(int argc, char **argv) {
     auto usage = [] {
         std::fputs("usage: qvxtool shot compile SRC.txt OUT.SHT\n       qvxtool shot dump IN.SHT\n",
@@ -1091,20 +1116,9 @@ int ShotCommand(int argc, char **argv) {
                 argv[2], out.size());
             return 1;
         }
-        std::string tmp = std::string(argv[3]) + ".tmp";
-        {
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f.write(reinterpret_cast<const char *>(out.data()),
-                    static_cast<std::streamsize>(out.size()));
-            if (!f) {
-                std::fprintf(stderr, "qvxtool shot: cannot write %s\n", argv[3]);
-                std::remove(tmp.c_str());
-                return 1;
-            }
-        }
-        if (std::rename(tmp.c_str(), argv[3])) {
-            std::fprintf(stderr, "qvxtool shot: cannot write %s\n", argv[3]);
-            std::remove(tmp.c_str());
+        if (int err = vpc::writeFileAtomically(argv[3], out)) {
+            std::fprintf(stderr, "qvxtool shot: %s: cannot write (%s)\n", argv[3],
+                         std::strerror(err));
             return 1;
         }
         return 0;
