@@ -60,13 +60,15 @@ constexpr const char *kUsage =
     "--frame-hashes=FILE, ...) go to the player; see qvxrun --help.\n";
 
 // Started from the desktop, standard error goes nowhere a person sees; there
-// a failure is shown in a message box as well.
+// a failure is shown in a message box as well, unless a quit signal (the
+// session ending, Ctrl+C) is why the run stops.
 bool g_boxes = false;
+volatile sig_atomic_t g_quitSignal = 0;
 
 [[noreturn]] void fail(const std::string &line, int status = 2) {
     std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
 #ifdef QVX_HAVE_SDL
-    if (g_boxes) vpc::showErrorBox("QVX", line);
+    if (g_boxes && !g_quitSignal) vpc::showErrorBox("QVX", line);
 #endif
     std::exit(status);
 }
@@ -116,7 +118,6 @@ fs::path programDir() {
 
 // The installer while it runs, and the quit signal passed on to it.
 volatile sig_atomic_t g_child = 0;
-volatile sig_atomic_t g_quitSignal = 0;
 
 // SIGTERM, SIGINT or SIGHUP sent to qvx-play goes on to the program it waits
 // for, which ends in its own orderly way. One the terminal sent to the whole
@@ -308,10 +309,16 @@ int main(int argc, char **argv) {
         fail(c.string() + ": the installation's path cannot hold a comma", 1);
     const std::string cDrive = "--drive=C:" + c.string() + "@" + set->name;
 
+    auto dir = vpc::installedDirectory(c);
+    if ((!dir || reinstall) && headless && installScript.empty())
+        fail("installing needs the window, or --install-script=FILE with --headless");
+    std::error_code ec;
+    fs::create_directories(c, ec);
+    if (ec) fail(c.string() + ": " + ec.message(), 1);
+    lockInstallation(c, set->name);
+    dir = vpc::installedDirectory(c);  // as the run that held the lock left it
     // Where the discs were found, for the launcher's next start.
     {
-        std::error_code ec;
-        fs::create_directories(c, ec);
         std::vector<fs::path> where;
         for (const vpc::GameDisc &d : set->discs) where.push_back(fs::absolute(d.path, ec));
         std::string why;
@@ -323,14 +330,6 @@ int main(int argc, char **argv) {
             hostArgs.push_back("--title-picture=" + (c / vpc::kTitlePictureFile).string());
     }
 
-    auto dir = vpc::installedDirectory(c);
-    if ((!dir || reinstall) && headless && installScript.empty())
-        fail("installing needs the window, or --install-script=FILE with --headless");
-    std::error_code ec;
-    fs::create_directories(c, ec);
-    if (ec) fail(c.string() + ": " + ec.message(), 1);
-    lockInstallation(c, set->name);
-    dir = vpc::installedDirectory(c);  // as the run that held the lock left it
     if (!dir || reinstall) {
         std::printf("%s: installing %s from disc one (drive C: is %s)\n", kProgram,
                     set->name.c_str(), c.c_str());

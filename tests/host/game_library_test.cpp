@@ -22,6 +22,7 @@ TEST(GameLibrary, RemembersWhereTheDiscsWereAndSaysWhichMoved) {
     fs::create_directories(game / "GAMES" / "TORVA");
     fs::create_directories(other);
     std::ofstream(game / "GAMES" / "TORVA" / "DISK1.BAT") << "@echo off\r\n";
+    std::ofstream(game / "GAMES" / "TORVA" / "TORVA.CFG") << "[CD]\r\n";
     std::ofstream(t.path / "one.iso") << "x";
     std::string error;
     ASSERT_TRUE(vpc::rememberDiscs(game, {t.path / "one.iso", t.path / "two.iso"}, error)) << error;
