@@ -10,4 +10,11 @@ class Device {
     virtual ~Device() = default;
 };
 
+// The holder of a plain record kept on the machine (Machine::record).
+template <class T>
+struct Held : Device {
+    explicit Held(Machine &) {}
+    T value{};
+};
+
 }  // namespace vpc
