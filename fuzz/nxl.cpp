@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             machine.setTimeLimit(vpc::ticksToNanos(600));
             sink += static_cast<std::uint64_t>(CDXL("F.NXL") + 1);
-            for (int i = 0; i < 10; ++i) sink += XLScores[i];
+            for (int i = 0; i < 10; ++i) sink += TheStream().XLScores[i];
         }
     } catch (const vpc::ProgramExit &e) {
         sink += static_cast<std::uint64_t>(e.code);

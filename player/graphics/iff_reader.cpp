@@ -234,7 +234,7 @@ int ReadIFFILBM(FileInfo *fi, ViewRec *view, AnimFrame *frame, int AnimOnly, std
         left -= 8;
         if (type == IFF_BMHD && AnimOnly == 0) {
             if (ReadIFFBMHD(fi, &bmhd, clen) == 0) {
-                view->XMSBuffer = XLDiskBuf;
+                view->XMSBuffer = TheStream().XLDiskBuf;
                 hasBMHD = 1;
             }
         } else if (type == IFF_CAMG && AnimOnly == 0) {

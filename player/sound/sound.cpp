@@ -172,11 +172,11 @@ int LoadSample(const char *name, std::int16_t loops) {
         bclose(fi);
         return 0;
     }
-    if (XLAudioBuf && ReadAmigaSample(fi, XLAudioBuf, SampLen)) {
+    if (TheStream().XLAudioBuf && ReadAmigaSample(fi, TheStream().XLAudioBuf, SampLen)) {
         WORD count = loops == 0 ? kEndlessLoops : static_cast<WORD>(loops);
         WORD flags = static_cast<WORD>(_UNSIGNED_8BIT | (count == 1 ? 0 : _LOOPING));
-        SetStartRecord(SOSStartSample[0], XLAudioBuf, static_cast<DWORD>(SampLen), count,
-                       kShotSampleID, flags, nullptr);
+        SetStartRecord(SOSStartSample[0], TheStream().XLAudioBuf, static_cast<DWORD>(SampLen),
+                       count, kShotSampleID, flags, nullptr);
         // The sample plays at the rate its file gives.
         SOSStartSample[0].wSampleRate = SampRate;
         SampToPlay = 1;
@@ -233,8 +233,8 @@ int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t
     if (!SNDEnabled || !FullDigitalAudio) return 0;
     std::uint8_t *buffers[kStreamBuffers] = {b0, b1, b2, b3};
     for (int k = 0; k < kStreamBuffers; ++k)
-        SetStartRecord(SOSStartSample[k], buffers[k], XLAudioLen, 1, static_cast<WORD>(k),
-                       _UNSIGNED_8BIT, NXLAudioCallBack);
+        SetStartRecord(SOSStartSample[k], buffers[k], TheStream().XLAudioLen, 1,
+                       static_cast<WORD>(k), _UNSIGNED_8BIT, NXLAudioCallBack);
     for (int k = kFirstEffectRecord; k < kSampleRecords; ++k)
         SetStartRecord(SOSStartSample[k], nullptr, 0, 1, static_cast<WORD>(k), _UNSIGNED_8BIT,
                        SFXCallBack);
@@ -243,15 +243,16 @@ int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t
 }
 
 void NXLAudioCallBack(WORD, WORD, WORD) {
-    if (!XLAudStarted) return;
+    if (!TheStream().XLAudStarted) return;
     sosDIGIContinueSample(SOSDriverHandle, SOSSampleHandle, &SOSStartSample[XLAudPlaying]);
     if (SBCompatible) {
         // Re-align the picture clock to 60 ticks per buffer played.
-        XLTimer = XLTimer + (60 - static_cast<std::int8_t>(XLJiffy));
-        XLJiffy = 0;
+        TheStream().XLTimer =
+            TheStream().XLTimer + (60 - static_cast<std::int8_t>(TheStream().XLJiffy));
+        TheStream().XLJiffy = 0;
     }
-    if (XLAudNoMore && XLAudPlaying == XLAudStopAtBuf)
-        XLAudStarted = 0;  // the buffer just queued is the last
+    if (TheStream().XLAudNoMore && XLAudPlaying == TheStream().XLAudStopAtBuf)
+        TheStream().XLAudStarted = 0;  // the buffer just queued is the last
     else
         XLAudPlaying = static_cast<std::uint8_t>((XLAudPlaying + 1) % kStreamBuffers);
 }
@@ -261,16 +262,16 @@ void StartNXLFX() {
     for (int k = kFirstEffectRecord; k < kSampleRecords; ++k) {
         if (SampleInUse[k] != -1) continue;
         // The kit reads the effect out of the held buffer: never past its end.
-        DWORD len = static_cast<std::uint16_t>(XLFXPlayLen);
-        if (XLFXPlayPos >= kXLEffectBufSize)
+        DWORD len = static_cast<std::uint16_t>(TheStream().XLFXPlayLen);
+        if (TheStream().XLFXPlayPos >= kXLEffectBufSize)
             len = 0;
-        else if (XLFXPlayPos + len > kXLEffectBufSize)
-            len = kXLEffectBufSize - XLFXPlayPos;
-        SOSStartSample[k].lpSamplePtr = XLEffectBuf + XLFXPlayPos;
+        else if (TheStream().XLFXPlayPos + len > kXLEffectBufSize)
+            len = kXLEffectBufSize - TheStream().XLFXPlayPos;
+        SOSStartSample[k].lpSamplePtr = TheStream().XLEffectBuf + TheStream().XLFXPlayPos;
         SOSStartSample[k].dwSampleSize = len;
         SampleInUse[k] =
             static_cast<std::int16_t>(sosDIGIStartSample(SOSDriverHandle, &SOSStartSample[k]));
-        XLFXPlayLen = 0;
+        TheStream().XLFXPlayLen = 0;
         return;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/machine/machine.h"
 #include "player/events/events.h"
 
 namespace vpc {
@@ -97,70 +98,10 @@ struct StreamState {
     vpc::Vga *Vga = nullptr;
 };
 
-extern StreamState TheStream;
-
-inline void StreamReset() {
-    TheStream = StreamState{};
+inline StreamState &TheStream() {
+    return vpc::pc().record<StreamState>();
 }
 
-inline constexpr auto &XLDiskBuf = TheStream.XLDiskBuf;
-inline constexpr auto &cdxlbuf = TheStream.cdxlbuf;
-inline constexpr auto &XLBufSeg = TheStream.XLBufSeg;
-inline constexpr auto &XLAudioBuf = TheStream.XLAudioBuf;
-inline constexpr auto &XLEffectBuf = TheStream.XLEffectBuf;
-inline constexpr auto &XLTimer = TheStream.XLTimer;
-inline constexpr auto &XLJiffy = TheStream.XLJiffy;
-inline constexpr auto &XLAudStarted = TheStream.XLAudStarted;
-inline constexpr auto &XLAudNoMore = TheStream.XLAudNoMore;
-inline constexpr auto &XLAudStopAtBuf = TheStream.XLAudStopAtBuf;
-inline constexpr auto &XLAudioLen = TheStream.XLAudioLen;
-inline constexpr auto &XLFXPlayPos = TheStream.XLFXPlayPos;
-inline constexpr auto &XLFXPlayLen = TheStream.XLFXPlayLen;
-inline constexpr auto &XLScores = TheStream.XLScores;
-inline constexpr auto &XLReadPos = TheStream.XLReadPos;
-inline constexpr auto &XLWritePos = TheStream.XLWritePos;
-inline constexpr auto &XLEOF = TheStream.XLEOF;
-inline constexpr auto &XLState = TheStream.XLState;
-inline constexpr auto &XLStartTick = TheStream.XLStartTick;
-inline constexpr auto &XLEndTick = TheStream.XLEndTick;
-inline constexpr auto &XLStopNow = TheStream.XLStopNow;
-inline constexpr auto &XLStopEvt = TheStream.XLStopEvt;
-inline constexpr auto &XLCurStream = TheStream.XLCurStream;
-inline constexpr auto &XLInputVersion = TheStream.XLInputVersion;
-inline constexpr auto &XLFrameNum = TheStream.XLFrameNum;
-inline constexpr auto &XLNFrames = TheStream.XLNFrames;
-inline constexpr auto &XLFrameLeft = TheStream.XLFrameLeft;
-inline constexpr auto &XLPends = TheStream.XLPends;
-inline constexpr auto &XLPends2 = TheStream.XLPends2;
-inline constexpr auto &Count = TheStream.Count;
-inline constexpr auto &XLLineBytes = TheStream.XLLineBytes;
-inline constexpr auto &XLPlaneBytes = TheStream.XLPlaneBytes;
-inline constexpr auto &XLLinesLeft = TheStream.XLLinesLeft;
-inline constexpr auto &XLBufPos = TheStream.XLBufPos;
-inline constexpr auto &XLLineMode = TheStream.XLLineMode;
-inline constexpr auto &XLShowFlags = TheStream.XLShowFlags;
-inline constexpr auto &XLDrawBuf = TheStream.XLDrawBuf;
-inline constexpr auto &XLCurDBuf = TheStream.XLCurDBuf;
-inline constexpr auto &XLNeedSwap = TheStream.XLNeedSwap;
-inline constexpr auto &XLFirstClear = TheStream.XLFirstClear;
-inline constexpr auto &PalBuf = TheStream.PalBuf;
-inline constexpr auto &PalLen = TheStream.PalLen;
-inline constexpr auto &XLExpTab = TheStream.XLExpTab;
-inline constexpr auto &XLBar = TheStream.XLBar;
-inline constexpr auto &XLPixDepth = TheStream.XLPixDepth;
-inline constexpr auto &XLStoreType = TheStream.XLStoreType;
-inline constexpr auto &XLScrLinLen = TheStream.XLScrLinLen;
-inline constexpr auto &XLBufSiz = TheStream.XLBufSiz;
-inline constexpr auto &XLScrPgOfs = TheStream.XLScrPgOfs;
-inline constexpr auto &XLScrLinOfs = TheStream.XLScrLinOfs;
-inline constexpr auto &XLAudioRate = TheStream.XLAudioRate;
-inline constexpr auto &XLAudFilling = TheStream.XLAudFilling;
-inline constexpr auto &XLAudioPos = TheStream.XLAudioPos;
-inline constexpr auto &XLAudRdy = TheStream.XLAudRdy;
-inline constexpr auto &XLFXLoaded = TheStream.XLFXLoaded;
-inline constexpr auto &XLFXSize = TheStream.XLFXSize;
-inline constexpr auto &XLFXReady = TheStream.XLFXReady;
-inline constexpr auto &XLInput = TheStream.XLInput;
-inline constexpr auto &XLWaitInput = TheStream.XLWaitInput;
-inline constexpr auto &XLKeyCount = TheStream.XLKeyCount;
-inline constexpr auto &XLEvent = TheStream.XLEvent;
+inline void StreamReset() {
+    TheStream() = StreamState{};
+}

@@ -1,4 +1,2 @@
 // The stream engine's state record.
 #include "player/stream/stream_state.h"
-
-StreamState TheStream;

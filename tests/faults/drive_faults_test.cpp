@@ -104,7 +104,7 @@ class DriveFaults : public ::testing::Test {
             std::string now = CurrentShot ? CurrentShot->Name : "";
             if (!now.empty() && (run.shots.empty() || run.shots.back() != now))
                 run.shots.push_back(now);
-            fault(now, now == "FILM.SHT" && XLNFrames > 0);
+            fault(now, now == "FILM.SHT" && TheStream().XLNFrames > 0);
         });
         vpc::runOnMachine(machine, {"QVXPLAY"}, QvxMain);
         run.output = machine.console().output();

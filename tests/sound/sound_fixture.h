@@ -33,8 +33,8 @@ class SoundTest : public ::testing::Test {
         sosTIMERInitSystem(19, 0);
         FullDigitalAudio = 1;
         SBCompatible = 0;
-        XLAudioBuf = static_cast<std::uint8_t *>(dlmalloc(kXLAudioBufSize));
-        XLEffectBuf = static_cast<std::uint8_t *>(dlmalloc(kXLEffectBufSize));
+        TheStream().XLAudioBuf = static_cast<std::uint8_t *>(dlmalloc(kXLAudioBufSize));
+        TheStream().XLEffectBuf = static_cast<std::uint8_t *>(dlmalloc(kXLEffectBufSize));
     }
     ~SoundTest() override {
         SND_UnInit();

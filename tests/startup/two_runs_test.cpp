@@ -20,7 +20,7 @@ TEST_F(PlayerRun, ARunAfterAReelMagicRunStartsAsANewProcess) {
     put("c/TORVA.CFG", configText("486 DX", kDigitalOff, kMidiOff));
     run({});
     const std::string alone = output_;
-    const std::int16_t playedAlone = Count;
+    const std::int16_t playedAlone = machine_->record<StreamState>().Count;
 
     vpc::MachineProfile reelMagic;
     reelMagic.mpegCard = true;
@@ -33,7 +33,7 @@ TEST_F(PlayerRun, ARunAfterAReelMagicRunStartsAsANewProcess) {
     run({});
     EXPECT_EQ(output_, alone);
     EXPECT_EQ(RMPalFix, 0);  // the card of the run before is gone with it
-    EXPECT_EQ(Count, playedAlone);
+    EXPECT_EQ(machine_->record<StreamState>().Count, playedAlone);
     for (int slot = kFirstEffectRecord; slot < kSampleRecords; ++slot)
         EXPECT_EQ(SampleInUse[slot], -1) << slot;
 }

@@ -171,7 +171,7 @@ TEST_F(Playback, ScoreBarOfScoreThreeAndUnitTenIsThirtyOnePixelsLong) {
         "end\n");
     mode256();
     EXPECT_EQ(play(), 0);
-    ASSERT_EQ(XLScores[3], 3);  // no input check follows the end frame
+    ASSERT_EQ(TheStream().XLScores[3], 3);  // no input check follows the end frame
     Rgb want = render(img, 0, 0);
     for (int y = 150; y < 152; ++y)
         for (int x = 20; x < 51; ++x) want[y * 320 + x] = shown(img.palette[200]);
@@ -230,9 +230,10 @@ TEST_F(Playback, ScoreBarsAreCutToThePictureInBothLayouts) {
         EXPECT_TRUE(screen() == want) << "bar at " << c.x << "," << c.y;
         // The page not shown was never drawn on.
         bool clean = true;
-        for (std::uint32_t a = 0; a < XLBufSiz; ++a)
+        for (std::uint32_t a = 0; a < TheStream().XLBufSiz; ++a)
             for (int p = 0; p < 4; ++p)
-                clean = clean && vpc::vga().planeByte(p, XLDrawBuf * XLBufSiz + a) == 0;
+                clean = clean && vpc::vga().planeByte(
+                                     p, TheStream().XLDrawBuf * TheStream().XLBufSiz + a) == 0;
         EXPECT_TRUE(clean) << "bar at " << c.x << "," << c.y;
     }
     InitScores();

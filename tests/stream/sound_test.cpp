@@ -67,9 +67,9 @@ TEST_F(StreamSound, PlaysWithoutAGapFromTheSecondBufferToTheLast) {
         pictures(300) + "end\n");
     mode256();
     EXPECT_EQ(play(), 0);
-    EXPECT_EQ(XLAudRdy, 3);
-    EXPECT_EQ(XLAudStopAtBuf, 2);
-    EXPECT_EQ(XLAudNoMore, 1);
+    EXPECT_EQ(TheStream().XLAudRdy, 3);
+    EXPECT_EQ(TheStream().XLAudStopAtBuf, 2);
+    EXPECT_EQ(TheStream().XLAudNoMore, 1);
     // Three buffers of one second, heard back to back from the start, then silence.
     for (double t = 0.1; t < 2.9; t += 0.05)
         EXPECT_GT(rms(t, t + 0.05), 3000) << "at " << t << " s";
@@ -104,10 +104,10 @@ TEST_F(StreamSound, OtherRatesAndReducedDigitalAudioPlaySilently) {
         "B.NXL");
     mode256();
     EXPECT_EQ(play("A.NXL"), 0);
-    EXPECT_EQ(XLAudRdy, 0);
+    EXPECT_EQ(TheStream().XLAudRdy, 0);
     FullDigitalAudio = 0;
     EXPECT_EQ(play("B.NXL"), 0);
-    EXPECT_EQ(XLAudRdy, 0);
+    EXPECT_EQ(TheStream().XLAudRdy, 0);
     EXPECT_LT(rms(0, 4), 10);
 }
 

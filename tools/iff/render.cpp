@@ -25,7 +25,7 @@ namespace tools {
 void PrepareDisplay() {
     vpc::vga();
     // The transfer buffer lives in the current machine's memory.
-    XLDiskBuf = static_cast<std::uint8_t *>(dlmalloc(65536));
+    TheStream().XLDiskBuf = static_cast<std::uint8_t *>(dlmalloc(65536));
     InitViews();
     EnabStickyPal();
 }
