@@ -67,7 +67,7 @@ struct Rig {
         InitViews();  // the stream's view sets the screen mode
     }
     ~Rig() {
-        CurrentView = nullptr;
+        TheGraphics().CurrentView = nullptr;
         XL_UnInit();
         TIM_UnInit();
         KillEvents();

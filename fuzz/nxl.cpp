@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     vpc::dos().mount('D', {Folder()}, "");
     DataDrive = 'D';
     DataPath[0] = 0;
-    CurrentView = nullptr;
+    TheGraphics().CurrentView = nullptr;
     std::uint64_t sink = 0;
     try {
         InitEvents();
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (std::uint32_t off = 0; off < 0x10000; off += 97)
         for (int p = 0; p < 4; ++p) sink = sink * 31 + vpc::vga().planeByte(p, off);
-    CurrentView = nullptr;
+    TheGraphics().CurrentView = nullptr;
     XL_UnInit();
     TIM_UnInit();
     KillEvents();

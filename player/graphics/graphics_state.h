@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/machine/machine.h"
 #include "player/graphics/view.h"
 
 inline constexpr int kCrsrECopy = 240;  // bytes of one shifted copy of CrsrE
@@ -38,21 +39,10 @@ struct GraphicsState {
     std::uint8_t fadeTable[kFadeTableBytes]{};
 };
 
-extern GraphicsState TheGraphics;
-
-inline void GraphicsReset() {
-    TheGraphics = GraphicsState{};
+inline GraphicsState &TheGraphics() {
+    return vpc::pc().record<GraphicsState>();
 }
 
-inline constexpr auto &HWViews = TheGraphics.HWViews;
-inline constexpr auto &NumHWV = TheGraphics.NumHWV;
-inline constexpr auto &CurrentView = TheGraphics.CurrentView;
-inline constexpr auto &NewView = TheGraphics.NewView;
-inline constexpr auto &CurrPtr = TheGraphics.CurrPtr;
-inline constexpr auto &RMPalFix = TheGraphics.RMPalFix;
-inline constexpr auto &Crsr13 = TheGraphics.Crsr13;
-inline constexpr auto &CrsrE = TheGraphics.CrsrE;
-inline constexpr auto &ChSetPos = TheGraphics.ChSetPos;
-inline constexpr auto &ChHeight = TheGraphics.ChHeight;
-inline constexpr auto &bufpos = TheGraphics.bufpos;
-inline constexpr auto &bufend = TheGraphics.bufend;
+inline void GraphicsReset() {
+    TheGraphics() = GraphicsState{};
+}

@@ -37,7 +37,8 @@ struct RowReader {
     int rowBytes;
     void plane(std::uint8_t *dst) {
         std::uint8_t *src = VData(used, rowBytes);
-        used = DecomPlane(src, static_cast<int>(bufend - src), rowBytes, dst, v->CompMode);
+        used = DecomPlane(src, static_cast<int>(TheGraphics().bufend - src), rowBytes, dst,
+                          v->CompMode);
     }
 };
 

@@ -31,7 +31,7 @@ static bool isActive(const AveList *a, int byteIndex, int bitIndex) {
 
 AveList *PickAvenue(EventList *ev) {
     if (!ev) return nullptr;
-    int f = CurrentView ? CurrentView->currFrNum : 1;
+    int f = TheGraphics().CurrentView ? TheGraphics().CurrentView->currFrNum : 1;
     sdblog("Stopped on frame %d\n\r", f);
     // Signed division toward zero; the byte index is then an unsigned byte.
     int b = static_cast<std::uint8_t>((f - 1) / 8);

@@ -104,8 +104,8 @@ void DoCursorMovement(int direction) {
     EventList *cur = CurrentShot->CurrEvent;
     EventList *t = cur->JoyCompass[direction];
     if (!t || t == cur) return;
-    DrawCursor(CurrentView, cur, 0);
-    DrawCursor(CurrentView, t, 1);
+    DrawCursor(TheGraphics().CurrentView, cur, 0);
+    DrawCursor(TheGraphics().CurrentView, t, 1);
     CurrentShot->CurrEvent = t;
 }
 

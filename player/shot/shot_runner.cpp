@@ -110,18 +110,18 @@ int ExecuteShot(const char *name) {
     }
     sdblog("Graphic: %s\n\r", backdrop);
     InitSample(&shot->Samp);
-    Fade(CurrentView, NewView, shot->Gr.gr_EntryFade, 0);
-    DisposeView(CurrentView);
-    CurrentView = NewView;
-    if (shot->In.ic_InputType == 1) ShowPointer(CurrentView);
+    Fade(TheGraphics().CurrentView, TheGraphics().NewView, shot->Gr.gr_EntryFade, 0);
+    DisposeView(TheGraphics().CurrentView);
+    TheGraphics().CurrentView = TheGraphics().NewView;
+    if (shot->In.ic_InputType == 1) ShowPointer(TheGraphics().CurrentView);
     if (shot->Gr.gr_BackDropType == 1)
-        StartAnimation(NewView);
-    else if (NewView)
-        NewView->currFrNum = 1;  // frame-dependent avenues see frame 1
+        StartAnimation(TheGraphics().NewView);
+    else if (TheGraphics().NewView)
+        TheGraphics().NewView->currFrNum = 1;  // frame-dependent avenues see frame 1
     StartSample();
     if (shot->In.ic_InputType & 2) {
         shot->CurrEvent = CalcButtonPaths(shot->Events);
-        DrawCursor(NewView, shot->CurrEvent, 1);
+        DrawCursor(TheGraphics().NewView, shot->CurrEvent, 1);
     } else {
         shot->CurrEvent = nullptr;
     }

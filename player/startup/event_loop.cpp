@@ -77,7 +77,7 @@ void MouseEvent(SysEvent *event) {
 }
 
 void AnimEvent(SysEvent *) {
-    Animate(CurrentView);
+    Animate(TheGraphics().CurrentView);
 }
 
 void TimeOutEvent(SysEvent *event) {
@@ -237,7 +237,7 @@ int EventLoopPass() {
         default:
             break;
     }
-    UpdatePointer(CurrentView, MouseX, MouseY);
+    UpdatePointer(TheGraphics().CurrentView, MouseX, MouseY);
     return code;
 }
 

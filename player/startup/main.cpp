@@ -137,7 +137,8 @@ void TakeDown() {
     DisabStickyPal();
     VGATextMode();
     XL_UnInit();
-    if (CurrentView && CurrentView->XMSHandle != 0) XMS_Free(CurrentView->XMSHandle);
+    if (TheGraphics().CurrentView && TheGraphics().CurrentView->XMSHandle != 0)
+        XMS_Free(TheGraphics().CurrentView->XMSHandle);
 }
 
 void ApplyCommandLine(int argc, char **argv) {
@@ -404,10 +405,10 @@ static int RunPlayer(int argc, char **argv) {
     id = static_cast<std::int16_t>(FindRMDriver());
     if (id == kReelMagicId) {
         if (FindPalFix()) {
-            RMPalFix = 1;
+            TheGraphics().RMPalFix = 1;
             conPrintf("\x10 ReelMagic Card Detected. (Palette Fix Enabled)\n");
         } else {
-            RMPalFix = 0;
+            TheGraphics().RMPalFix = 0;
             conPrintf("\x10 ReelMagic Card Detected.\n");
         }
     }
@@ -444,11 +445,11 @@ static int RunPlayer(int argc, char **argv) {
     // A pause to read the report, then the first view with its palette.
     Delay(kReportPauseTicks);
     CurrentShot = nullptr;
-    CurrentView = StartingView();
+    TheGraphics().CurrentView = StartingView();
     // Without a view nothing can be drawn; end as a shot without memory does.
-    if (!CurrentView) CloseDown("Out of memory.");
+    if (!TheGraphics().CurrentView) CloseDown("Out of memory.");
     EnabStickyPal();
-    ViewHWInit(CurrentView, 1);
+    ViewHWInit(TheGraphics().CurrentView, 1);
 
     // The first shot, then the event loop until the game ends.
     if (ExecuteShot(StartShot) != 0) CloseDown("Failed to find data files.");

@@ -235,7 +235,7 @@ void XLDVBI() {
     if (!TheStream().XLNeedSwap) return;
     if (!(TheStream().XLShowFlags & nxl::kShowKeepPal)) {
         SetVGAPal(TheStream().PalBuf, TheStream().PalLen, 0);
-        if (RMPalFix) UpdateRM();
+        if (TheGraphics().RMPalFix) UpdateRM();
     }
     if (TheStream().XLShowFlags & nxl::kShowBar0) XLDoBar(0);
     if (TheStream().XLShowFlags & nxl::kShowBar1) XLDoBar(1);

@@ -121,32 +121,32 @@ int CDXLInit(std::uint8_t *ring) {
             : static_cast<std::uint16_t>((screenX - width) / 2 / (TheStream().XLStoreType ? 4 : 8));
     view->Pallette = TheStream().PalBuf;
     view->CurBuf = 0;
-    view->MemBuf = (HWViews[view->ViewMode].flags & kModeFlagMemBuf) ? 1 : 0;
+    view->MemBuf = (TheGraphics().HWViews[view->ViewMode].flags & kModeFlagMemBuf) ? 1 : 0;
     view->XOffset = view->YOffset = 0;
     view->XScrOfs = static_cast<std::int16_t>(TheStream().XLScrLinOfs);
     view->YScrOfs = static_cast<std::int16_t>(TheStream().XLScrPgOfs);
     view->RowWid = static_cast<std::int16_t>(TheStream().XLScrLinLen);
 
-    if (CurrentView) {
-        int last = HWViews[CurrentView->ViewMode].numbuf - 1;
-        if (CurrentView->CurBuf != last) {
-            ViewHWBlit(CurrentView, CurrentView->CurBuf, last);
-            ViewHWDisplay(CurrentView, last);
+    if (TheGraphics().CurrentView) {
+        int last = TheGraphics().HWViews[TheGraphics().CurrentView->ViewMode].numbuf - 1;
+        if (TheGraphics().CurrentView->CurBuf != last) {
+            ViewHWBlit(TheGraphics().CurrentView, TheGraphics().CurrentView->CurBuf, last);
+            ViewHWDisplay(TheGraphics().CurrentView, last);
         }
     }
-    if (!CurrentView || CurrentView->ViewMode != view->ViewMode) {
+    if (!TheGraphics().CurrentView || TheGraphics().CurrentView->ViewMode != view->ViewMode) {
         ViewHWLoadPal(view, view->Pallette);
         ViewHWInit(view, 0);
     }
-    if (CurrentView) DisposeView(CurrentView);
-    CurrentView = view;
+    if (TheGraphics().CurrentView) DisposeView(TheGraphics().CurrentView);
+    TheGraphics().CurrentView = view;
     return 0;
 }
 
 int CDXLFree() {
-    if (CurrentView) {
-        CurrentView->CurBuf = TheStream().XLCurDBuf;
-        CurrentView->Pallette = nullptr;
+    if (TheGraphics().CurrentView) {
+        TheGraphics().CurrentView->CurBuf = TheStream().XLCurDBuf;
+        TheGraphics().CurrentView->Pallette = nullptr;
     }
     if (TheStream().PalBuf) dfree(TheStream().PalBuf);
     TheStream().PalBuf = nullptr;

@@ -201,14 +201,14 @@ TEST_P(CursorBoxOnScreen, MovingTheBoxErasesTheOldPlace) {
     a.JoyCompass[kDirRight] = &b;
     shot_.In.ic_InputType = 7;
     shot_.CurrEvent = &a;
-    CurrentView = &view_;
+    TheGraphics().CurrentView = &view_;
     DrawCursor(&view_, &a, 1);
     DoCursorMovement(kDirRight);
     EXPECT_EQ(shot_.CurrEvent, &b);
     expectBlock(20, 30, kErase, "old box");
     expectBlock(200, 30, kDraw, "new box");
     expectBlock(239, 49, kDraw, "new box's far corner");
-    CurrentView = nullptr;
+    TheGraphics().CurrentView = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureModes, CursorBoxOnScreen, ::testing::ValuesIn(kLayouts),

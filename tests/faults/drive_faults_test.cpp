@@ -113,7 +113,7 @@ class DriveFaults : public ::testing::Test {
         run.streamsLeft = vpc::dosOpenStreams();
         run.xmsLeft = vpc::xms().handlesInUse();
         CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         vpc::setCurrentMachine(nullptr);
         return run;
     }

@@ -113,14 +113,14 @@ class PlayerWorld {
         TIM_Init();
         EXPECT_EQ(XL_Init(), 1);
         InitViews();
-        CurrentView = StartingView();
+        TheGraphics().CurrentView = StartingView();
         EnabStickyPal();
-        ViewHWInit(CurrentView, 1);
+        ViewHWInit(TheGraphics().CurrentView, 1);
     }
     ~PlayerWorld() {
         // What the globals point at lives in this machine's memory.
         CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         XL_UnInit();
         TIM_UnInit();
         KillEvents();

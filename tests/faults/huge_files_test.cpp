@@ -49,7 +49,7 @@ Outcome runOnDrives(const fs::path &root, char start, const std::vector<std::str
     r.code = vpc::runOnMachine(machine, args, entry);
     r.output = machine.console().output();
     r.filesLeft = vpc::dos().openHandles();
-    CurrentView = NewView = nullptr;
+    TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
     vpc::setCurrentMachine(nullptr);
     vpc::setHostOptions({});
     return r;

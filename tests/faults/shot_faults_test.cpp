@@ -243,12 +243,12 @@ TEST_F(ShotFaults, EachAllocationOfStartingAStreamFailsCleanly) {
     auto play = [](PlayerWorld &) { ASSERT_EQ(CDXL("FILM.NXL"), 0); };
     ViewPtr before = nullptr;
     auto start = [&before] {
-        before = CurrentView;
+        before = TheGraphics().CurrentView;
         return CDXL("FILM.NXL");
     };
     std::set<Outcome> seen = sweep(Arena(), play, start, [&before](PlayerWorld &, Outcome o, int) {
         EXPECT_EQ(o, Outcome::Failed);
-        EXPECT_EQ(CurrentView, before);
+        EXPECT_EQ(TheGraphics().CurrentView, before);
     });
     EXPECT_EQ(seen, std::set<Outcome>{Outcome::Failed});
 }

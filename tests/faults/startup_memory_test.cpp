@@ -53,7 +53,7 @@ TEST(StartUpMemory, StreamBuffersThatDoNotFitEndTheStartUp) {
         EXPECT_EQ(out.find("Failed to find data files."), std::string::npos) << out;
         EXPECT_LT(machine.now(), vpc::ticksToNanos(3000));
         EXPECT_EQ(vpc::dos().openHandles(), 0);
-        CurrentView = NewView = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         vpc::setCurrentMachine(nullptr);
     }
     vpc::setHostOptions({});
@@ -106,7 +106,7 @@ TEST(StartUpMemory, EachAllocationUpToTheFirstShotFailsWithAMessage) {
         const bool fired = !machine.memory().failurePending();
         const std::string out = machine.console().output();
         CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         vpc::setCurrentMachine(nullptr);
         if (!fired) {
             EXPECT_TRUE(running) << out;
@@ -214,7 +214,7 @@ TEST(RunningMemory, EachAllocationOfAShotWithSongAndSampleUnderTheWholePlayer) {
             const Levels end = LevelsNow();
             const bool endedEarly = !back && machine.now() < vpc::ticksToNanos(2000);
             CurrentShot = nullptr;
-            CurrentView = NewView = nullptr;
+            TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
             vpc::setCurrentMachine(nullptr);
             ASSERT_TRUE(armed) << out;
             if (!fired) {

@@ -29,8 +29,8 @@ class Fades : public GfxTest {
   protected:
     Fades() {
         loads = &recorded;
-        realLdpal = HWViews[0].action.ldpal;
-        HWViews[0].action.ldpal = RecordingLdpal;
+        realLdpal = TheGraphics().HWViews[0].action.ldpal;
+        TheGraphics().HWViews[0].action.ldpal = RecordingLdpal;
     }
     ~Fades() override { loads = nullptr; }
 

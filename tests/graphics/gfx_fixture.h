@@ -81,6 +81,6 @@ class PlayerViewTest : public GfxTest {
   protected:
     ~PlayerViewTest() override {
         CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
     }
 };

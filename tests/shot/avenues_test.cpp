@@ -258,8 +258,8 @@ class CursorBoxTest : public RunningShotFixture {
   protected:
     void SetUp() override {
         RunningShotFixture::SetUp();
-        saved_ = HWViews[kMode].action.frect;
-        HWViews[kMode].action.frect = [](int x, int y, int w, int h, int c, int buf) {
+        saved_ = TheGraphics().HWViews[kMode].action.frect;
+        TheGraphics().HWViews[kMode].action.frect = [](int x, int y, int w, int h, int c, int buf) {
             filled.push_back({x, y, w, h, c, buf});
             return 0;
         };
@@ -267,7 +267,7 @@ class CursorBoxTest : public RunningShotFixture {
         filled.clear();
     }
     void TearDown() override {
-        HWViews[kMode].action.frect = saved_;
+        TheGraphics().HWViews[kMode].action.frect = saved_;
         RunningShotFixture::TearDown();
     }
     static constexpr int kMode = kMaxHWViews - 1;

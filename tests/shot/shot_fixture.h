@@ -96,7 +96,7 @@ class RunningShotFixture : public ShotFixture {
         ShotFixture::SetUp();
         std::memset(&view_, 0, sizeof view_);
         view_.currFrNum = 1;
-        CurrentView = &view_;
+        TheGraphics().CurrentView = &view_;
         draw_ = 1;
         AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
             lastTotal_ = n;
@@ -106,7 +106,7 @@ class RunningShotFixture : public ShotFixture {
     void TearDown() override {
         AvenueRandom = Random;
         FreeShot(CurrentShot);
-        CurrentView = nullptr;
+        TheGraphics().CurrentView = nullptr;
         ShotFixture::TearDown();
     }
     void run(const std::string &source, const char *name = "HERE.SHT") {

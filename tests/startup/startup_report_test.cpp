@@ -264,10 +264,10 @@ TEST_F(PlayerRun, CloseDownFreesTheViewsXmsBlockAndPrints) {
     ASSERT_EQ(XMS_Alloc(64, &h), 1);
     ViewRec view{};
     view.XMSHandle = h;
-    ViewPtr saved = CurrentView;
-    CurrentView = &view;
+    ViewPtr saved = TheGraphics().CurrentView;
+    TheGraphics().CurrentView = &view;
     int code = vpc::runOnMachine(m, {"QVXPLAY"}, [](int, char **) -> int { CloseDown("Bye."); });
-    CurrentView = saved;
+    TheGraphics().CurrentView = saved;
     EXPECT_EQ(code, 0);
     EXPECT_EQ(vpc::xms().handlesInUse(), 0);
     EXPECT_EQ(m.console().output(), "Bye.\n");

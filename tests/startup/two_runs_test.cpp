@@ -28,11 +28,12 @@ TEST_F(PlayerRun, ARunAfterAReelMagicRunStartsAsANewProcess) {
     run({}, 432, reelMagic);
     EXPECT_NE(output_.find("ReelMagic Card Detected. (Palette Fix Enabled)"), std::string::npos)
         << output_;
-    EXPECT_EQ(RMPalFix, 1);
+    EXPECT_EQ(machine_->record<GraphicsState>().RMPalFix, 1);
 
     run({});
     EXPECT_EQ(output_, alone);
-    EXPECT_EQ(RMPalFix, 0);  // the card of the run before is gone with it
+    EXPECT_EQ(machine_->record<GraphicsState>().RMPalFix,
+              0);  // the card of the run before is gone with it
     EXPECT_EQ(machine_->record<StreamState>().Count, playedAlone);
     for (int slot = kFirstEffectRecord; slot < kSampleRecords; ++slot)
         EXPECT_EQ(SampleInUse[slot], -1) << slot;

@@ -36,7 +36,7 @@ TEST_F(Playback, FullScreen256ColourPicturesAppearAtTheirTimeCodes) {
     EXPECT_LT(ta, vpc::ticksToNanos(11) + vpc::kFramePeriod);
     EXPECT_GE(tb, vpc::ticksToNanos(40));
     EXPECT_LT(tb, vpc::ticksToNanos(41) + vpc::kFramePeriod);
-    EXPECT_EQ(CurrentView->CurBuf, 1);  // the page on display when the stream ended
+    EXPECT_EQ(TheGraphics().CurrentView->CurBuf, 1);  // the page on display when the stream ended
 }
 
 // On a single-speed drive the pictures come in later than their time codes:

@@ -94,7 +94,7 @@ class StreamTest : public ::testing::Test {
         InitViews();
     }
     void TearDown() override {
-        CurrentView = nullptr;  // it lived in this machine's memory
+        TheGraphics().CurrentView = nullptr;  // it lived in this machine's memory
         XL_UnInit();
         TIM_UnInit();
         KillEvents();
