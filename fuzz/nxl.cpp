@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (int k = 0; k < nkeys; ++k) {
                 std::uint8_t scan = keys[k][0], mods = keys[k][1];
                 machine.events().addAt(vpc::ticksToNanos(k + 1), [scan, mods] {
-                    EvtMods = mods;
+                    TheEvents().EvtMods = mods;
                     SysEvent e{};
                     e.EvtCode = EVT_KEYDOWN;
                     e.EvtMessage = static_cast<std::uint16_t>(scan << 8);
                     QueueEvt(&e);
-                    EvtMods = 0;
+                    TheEvents().EvtMods = 0;
                 });
             }
             machine.setTimeLimit(vpc::ticksToNanos(600));

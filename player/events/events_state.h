@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/input/keyboard.h"
+#include "platform/machine/machine.h"
 #include "platform/soundkit/sos_types.h"
 #include "player/events/events.h"
 
@@ -48,17 +49,10 @@ struct EventsState {
     bool InterruptsOn = true;
 };
 
-extern EventsState TheEvents;
-
-inline void EventsReset() {
-    TheEvents = EventsState{};
+inline EventsState &TheEvents() {
+    return vpc::pc().record<EventsState>();
 }
 
-inline constexpr auto &TimerTick = TheEvents.TimerTick;
-inline constexpr auto &MouseX = TheEvents.MouseX;
-inline constexpr auto &MouseY = TheEvents.MouseY;
-inline constexpr auto &MouseBtns = TheEvents.MouseBtns;
-inline constexpr auto &EquipFlg = TheEvents.EquipFlg;
-inline constexpr auto &EvtMods = TheEvents.EvtMods;
-inline constexpr auto &SysEvtMask = TheEvents.SysEvtMask;
-inline constexpr auto &Joypad = TheEvents.Joypad;
+inline void EventsReset() {
+    TheEvents() = EventsState{};
+}

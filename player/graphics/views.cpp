@@ -78,8 +78,8 @@ ViewPtr AllocView() {
     auto *v = static_cast<ViewPtr>(dmalloc(sizeof(ViewRec)));
     if (!v) return nullptr;
     std::memset(v, 0, sizeof *v);
-    v->PtrX = MouseX;
-    v->PtrY = MouseY;
+    v->PtrX = TheEvents().MouseX;
+    v->PtrY = TheEvents().MouseY;
     return v;
 }
 

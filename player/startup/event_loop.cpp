@@ -58,12 +58,14 @@ EventList *events() {
 }
 
 void movePointer(int dx, int dy) {
-    if (dx < 0 && MouseX >= kPointerStep) MouseX = static_cast<std::int16_t>(MouseX - kPointerStep);
-    if (dx > 0 && MouseX <= kScreenMaxX - kPointerStep)
-        MouseX = static_cast<std::int16_t>(MouseX + kPointerStep);
-    if (dy < 0 && MouseY >= kPointerStep) MouseY = static_cast<std::int16_t>(MouseY - kPointerStep);
-    if (dy > 0 && MouseY <= kScreenMaxY - kPointerStep)
-        MouseY = static_cast<std::int16_t>(MouseY + kPointerStep);
+    if (dx < 0 && TheEvents().MouseX >= kPointerStep)
+        TheEvents().MouseX = static_cast<std::int16_t>(TheEvents().MouseX - kPointerStep);
+    if (dx > 0 && TheEvents().MouseX <= kScreenMaxX - kPointerStep)
+        TheEvents().MouseX = static_cast<std::int16_t>(TheEvents().MouseX + kPointerStep);
+    if (dy < 0 && TheEvents().MouseY >= kPointerStep)
+        TheEvents().MouseY = static_cast<std::int16_t>(TheEvents().MouseY - kPointerStep);
+    if (dy > 0 && TheEvents().MouseY <= kScreenMaxY - kPointerStep)
+        TheEvents().MouseY = static_cast<std::int16_t>(TheEvents().MouseY + kPointerStep);
 }
 
 }  // namespace
@@ -237,7 +239,7 @@ int EventLoopPass() {
         default:
             break;
     }
-    UpdatePointer(TheGraphics().CurrentView, MouseX, MouseY);
+    UpdatePointer(TheGraphics().CurrentView, TheEvents().MouseX, TheEvents().MouseY);
     return code;
 }
 
@@ -247,7 +249,7 @@ bool OnlyInputCanChangeAnything() {
     const bool endlessAnimation =
         CurrentShot && CurrentShot->Gr.gr_BackDropType == 1 && CurrentShot->Gr.gr_AnimLoops == 0;
     return !TimedEventsPending(endlessAnimation ? kAnimTimer : 0) && !SampleEnding() &&
-           !MIDI_SongEnding() && Joypad != 2;
+           !MIDI_SongEnding() && TheEvents().Joypad != 2;
 }
 
 [[noreturn]] void EventLoop() {

@@ -209,9 +209,9 @@ void LoadMapFile() {
 
 void CalibrateJoystick() {
     conPrintf("\x10 Joystick/Gamepad Enabled.\n");
-    Joypad = 1;
+    TheEvents().Joypad = 1;
     if (config.JoyDetect) {
-        while (Joypad == 1) {
+        while (TheEvents().Joypad == 1) {
             conPrintf("  Select Upper Left position and press Fire.\n");
             int absent = MeasureUpperLeft();
             if (!absent) {
@@ -236,7 +236,7 @@ void CalibrateJoystick() {
                 if (exitloop & 0x04) conPrintf("\b\b\b\b\bDown ");
                 if (exitloop & 0x08) conPrintf("\b\b\b\b\bUp   ");
                 if (exitloop & 0x10) {
-                    Joypad = 2;
+                    TheEvents().Joypad = 2;
                     break;
                 }
                 if (exitloop & 0x20) break;
@@ -250,7 +250,7 @@ void CalibrateJoystick() {
     } else {
         SetGamePad(config.x1, config.x2, config.y1, config.y2);
         CalibrateGamePad();
-        Joypad = 2;
+        TheEvents().Joypad = 2;
     }
     conPrintf("  Joystick/Gamepad ready to use!\n");
 }
@@ -434,12 +434,12 @@ static int RunPlayer(int argc, char **argv) {
     }
 
     // The mouse; without one the pointer starts in the middle of the screen.
-    if (EquipFlg & 1) {
+    if (TheEvents().EquipFlg & 1) {
         conPrintf("\x10 Mouse found.\n");
     } else {
         conPrintf("\x10 Mouse (or Driver) not found.\n");
-        MouseX = 160;
-        MouseY = 100;
+        TheEvents().MouseX = 160;
+        TheEvents().MouseY = 100;
     }
 
     // A pause to read the report, then the first view with its palette.

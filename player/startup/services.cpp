@@ -42,13 +42,14 @@ int sdblog(const char *format, ...) {
 }
 
 void Delay(std::int16_t ticks) {
-    std::uint32_t target = TimerTick + static_cast<std::uint32_t>(static_cast<std::int32_t>(ticks));
-    while (TimerTick < target) vpc::pc().idle();
+    std::uint32_t target =
+        TheEvents().TimerTick + static_cast<std::uint32_t>(static_cast<std::int32_t>(ticks));
+    while (TheEvents().TimerTick < target) vpc::pc().idle();
 }
 
 std::uint16_t Random(std::uint16_t n) {
     if (!randomized) {
-        std::srand(TimerTick & 0xFFFF);
+        std::srand(TheEvents().TimerTick & 0xFFFF);
         randomized = 1;
     }
     if (n == 0) return 0;

@@ -64,7 +64,7 @@ int XLPlay(XLReadFn read, void *ctx) {
     sdblog("CDXLInit ok\n\r");
 
     TheStream().XLPends = TheStream().XLPends2 = 0;
-    TheStream().XLStartTick = TimerTick;
+    TheStream().XLStartTick = TheEvents().TimerTick;
     XLGo();
     sdblog("XLGo\n\r");
 
@@ -95,7 +95,7 @@ int XLPlay(XLReadFn read, void *ctx) {
     }
 
     sdblog("XLStop\n\r");
-    TheStream().XLEndTick = TimerTick;
+    TheStream().XLEndTick = TheEvents().TimerTick;
     XLStop();
     StopSample();
     sdblog("XLNFrame = %ld\n\r", static_cast<long>(TheStream().XLNFrames));

@@ -25,14 +25,14 @@ class EventsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         vpc::setCurrentMachine(&machine);
-        Joypad = 0;
+        TheEvents().Joypad = 0;
         ASSERT_EQ(InitEvents(), 1);
         ASSERT_EQ(TIM_Init(), 0);
     }
     void TearDown() override {
         TIM_UnInit();
         KillEvents();
-        Joypad = 0;
+        TheEvents().Joypad = 0;
         vpc::setCurrentMachine(nullptr);
     }
 

@@ -40,8 +40,8 @@ TEST_F(Queue, EventsOutsideTheMaskAreDroppedNotKept) {
 }
 
 TEST_F(Queue, PostingStampsStateAndHonoursSysEvtMask) {
-    MouseX = 12;
-    MouseY = 34;
+    TheEvents().MouseX = 12;
+    TheEvents().MouseY = 34;
     runTicks(5);
     post(EVT_TIMER, 7, 0xDEADBEEFCAFEull);
     post(EVT_KEYUP, 0x1E00);  // not in the default mask

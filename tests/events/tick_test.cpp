@@ -8,10 +8,10 @@ using Tick = EventsTest;
 
 TEST_F(Tick, CountsSixtyTicksASecond) {
     runTicks(60);
-    EXPECT_EQ(TimerTick, 60u);
+    EXPECT_EQ(TheEvents().TimerTick, 60u);
     TIM_UnInit();
     runTicks(10);
-    EXPECT_EQ(TimerTick, 60u);
+    EXPECT_EQ(TheEvents().TimerTick, 60u);
 }
 
 TEST_F(Tick, EqualDueTimesFireOnConsecutiveTicksLaterScheduledFirst) {

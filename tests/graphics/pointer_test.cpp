@@ -52,8 +52,8 @@ TEST_P(PointerOnScreen, EveryFrameShowsThePointerAndOnlyThePicture) {
     shot.Gr.gr_BackDropType = still ? 0 : 1;
     shot.In.ic_InputType = 1;
     CurrentShot = &shot;
-    MouseX = 240;
-    MouseY = 60;
+    TheEvents().MouseX = 240;
+    TheEvents().MouseY = 60;
     TheGraphics().CurrentView = StartingView();
     ViewHWInit(TheGraphics().CurrentView, 1);
     ASSERT_EQ(GetFrame(dosPath(still ? "p.lbm" : "a.anim").c_str()), 1);

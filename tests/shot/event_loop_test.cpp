@@ -13,8 +13,8 @@ class EventLoopTest : public RunningShotFixture {
   protected:
     void SetUp() override {
         RunningShotFixture::SetUp();
-        MouseX = 160;
-        MouseY = 100;
+        TheEvents().MouseX = 160;
+        TheEvents().MouseY = 100;
     }
     // A shot in the given input mode whose events name what fired them.
     void shot(const char *mode) {
@@ -112,11 +112,11 @@ TEST_F(EventLoopTest, PointerKeysMoveThePointerTwoPixelsWithinTheScreen) {
         {0x51, 10, 10, 12, 12, false},     {0x51, 318, 198, 318, 198, false},
     };
     for (const auto &c : cases) {
-        MouseX = static_cast<std::int16_t>(c.x);
-        MouseY = static_cast<std::int16_t>(c.y);
+        TheEvents().MouseX = static_cast<std::int16_t>(c.x);
+        TheEvents().MouseY = static_cast<std::int16_t>(c.y);
         fired(c.scan, c.repeat);
-        EXPECT_EQ(MouseX, c.toX) << "scan " << c.scan << " from " << c.x << "," << c.y;
-        EXPECT_EQ(MouseY, c.toY) << "scan " << c.scan << " from " << c.x << "," << c.y;
+        EXPECT_EQ(TheEvents().MouseX, c.toX) << "scan " << c.scan << " from " << c.x << "," << c.y;
+        EXPECT_EQ(TheEvents().MouseY, c.toY) << "scan " << c.scan << " from " << c.x << "," << c.y;
     }
 }
 

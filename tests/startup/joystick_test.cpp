@@ -62,7 +62,7 @@ TEST_F(PlayerRun, JoystickCalibrationWithAgainAndDone) {
     EXPECT_GT(count(first, "\b\b\b\b\bNone "), 0u);
     EXPECT_TRUE(first.ends_with("\n")) << first;
     EXPECT_TRUE(test.ends_with("\b\b\b\b\bRight")) << test;
-    EXPECT_EQ(Joypad, 2);
+    EXPECT_EQ(state<EventsState>().Joypad, 2);
     EXPECT_NE(output_.find(kReady + "\x10 CD-ROM Drive 'D:' Volume: TORVA1\n"), std::string::npos);
 }
 
@@ -75,7 +75,7 @@ TEST_F(PlayerRun, JoystickWithoutADeviceIsLeftOff) {
                            "\x10 CD-ROM Drive 'D:' Volume: TORVA1\n"),
               std::string::npos)
         << output_;
-    EXPECT_EQ(Joypad, 0);
+    EXPECT_EQ(state<EventsState>().Joypad, 0);
 }
 
 TEST_F(PlayerRun, StoredCalibrationNeedsNoTest) {
@@ -87,7 +87,7 @@ TEST_F(PlayerRun, StoredCalibrationNeedsNoTest) {
                   "\x10 Joystick/Gamepad Enabled.\n  Joystick/Gamepad ready to use!\n\x10 CD-ROM"),
               std::string::npos)
         << output_;
-    EXPECT_EQ(Joypad, 2);
+    EXPECT_EQ(state<EventsState>().Joypad, 2);
     EXPECT_EQ(config.x2, 245);
 }
 

@@ -63,6 +63,12 @@ class PlayerRun : public ::testing::Test {
         return run(std::move(args), build, profile, [] {});
     }
 
+    // A module's record on the machine of the last run.
+    template <class Record>
+    Record &state() {
+        return machine_->record<Record>();
+    }
+
     std::filesystem::path root_;
     vpc::HeadlessHost host_;
     std::unique_ptr<vpc::Machine> machine_;

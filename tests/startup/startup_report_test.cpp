@@ -169,9 +169,10 @@ TEST_F(PlayerRun, StartUpReport) {
                   0);
         std::string expected = c.expected;
         if (auto m = expected.find("{MOUSE}"); m != std::string::npos)
-            expected.replace(
-                m, 7,
-                (EquipFlg & 1) ? "\x10 Mouse found.\n" : "\x10 Mouse (or Driver) not found.\n");
+            expected.replace(m, 7,
+                             (state<EventsState>().EquipFlg & 1)
+                                 ? "\x10 Mouse found.\n"
+                                 : "\x10 Mouse (or Driver) not found.\n");
         expectReport(output_, expected);
     }
 }

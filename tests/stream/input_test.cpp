@@ -69,7 +69,7 @@ TEST_F(Input, AWaitFlaggedTablePausesUntilAKeyActs) {
     keyAt(100, kLeft);   // acts on nothing: still waiting
     keyAt(300, kSpace);  // Space selects too
     EXPECT_EQ(play(), 7);
-    EXPECT_GE(TimerTick, 300u);
+    EXPECT_GE(TheEvents().TimerTick, 300u);
     EXPECT_EQ(TheStream().XLNFrames, 1);  // the picture after the table was never reached
 }
 

@@ -87,7 +87,7 @@ class StreamTest : public ::testing::Test {
         vpc::dos().mount('D', {root}, "TORVA1");
         DataDrive = 'D';
         DataPath[0] = 0;
-        Joypad = 0;
+        TheEvents().Joypad = 0;
         ASSERT_EQ(InitEvents(), 1);
         ASSERT_EQ(TIM_Init(), 0);
         ASSERT_EQ(XL_Init(), 1);
@@ -159,13 +159,13 @@ class StreamTest : public ::testing::Test {
     // Posts a key press at a virtual tick, as the keyboard interrupt would.
     void keyAt(std::int64_t tick, std::uint8_t scan, std::uint8_t mods = 0) {
         machine->events().addAt(vpc::ticksToNanos(tick), [scan, mods] {
-            std::uint8_t old = EvtMods;
-            EvtMods = mods;
+            std::uint8_t old = TheEvents().EvtMods;
+            TheEvents().EvtMods = mods;
             SysEvent e{};
             e.EvtCode = EVT_KEYDOWN;
             e.EvtMessage = static_cast<std::uint16_t>(scan << 8);
             QueueEvt(&e);
-            EvtMods = old;
+            TheEvents().EvtMods = old;
         });
     }
 
