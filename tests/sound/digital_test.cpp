@@ -105,13 +105,13 @@ TEST_F(Digital, StreamSoundPlaysItsBuffersWithoutAGapAndStopsAtTheLast) {
               1);
     TheStream().XLAudNoMore = 1;
     TheStream().XLAudStopAtBuf = 3;
-    XLAudPlaying = 0;
+    TheSound().XLAudPlaying = 0;
     TheStream().XLAudStarted = 1;
     StartSample();
-    EXPECT_EQ(XLAudPlaying, 1);
+    EXPECT_EQ(TheSound().XLAudPlaying, 1);
     runTo(3 * kNanosPerSecond + 500 * kNanosPerMilli);
     EXPECT_EQ(TheStream().XLAudStarted, 0);  // the last buffer has been queued
-    EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 1);
+    EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 1);
     WaitSample();
     EXPECT_EQ(machine.now(), 4 * kNanosPerSecond);
     runTo(machine.now() + 100 * kNanosPerMilli);
@@ -144,7 +144,7 @@ TEST_F(Digital, CloneTimingRealignsThePictureClockAtEveryBuffer) {
         InitNXLAudio(16000, TheStream().XLAudioBuf, TheStream().XLAudioBuf + 16000,
                      TheStream().XLAudioBuf + 32000, TheStream().XLAudioBuf + 48000);
         TheStream().XLAudNoMore = 0;
-        XLAudPlaying = 0;
+        TheSound().XLAudPlaying = 0;
         TheStream().XLAudStarted = 1;
         TheStream().XLTimer = 0;
         TheStream().XLJiffy = c.jiffy;
@@ -153,7 +153,7 @@ TEST_F(Digital, CloneTimingRealignsThePictureClockAtEveryBuffer) {
         runTo(t0 + kNanosPerSecond + kNanosPerMilli);  // just past the first boundary
         EXPECT_EQ(TheStream().XLTimer, c.timer);
         EXPECT_EQ(TheStream().XLJiffy, c.jiffyAfter);
-        EXPECT_EQ(XLAudPlaying, 2);
+        EXPECT_EQ(TheSound().XLAudPlaying, 2);
         StopSample();
         SND_UnInit();
     }
@@ -171,26 +171,26 @@ TEST_F(Digital, AFifthEffectStartsAsSoonAsOneEnds) {
         TheStream().XLFXPlayLen = static_cast<std::int16_t>(1600 * (i + 1));  // 0.1 s, 0.2 s, ...
         StartNXLFX();
         EXPECT_EQ(TheStream().XLFXPlayLen, 0);
-        EXPECT_NE(SampleInUse[4 + i], -1);
+        EXPECT_NE(TheSound().SampleInUse[4 + i], -1);
     }
     TheStream().XLFXPlayPos = 0;
     TheStream().XLFXPlayLen = 800;
     StartNXLFX();  // no free slot: the effect waits
     EXPECT_EQ(TheStream().XLFXPlayLen, 800);
-    EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 4);
+    EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 4);
 
     runTo(100 * kNanosPerMilli);  // the first effect has ended
-    EXPECT_EQ(SampleInUse[4], -1);
+    EXPECT_EQ(TheSound().SampleInUse[4], -1);
     StartNXLFX();
     EXPECT_EQ(TheStream().XLFXPlayLen, 0);
-    EXPECT_NE(SampleInUse[4], -1);
+    EXPECT_NE(TheSound().SampleInUse[4], -1);
 
     // Stopping the stream sound frees the slots; what sounds plays out.
-    SampType = 2;
+    TheSound().SampType = 2;
     StopSample();
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(SampleInUse[k], -1);
-    EXPECT_EQ(SampType, 0);
-    EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 4);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(TheSound().SampleInUse[k], -1);
+    EXPECT_EQ(TheSound().SampType, 0);
+    EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 4);
     WaitSample();
     EXPECT_EQ(machine.now(), 400 * kNanosPerMilli);  // the longest effect's end
 }
@@ -205,7 +205,7 @@ TEST_F(Digital, ReducedDigitalAudioHasNoStreamSound) {
     TheStream().XLFXPlayLen = 100;
     StartNXLFX();
     EXPECT_EQ(TheStream().XLFXPlayLen, 100);
-    EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 0);
+    EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 0);
 }
 
 }  // namespace

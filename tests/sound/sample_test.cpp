@@ -109,15 +109,15 @@ TEST_F(Samples, LoopCountsPlayOnceThreeTimesOrUntilStopped) {
         std::int64_t from = frames();
         vpc::Nanos t0 = machine.now();
         ASSERT_EQ(LoadSample("C:\\BURST.8SV", c.loops), 1);
-        EXPECT_EQ(SampType, 1);
-        EXPECT_EQ(SOSStartSample[0].wLoopCount, c.loops == 0 ? 0xFFFF : c.loops);
-        EXPECT_EQ(SOSStartSample[0].wSampleFlags, c.loops == 1 ? 0x20 : 0x4020);
+        EXPECT_EQ(TheSound().SampType, 1);
+        EXPECT_EQ(TheSound().SOSStartSample[0].wLoopCount, c.loops == 0 ? 0xFFFF : c.loops);
+        EXPECT_EQ(TheSound().SOSStartSample[0].wSampleFlags, c.loops == 1 ? 0x20 : 0x4020);
         StartSample();
         runTo(t0 + 2 * kNanosPerSecond);
         EXPECT_EQ(bursts(from, frames()), c.bursts);
-        EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle) != 0, c.stillPlaying);
+        EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle) != 0, c.stillPlaying);
         StopSample();
-        EXPECT_EQ(SampType, 0);
+        EXPECT_EQ(TheSound().SampType, 0);
         runTo(machine.now() + 50 * kNanosPerMilli);
         EXPECT_EQ(left(frames() - 1), 0);
     }
@@ -129,7 +129,7 @@ TEST_F(Samples, SixtyFourThousandBytesPlayAndOneMoreIsRefused) {
     putSvx("FULL.8SV", burst(64000, 64000));
     putSvx("BIG.8SV", burst(64001, 64001));
     EXPECT_EQ(LoadSample("C:\\BIG.8SV", 1), 0);
-    EXPECT_EQ(SampType, 0);
+    EXPECT_EQ(TheSound().SampType, 0);
     EXPECT_EQ(log(), "Sample too big C:\\BIG.8SV size 64001\n\r");
 
     ASSERT_EQ(LoadSample("C:\\FULL.8SV", 1), 1);
@@ -162,8 +162,8 @@ TEST_F(Samples, FilesThatGiveNothingToPlay) {
          {"C:\\PACKED.8SV", "C:\\BODYFIRST.8SV", "C:\\SHORT.8SV", "C:\\MISSING.8SV"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(LoadSample(name, 1), 1);
-        EXPECT_EQ(SampType, 0);
-        EXPECT_EQ(SampToPlay, 0);
+        EXPECT_EQ(TheSound().SampType, 0);
+        EXPECT_EQ(TheSound().SampToPlay, 0);
     }
     EXPECT_EQ(log(), "8SVX fileerr!\n");
 }
@@ -176,8 +176,8 @@ TEST_F(Samples, SoxWrittenFilesPlayAtTheirOwnRate) {
                           (dir_ / "SOX.8SV").string() + "' synth 0.5 sine 440 gain -n -0.1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         ASSERT_EQ(LoadSample("C:\\SOX.8SV", 1), 1);
-        EXPECT_EQ(SampRate, rate);
-        EXPECT_EQ(SampLen, rate / 2);
+        EXPECT_EQ(TheSound().SampRate, rate);
+        EXPECT_EQ(TheSound().SampLen, rate / 2);
         std::int64_t from = frames();
         vpc::Nanos t0 = machine.now();
         StartSample();
@@ -232,12 +232,12 @@ TEST_F(Samples, ShotSampleRecordsWaitStopOrLeaveThePlayingSample) {
         Sample second = sampleRecord("SECOND.8SV", c.comm, c.type);
         InitSample(&second);
         EXPECT_EQ(machine.now() - t0, c.returnsAfter);
-        EXPECT_EQ(SampToPlay == 1 && SampLen == 1600, c.secondLoaded);
-        EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle) != 0, c.firstStillPlays);
+        EXPECT_EQ(TheSound().SampToPlay == 1 && TheSound().SampLen == 1600, c.secondLoaded);
+        EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle) != 0, c.firstStillPlays);
         EXPECT_EQ(log(), c.log);
         Sample silence = sampleRecord("", 2, 0);
         InitSample(&silence);
-        EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 0);
+        EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 0);
     }
     InitSample(nullptr);
 }

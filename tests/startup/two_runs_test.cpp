@@ -20,7 +20,7 @@ TEST_F(PlayerRun, ARunAfterAReelMagicRunStartsAsANewProcess) {
     put("c/TORVA.CFG", configText("486 DX", kDigitalOff, kMidiOff));
     run({});
     const std::string alone = output_;
-    const std::int16_t playedAlone = machine_->record<StreamState>().Count;
+    const std::int16_t playedAlone = state<StreamState>().Count;
 
     vpc::MachineProfile reelMagic;
     reelMagic.mpegCard = true;
@@ -28,15 +28,15 @@ TEST_F(PlayerRun, ARunAfterAReelMagicRunStartsAsANewProcess) {
     run({}, 432, reelMagic);
     EXPECT_NE(output_.find("ReelMagic Card Detected. (Palette Fix Enabled)"), std::string::npos)
         << output_;
-    EXPECT_EQ(machine_->record<GraphicsState>().RMPalFix, 1);
+    EXPECT_EQ(state<GraphicsState>().RMPalFix, 1);
 
     run({});
     EXPECT_EQ(output_, alone);
-    EXPECT_EQ(machine_->record<GraphicsState>().RMPalFix,
+    EXPECT_EQ(state<GraphicsState>().RMPalFix,
               0);  // the card of the run before is gone with it
-    EXPECT_EQ(machine_->record<StreamState>().Count, playedAlone);
+    EXPECT_EQ(state<StreamState>().Count, playedAlone);
     for (int slot = kFirstEffectRecord; slot < kSampleRecords; ++slot)
-        EXPECT_EQ(SampleInUse[slot], -1) << slot;
+        EXPECT_EQ(state<SoundState>().SampleInUse[slot], -1) << slot;
 }
 
 void noTick() {}
