@@ -20,11 +20,6 @@ constexpr char kMagic[8] = {'Q', 'V', 'X', 'Q', 'S', 'A', 'V', '1'};
 
 using Snapshot = QuickSaveRecord;
 
-constexpr auto &g_snapshot = TheShotState.g_snapshot;
-constexpr auto &g_pending =
-    TheShotState.g_pending;  // a restore asked for, carried out between events
-constexpr auto &g_restoring = TheShotState.g_restoring;
-
 char dataDriveLetter() {
     return static_cast<char>(DataDrive ? DataDrive : 'D');
 }
@@ -87,15 +82,15 @@ void QuickSnapshot(const Shot *shot) {
     s.dataPath[kDataPathSize - 1] = 0;
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>())
         s.disc = static_cast<std::uint16_t>(dos->currentDisc(dataDriveLetter()));
-    s.stackPtr = StackPtr;
-    std::memcpy(s.stack, Stack, sizeof s.stack);
-    std::memcpy(s.store, ScoreStore, sizeof s.store);
-    g_snapshot = s;
+    s.stackPtr = TheShotState().StackPtr;
+    std::memcpy(s.stack, TheShotState().Stack, sizeof s.stack);
+    std::memcpy(s.store, TheShotState().ScoreStore, sizeof s.store);
+    TheShotState().g_snapshot = s;
 }
 
 std::optional<std::vector<std::uint8_t>> QuickCapture() {
-    if (!g_snapshot) return std::nullopt;
-    std::vector<char> bytes = encode(*g_snapshot);
+    if (!TheShotState().g_snapshot) return std::nullopt;
+    std::vector<char> bytes = encode(*TheShotState().g_snapshot);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -108,31 +103,28 @@ std::optional<vpc::SaveSummary> QuickDescribe(std::span<const std::uint8_t> reco
 bool QuickRestoreRequest(std::span<const std::uint8_t> record) {
     Snapshot s{};
     if (!decode(std::vector<char>(record.begin(), record.end()), s)) return false;
-    g_pending = s;
+    TheShotState().g_pending = s;
     return true;
 }
 
 bool QuickRestoring() {
-    return g_restoring;
+    return TheShotState().g_restoring;
 }
 
 void QuickLoadPoll() {
-    if (!g_pending) return;
-    Snapshot s = *g_pending;
-    g_pending.reset();
+    if (!TheShotState().g_pending) return;
+    Snapshot s = *TheShotState().g_pending;
+    TheShotState().g_pending.reset();
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>()) dos->changeDisc(dataDriveLetter(), s.disc);
     std::memcpy(DataPath, s.dataPath, kDataPathSize);
-    std::memcpy(ScoreStore, s.store, sizeof ScoreStore);
-    std::memcpy(Stack, s.stack, sizeof Stack);
-    StackPtr = s.stackPtr;
-    g_restoring = true;
+    std::memcpy(TheShotState().ScoreStore, s.store, sizeof TheShotState().ScoreStore);
+    std::memcpy(TheShotState().Stack, s.stack, sizeof TheShotState().Stack);
+    TheShotState().StackPtr = s.stackPtr;
+    TheShotState().g_restoring = true;
     ExecuteShot(s.shot);
-    g_restoring = false;
+    TheShotState().g_restoring = false;
 }
 
 void InstallQuickSave() {
-    g_snapshot.reset();
-    g_pending.reset();
-    g_restoring = false;
     vpc::setGameSaveHooks({QuickCapture, QuickDescribe, QuickRestoreRequest});
 }

@@ -9,8 +9,6 @@
 #include "player/startup/localise.h"
 #include "player/startup/services.h"
 
-static constexpr auto &loadedSize = TheShotState.loadedSize;
-
 std::uint8_t *LoadShot(const char *name) {
     int fd = vpc::dosOpen(LocaliseFN(name), O_RDONLY);
     if (fd < 0) {
@@ -37,8 +35,8 @@ std::uint8_t *LoadShot(const char *name) {
         dfree(buffer);
         return nullptr;
     }
-    loadedSize = static_cast<std::int32_t>(length);
-    SetShotData(buffer, loadedSize);
+    TheShotState().loadedSize = static_cast<std::int32_t>(length);
+    SetShotData(buffer, TheShotState().loadedSize);
     return buffer;
 }
 
@@ -48,7 +46,7 @@ Shot *OpenShot(const char *name) {
         sdblog("LoadShot failed\n\r");
         return nullptr;
     }
-    Shot *shot = ReadShotImage(name, buffer, static_cast<std::size_t>(loadedSize));
+    Shot *shot = ReadShotImage(name, buffer, static_cast<std::size_t>(TheShotState().loadedSize));
     dfree(buffer);
     return shot;
 }

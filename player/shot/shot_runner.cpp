@@ -58,7 +58,7 @@ int ExecuteShot(const char *name) {
         shot = OpenShot(asked);
         if (!shot) {
             sdblog("*Error opening shot %s in shot %s\n", asked,
-                   CurrentShot ? CurrentShot->Name : "");
+                   TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "");
             return -1;
         }
         // A restored shot already ran its script when it was saved.
@@ -68,7 +68,7 @@ int ExecuteShot(const char *name) {
         FreeShot(shot);
         if (redirects == kMaxShotRedirects) {
             sdblog("*Too many redirects (%d) from shot %s to %s in shot %s\n", kMaxShotRedirects,
-                   first, next, CurrentShot ? CurrentShot->Name : "");
+                   first, next, TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "");
             return -1;
         }
         std::strncpy(asked, next, sizeof asked - 1);
@@ -77,8 +77,8 @@ int ExecuteShot(const char *name) {
     CancelSched();
     SetTimer(1, 0, 0);
     FlushEvents();
-    if (CurrentShot) FreeShot(CurrentShot);
-    CurrentShot = shot;
+    if (TheShotState().CurrentShot) FreeShot(TheShotState().CurrentShot);
+    TheShotState().CurrentShot = shot;
     QuickSnapshot(shot);
 
     if (shot->FM.fm_Action) {
@@ -99,8 +99,8 @@ int ExecuteShot(const char *name) {
         int n = CDXL(backdrop);
         if (n < 0) CloseDown("Failed to initialise NXL File");
         sdblog("Execute NXL Avenue %d\n\r", n);
-        EvtPtr = GetEventPtr(CurrentShot->Events, n);
-        SetSched(0, reinterpret_cast<EvtCtlValue>(EvtPtr));
+        TheShotState().EvtPtr = GetEventPtr(TheShotState().CurrentShot->Events, n);
+        SetSched(0, reinterpret_cast<EvtCtlValue>(TheShotState().EvtPtr));
         return 0;
     }
 

@@ -1,4 +1,2 @@
 // The shot engine's state record.
 #include "player/shot/shot_state.h"
-
-ShotState TheShotState;

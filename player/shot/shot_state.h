@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/machine/machine.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot.h"
 #include "player/startup/services.h"
@@ -63,24 +64,14 @@ struct ShotState {
     std::int16_t error = 0;  // kCursorNoFile
 };
 
-extern ShotState TheShotState;
-
-inline void ShotReset() {
-    auto avenue = TheShotState.AvenueRandom;
-    auto score = TheShotState.ScoreRandom;
-    TheShotState = ShotState{};
-    TheShotState.AvenueRandom = avenue;
-    TheShotState.ScoreRandom = score;
+inline ShotState &TheShotState() {
+    return vpc::pc().record<ShotState>();
 }
 
-inline constexpr auto &CurrentShot = TheShotState.CurrentShot;
-inline constexpr auto &theShot = TheShotState.theShot;
-inline constexpr auto &Stack = TheShotState.Stack;
-inline constexpr auto &StackPtr = TheShotState.StackPtr;
-inline constexpr auto &EvtPtr = TheShotState.EvtPtr;
-inline constexpr auto &EventMidX = TheShotState.EventMidX;
-inline constexpr auto &EventMidY = TheShotState.EventMidY;
-inline constexpr auto &ScoreStore = TheShotState.ScoreStore;
-inline constexpr auto &InstallPath = TheShotState.InstallPath;
-inline constexpr auto &AvenueRandom = TheShotState.AvenueRandom;
-inline constexpr auto &ScoreRandom = TheShotState.ScoreRandom;
+inline void ShotReset() {
+    auto avenue = TheShotState().AvenueRandom;
+    auto score = TheShotState().ScoreRandom;
+    TheShotState() = ShotState{};
+    TheShotState().AvenueRandom = avenue;
+    TheShotState().ScoreRandom = score;
+}

@@ -47,14 +47,14 @@ constexpr int kScreenMaxX = 319, kScreenMaxY = 199;
 enum class Mode { Pointer, Cursor, Keypad };
 
 Mode inputMode() {
-    int t = CurrentShot ? CurrentShot->In.ic_InputType : 1;
+    int t = TheShotState().CurrentShot ? TheShotState().CurrentShot->In.ic_InputType : 1;
     if (t == 1 || t == 5) return Mode::Pointer;
     if (t & 2) return Mode::Cursor;
     return Mode::Keypad;
 }
 
 EventList *events() {
-    return CurrentShot ? CurrentShot->Events : nullptr;
+    return TheShotState().CurrentShot ? TheShotState().CurrentShot->Events : nullptr;
 }
 
 void movePointer(int dx, int dy) {
@@ -246,8 +246,9 @@ int EventLoopPass() {
 bool OnlyInputCanChangeAnything() {
     // An animation, a sample or a song that repeats for ever changes nothing
     // that waiting longer would show; one that ends is waited for.
-    const bool endlessAnimation =
-        CurrentShot && CurrentShot->Gr.gr_BackDropType == 1 && CurrentShot->Gr.gr_AnimLoops == 0;
+    const bool endlessAnimation = TheShotState().CurrentShot &&
+                                  TheShotState().CurrentShot->Gr.gr_BackDropType == 1 &&
+                                  TheShotState().CurrentShot->Gr.gr_AnimLoops == 0;
     return !TimedEventsPending(endlessAnimation ? kAnimTimer : 0) && !SampleEnding() &&
            !MIDI_SongEnding() && TheEvents().Joypad != 2;
 }

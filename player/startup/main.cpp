@@ -444,7 +444,7 @@ static int RunPlayer(int argc, char **argv) {
 
     // A pause to read the report, then the first view with its palette.
     Delay(kReportPauseTicks);
-    CurrentShot = nullptr;
+    TheShotState().CurrentShot = nullptr;
     TheGraphics().CurrentView = StartingView();
     // Without a view nothing can be drawn; end as a shot without memory does.
     if (!TheGraphics().CurrentView) CloseDown("Out of memory.");

@@ -53,11 +53,11 @@ class CursorBoxOnScreen : public ::testing::TestWithParam<Layout> {
         shot_.In.ic_BoxWidth = 3;
         shot_.In.ic_CursorCol = kErase;
         shot_.In.ic_CursorAlt = kDraw;
-        CurrentShot = &shot_;
+        TheShotState().CurrentShot = &shot_;
         paint(kBackground);
     }
     void TearDown() override {
-        CurrentShot = nullptr;
+        TheShotState().CurrentShot = nullptr;
         vpc::setCurrentMachine(nullptr);
     }
 

@@ -98,10 +98,10 @@ class DriveFaults : public ::testing::Test {
         vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
         vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
         vpc::dos().setCurrentDrive('C');
-        CurrentShot = nullptr;  // a shot of an earlier run lived in its machine
+        TheShotState().CurrentShot = nullptr;  // a shot of an earlier run lived in its machine
         Run run;
         machine.events().addPeriodic(60, [&] {
-            std::string now = CurrentShot ? CurrentShot->Name : "";
+            std::string now = TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "";
             if (!now.empty() && (run.shots.empty() || run.shots.back() != now))
                 run.shots.push_back(now);
             fault(now, now == "FILM.SHT" && TheStream().XLNFrames > 0);
@@ -112,7 +112,7 @@ class DriveFaults : public ::testing::Test {
         run.filesLeft = vpc::dos().openHandles();
         run.streamsLeft = vpc::dosOpenStreams();
         run.xmsLeft = vpc::xms().handlesInUse();
-        CurrentShot = nullptr;
+        TheShotState().CurrentShot = nullptr;
         TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         vpc::setCurrentMachine(nullptr);
         return run;

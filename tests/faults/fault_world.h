@@ -119,7 +119,7 @@ class PlayerWorld {
     }
     ~PlayerWorld() {
         // What the globals point at lives in this machine's memory.
-        CurrentShot = nullptr;
+        TheShotState().CurrentShot = nullptr;
         TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         XL_UnInit();
         TIM_UnInit();

@@ -44,7 +44,7 @@ Outcome runOnDrives(const fs::path &root, char start, const std::vector<std::str
     vpc::dos().mount('C', {root / "c"}, "HARDDISK");
     vpc::dos().mount('D', {root / "d"}, "TORVA1");
     vpc::dos().setCurrentDrive(start);
-    CurrentShot = nullptr;
+    TheShotState().CurrentShot = nullptr;
     Outcome r;
     r.code = vpc::runOnMachine(machine, args, entry);
     r.output = machine.console().output();

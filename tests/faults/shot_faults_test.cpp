@@ -185,9 +185,9 @@ void ExpectShotFailureLogged(PlayerWorld &w, std::size_t logFrom) {
         EXPECT_TRUE(tail.find("AllocShot failed\n\r") != std::string::npos ||
                     tail.find("ReadQVX4FORM failed\n\r") != std::string::npos)
             << tail;
-        EXPECT_STREQ(CurrentShot->Name, "STILL.SHT");  // the previous shot stays
+        EXPECT_STREQ(TheShotState().CurrentShot->Name, "STILL.SHT");  // the previous shot stays
     } else {
-        EXPECT_STREQ(CurrentShot->Name, "RICH.SHT");
+        EXPECT_STREQ(TheShotState().CurrentShot->Name, "RICH.SHT");
     }
 }
 
@@ -205,7 +205,8 @@ TEST_F(ShotFaults, EachAllocationOfRunningAShotFailsCleanly) {
         } else if (o == Outcome::Failed) {
             ExpectShotFailureLogged(w, logFrom);
         } else {
-            EXPECT_STREQ(CurrentShot->Name, "RICH.SHT");  // a part of it was left out
+            EXPECT_STREQ(TheShotState().CurrentShot->Name,
+                         "RICH.SHT");  // a part of it was left out
         }
     };
     std::set<Outcome> arena = sweep(Arena(), warm, step, judge);

@@ -48,7 +48,7 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
 
     Shot shot{};
     shot.Gr.gr_BackDropType = 1;
-    CurrentShot = &shot;
+    TheShotState().CurrentShot = &shot;
     TheGraphics().CurrentView = StartingView();
     ViewHWInit(TheGraphics().CurrentView, 1);
     ASSERT_EQ(GetFrame(dosPath("a.anim").c_str()), 1);
@@ -104,7 +104,7 @@ namespace {
 class Backdrop : public GfxTest {
   protected:
     ~Backdrop() override {
-        CurrentShot = nullptr;
+        TheShotState().CurrentShot = nullptr;
         TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
     }
 };
@@ -121,7 +121,7 @@ TEST_F(Backdrop, AMissingFileKeepsTheOldPictureButDetachesItsAnimation) {
     ASSERT_EQ(Tool(tools::AnimCommand, args), 0);
     Shot shot{};
     shot.Gr.gr_BackDropType = 1;
-    CurrentShot = &shot;
+    TheShotState().CurrentShot = &shot;
     TheGraphics().CurrentView = StartingView();
     ViewHWInit(TheGraphics().CurrentView, 1);
     ASSERT_EQ(GetFrame(dosPath("a.anim").c_str()), 1);
@@ -141,7 +141,7 @@ TEST_F(Backdrop, AMissingFileKeepsTheOldPictureButDetachesItsAnimation) {
 
 TEST_F(Backdrop, DoTextDrawsLineByLine) {
     Shot shot{};
-    CurrentShot = &shot;
+    TheShotState().CurrentShot = &shot;
     ViewPtr v = AllocView();
     SelectViewMode(v, 320, 200, 8, 0);
     ViewHWInit(v, 1);

@@ -80,7 +80,7 @@ class GfxTest : public ::testing::Test {
 class PlayerViewTest : public GfxTest {
   protected:
     ~PlayerViewTest() override {
-        CurrentShot = nullptr;
+        TheShotState().CurrentShot = nullptr;
         TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
     }
 };

@@ -51,7 +51,7 @@ TEST_P(PointerOnScreen, EveryFrameShowsThePointerAndOnlyThePicture) {
     Shot shot{};
     shot.Gr.gr_BackDropType = still ? 0 : 1;
     shot.In.ic_InputType = 1;
-    CurrentShot = &shot;
+    TheShotState().CurrentShot = &shot;
     TheEvents().MouseX = 240;
     TheEvents().MouseY = 60;
     TheGraphics().CurrentView = StartingView();

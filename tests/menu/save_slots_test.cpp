@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/host/headless/headless_host.h"
 #include "platform/host/menu/menu.h"
+#include "platform/machine/machine.h"
 #include "player/shot/avenues.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
@@ -136,6 +138,9 @@ void writeFile(const std::filesystem::path &p, const std::vector<std::uint8_t> &
 }
 
 TEST_F(SaveSlotsTest, TodaysFilesLoadAsVersionOneThroughTheGamesOwnRecord) {
+    HeadlessHost host;
+    Machine machine(host);  // the game's record of a load asked for is kept on its machine
+    setCurrentMachine(&machine);
     InstallQuickSave();
     writeFile(dir / "slot2.qvs", versionOneFile("MODES2.SHT", 0));
     SaveSlots slots(dir, gameSaveHooks());
@@ -150,6 +155,7 @@ TEST_F(SaveSlotsTest, TodaysFilesLoadAsVersionOneThroughTheGamesOwnRecord) {
     EXPECT_GT(v.save.time, 0);
     std::string message;
     EXPECT_TRUE(slots.load(2, message)) << message;
+    setCurrentMachine(nullptr);
 }
 
 TEST_F(SaveSlotsTest, DamagedFilesAreRefusedWithAMessageAndNothingRestored) {

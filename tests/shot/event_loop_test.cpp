@@ -30,12 +30,13 @@ class EventLoopTest : public RunningShotFixture {
             "event down { avenue goto \"DOWN\" { chance 1 } }\n"
             "event left { avenue goto \"LEFT\" { chance 1 } }\n"
             "event right { avenue goto \"RIGHT\" { chance 1 } }\n");
-        CurrentShot->In.ic_InputType =
+        TheShotState().CurrentShot->In.ic_InputType =
             static_cast<std::int8_t>(std::string(mode) == "pointer"  ? 1
                                      : std::string(mode) == "cursor" ? 6
                                                                      : 0);
-        if (CurrentShot->In.ic_InputType == 6)
-            CurrentShot->CurrEvent = CalcButtonPaths(CurrentShot->Events);
+        if (TheShotState().CurrentShot->In.ic_InputType == 6)
+            TheShotState().CurrentShot->CurrEvent =
+                CalcButtonPaths(TheShotState().CurrentShot->Events);
     }
     static SysEvent key(int scan, bool repeat = false, std::uint8_t mods = 0) {
         SysEvent e{};
@@ -87,12 +88,12 @@ TEST_F(EventLoopTest, KeysInEachMode) {
 
 TEST_F(EventLoopTest, CursorKeysMoveTheBoxOnlyOnKeyDown) {
     shot("cursor");
-    EventList *first = CurrentShot->CurrEvent;
+    EventList *first = TheShotState().CurrentShot->CurrEvent;
     ASSERT_EQ(first, event(0));
     fired(0x4D, true);  // a repeat is ignored
-    EXPECT_EQ(CurrentShot->CurrEvent, first);
+    EXPECT_EQ(TheShotState().CurrentShot->CurrEvent, first);
     fired(0x4D);
-    EXPECT_EQ(CurrentShot->CurrEvent, event(1));
+    EXPECT_EQ(TheShotState().CurrentShot->CurrEvent, event(1));
     EXPECT_EQ(fired(0x39), "SPOT2");
 }
 

@@ -117,7 +117,7 @@ int play(const std::filesystem::path &root, int build, const char *script,
     vpc::Machine machine(host);
     machine.setTimeLimit(vpc::ticksToNanos(limitTicks));
     vpc::setCurrentMachine(&machine);
-    CurrentShot = nullptr;  // the shot of an earlier run lived in that run's memory
+    TheShotState().CurrentShot = nullptr;  // the shot of an earlier run lived in that run's memory
     vpc::dos().mount('C', {root / "c"}, "HARDDISK");
     vpc::dos().mount('D', {root / "d"}, "TORVA1");
     vpc::dos().setCurrentDrive('C');
@@ -126,7 +126,7 @@ int play(const std::filesystem::path &root, int build, const char *script,
     EXPECT_TRUE(vpc::parseInputScript(script, "movie.txt", steps, error)) << error;
     vpc::scheduleInputScript(machine, std::move(steps));
     machine.events().addPeriodic(60, [&] {
-        std::string now = CurrentShot ? CurrentShot->Name : "";
+        std::string now = TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "";
         if (became.empty() || became.back().first != now) became.emplace_back(now, machine.ticks());
     });
     args.insert(args.begin(), "QVXPLAY");

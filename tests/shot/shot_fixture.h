@@ -98,26 +98,26 @@ class RunningShotFixture : public ShotFixture {
         view_.currFrNum = 1;
         TheGraphics().CurrentView = &view_;
         draw_ = 1;
-        AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
+        TheShotState().AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
             lastTotal_ = n;
             return static_cast<std::uint16_t>(draw_ - 1);
         };
     }
     void TearDown() override {
-        AvenueRandom = Random;
-        FreeShot(CurrentShot);
+        TheShotState().AvenueRandom = Random;
+        FreeShot(TheShotState().CurrentShot);
         TheGraphics().CurrentView = nullptr;
         ShotFixture::TearDown();
     }
     void run(const std::string &source, const char *name = "HERE.SHT") {
-        FreeShot(CurrentShot);
-        CurrentShot =
+        FreeShot(TheShotState().CurrentShot);
+        TheShotState().CurrentShot =
             read(compile("backdrop { file \"A.LBM\" } input { mode pointer }\n" + source));
-        ASSERT_NE(CurrentShot, nullptr);
-        std::strcpy(CurrentShot->Name, name);
+        ASSERT_NE(TheShotState().CurrentShot, nullptr);
+        std::strcpy(TheShotState().CurrentShot->Name, name);
     }
     EventList *event(int n) {
-        EventList *e = CurrentShot->Events;
+        EventList *e = TheShotState().CurrentShot->Events;
         while (n-- && e) e = e->NextEv;
         return e;
     }

@@ -256,7 +256,7 @@ TEST_F(Input, AShotsStreamStopsWithThreeAndTheLastDigitThreeEventFiresNext) {
     ASSERT_EQ(ExecuteShot("S.SHT"), 0);
     EXPECT_TRUE(screen() == render(two, 0, 0));
     // The stream's stop event is scheduled for the next tick: the third event.
-    EventList *third = CurrentShot->Events->NextEv->NextEv;
+    EventList *third = TheShotState().CurrentShot->Events->NextEv->NextEv;
     machine->advance(vpc::ticksToNanos(2));
     SysEvent e{};
     ASSERT_EQ(GetNextEvent(&e, EvtBit(EVT_SCHED)), EVT_SCHED);

@@ -68,11 +68,11 @@ bool RenderIff(const char *dosPath, int frame, Picture &out, std::string &err) {
         }
         Shot shot{};
         shot.Gr.gr_BackDropType = 1;
-        Shot *saved = CurrentShot;
-        CurrentShot = &shot;
+        Shot *saved = TheShotState().CurrentShot;
+        TheShotState().CurrentShot = &shot;
         StartAnimation(v);
         for (int i = 0; i < frame; ++i) Animate(v);
-        CurrentShot = saved;
+        TheShotState().CurrentShot = saved;
     }
     out = Scanout();
     DisposeView(v);
