@@ -59,8 +59,8 @@ struct Rig {
             .write(reinterpret_cast<const char *>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         vpc::dos().mount('D', {dir}, "BENCH");
-        DataDrive = 'D';
-        DataPath[0] = 0;
+        TheStartup().DataDrive = 'D';
+        TheStartup().DataPath[0] = 0;
         InitEvents();
         TIM_Init();
         XL_Init();

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     vpc::Machine machine(host);
     vpc::setCurrentMachine(&machine);
     vpc::dos().mount('D', {Folder()}, "");
-    DataDrive = 'D';
-    DataPath[0] = 0;
+    TheStartup().DataDrive = 'D';
+    TheStartup().DataPath[0] = 0;
     TheGraphics().CurrentView = nullptr;
     std::uint64_t sink = 0;
     try {

@@ -21,7 +21,7 @@ constexpr char kMagic[8] = {'Q', 'V', 'X', 'Q', 'S', 'A', 'V', '1'};
 using Snapshot = QuickSaveRecord;
 
 char dataDriveLetter() {
-    return static_cast<char>(DataDrive ? DataDrive : 'D');
+    return static_cast<char>(TheStartup().DataDrive ? TheStartup().DataDrive : 'D');
 }
 
 void put16(std::vector<char> &out, std::uint16_t v) {
@@ -78,7 +78,7 @@ void QuickSnapshot(const Shot *shot) {
     Snapshot s{};
     std::memcpy(s.shot, shot->Name, kNameLen);
     s.shot[kNameLen - 1] = 0;
-    std::memcpy(s.dataPath, DataPath, kDataPathSize);
+    std::memcpy(s.dataPath, TheStartup().DataPath, kDataPathSize);
     s.dataPath[kDataPathSize - 1] = 0;
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>())
         s.disc = static_cast<std::uint16_t>(dos->currentDisc(dataDriveLetter()));
@@ -116,7 +116,7 @@ void QuickLoadPoll() {
     Snapshot s = *TheShotState().g_pending;
     TheShotState().g_pending.reset();
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>()) dos->changeDisc(dataDriveLetter(), s.disc);
-    std::memcpy(DataPath, s.dataPath, kDataPathSize);
+    std::memcpy(TheStartup().DataPath, s.dataPath, kDataPathSize);
     std::memcpy(TheShotState().ScoreStore, s.store, sizeof TheShotState().ScoreStore);
     std::memcpy(TheShotState().Stack, s.stack, sizeof TheShotState().Stack);
     TheShotState().StackPtr = s.stackPtr;

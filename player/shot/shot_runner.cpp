@@ -52,7 +52,7 @@ int ExecuteShot(const char *name) {
     // that a shot sending to itself (or a cycle) is a shot that failed to open.
     Shot *shot = nullptr;
     for (int redirects = 0;; ++redirects) {
-        DOSErrorRetrys = 0;
+        TheStartup().DOSErrorRetrys = 0;
         sdblog("Shot = %s\n\r", asked);
         LogScores();
         shot = OpenShot(asked);

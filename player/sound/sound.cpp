@@ -193,7 +193,7 @@ void StartSample() {
         TheSound().SOSSampleHandle =
             sosDIGIStartSample(TheSound().SOSDriverHandle, &TheSound().SOSStartSample[0]);
         TheSound().SampToPlay = 0;
-    } else if (TheSound().SampType == 2 && FullDigitalAudio) {
+    } else if (TheSound().SampType == 2 && TheStartup().FullDigitalAudio) {
         TheSound().SOSSampleHandle = sosDIGIStartSample(
             TheSound().SOSDriverHandle, &TheSound().SOSStartSample[TheSound().XLAudPlaying]);
         TheSound().XLAudPlaying =
@@ -206,7 +206,7 @@ void StopSample() {
     if (TheSound().SampType == 1 && TheSound().SampInProgress) {
         sosDIGIStopSample(TheSound().SOSDriverHandle, TheSound().SOSSampleHandle);
         TheSound().SampInProgress = 0;
-    } else if (TheSound().SampType == 2 && FullDigitalAudio) {
+    } else if (TheSound().SampType == 2 && TheStartup().FullDigitalAudio) {
         sosDIGIStopSample(TheSound().SOSDriverHandle, TheSound().SOSSampleHandle);
         // Effects still sounding play out; their slots are free again.
         for (auto &h : TheSound().SampleInUse) h = -1;
@@ -233,7 +233,7 @@ bool SampleEnding() {
 
 int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,
                  std::uint8_t *b3) {
-    if (!TheSound().SNDEnabled || !FullDigitalAudio) return 0;
+    if (!TheSound().SNDEnabled || !TheStartup().FullDigitalAudio) return 0;
     std::uint8_t *buffers[kStreamBuffers] = {b0, b1, b2, b3};
     for (int k = 0; k < kStreamBuffers; ++k)
         SetStartRecord(TheSound().SOSStartSample[k], buffers[k], TheStream().XLAudioLen, 1,
@@ -249,7 +249,7 @@ void NXLAudioCallBack(WORD, WORD, WORD) {
     if (!TheStream().XLAudStarted) return;
     sosDIGIContinueSample(TheSound().SOSDriverHandle, TheSound().SOSSampleHandle,
                           &TheSound().SOSStartSample[TheSound().XLAudPlaying]);
-    if (SBCompatible) {
+    if (TheStartup().SBCompatible) {
         // Re-align the picture clock to 60 ticks per buffer played.
         TheStream().XLTimer =
             TheStream().XLTimer + (60 - static_cast<std::int8_t>(TheStream().XLJiffy));
@@ -263,7 +263,7 @@ void NXLAudioCallBack(WORD, WORD, WORD) {
 }
 
 void StartNXLFX() {
-    if (!TheSound().SNDEnabled || !FullDigitalAudio) return;
+    if (!TheSound().SNDEnabled || !TheStartup().FullDigitalAudio) return;
     for (int k = kFirstEffectRecord; k < kSampleRecords; ++k) {
         if (TheSound().SampleInUse[k] != -1) continue;
         // The kit reads the effect out of the held buffer: never past its end.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 
 inline constexpr int kMaxAliases = 8;
 inline constexpr int kAliasSize = 32;       // alias names and replacements, NUL included
@@ -27,15 +28,9 @@ struct LocaliseState {
     vpc::FindRecord finfo{};  // the CD-ROM check's directory search
 };
 
-extern LocaliseState TheLocalisation;
-
-inline constexpr auto &newFN = TheLocalisation.newFN;
-inline constexpr auto &FromAlias = TheLocalisation.FromAlias;
-inline constexpr auto &ToAlias = TheLocalisation.ToAlias;
-inline constexpr auto &NextAlias = TheLocalisation.NextAlias;
-inline constexpr auto &MapFromName = TheLocalisation.MapFromName;
-inline constexpr auto &MapToName = TheLocalisation.MapToName;
-inline constexpr auto &MapFile = TheLocalisation.MapFile;
+inline LocaliseState &TheLocalisation() {
+    return vpc::pc().record<LocaliseState>();
+}
 
 // The full DOS name to open for a name from a shot file, in the static
 // buffer newFN (each call overwrites it); an empty name comes back as it is.
@@ -63,5 +58,5 @@ int AllocMapFile(const char *fileName);
 int ParseMapFile(char *text, std::size_t length);
 // Empties the alias table and the name map (the state at program start).
 inline void ResetLocalisation() {
-    TheLocalisation = LocaliseState{};
+    TheLocalisation() = LocaliseState{};
 }

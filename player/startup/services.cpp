@@ -15,11 +15,6 @@
 #include "platform/xms/xms.h"
 #include "player/events/events.h"
 
-ServicesState TheServices;
-
-static constexpr auto &dbbuf = TheServices.dbbuf;
-static constexpr auto &randomized = TheServices.randomized;
-
 int PlayerBuild() {
     return vpc::hostOptions().build;
 }
@@ -31,12 +26,13 @@ int sdblog(const char *format, ...) {
     if (fd < 0) return -1;
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(dbbuf, sizeof dbbuf, format, ap);  // longer messages are cut
+    int n = std::vsnprintf(TheServices().dbbuf, sizeof TheServices().dbbuf, format,
+                           ap);  // longer messages are cut
     va_end(ap);
     if (n > 0)
-        vpc::dosWrite(fd, dbbuf,
-                      static_cast<unsigned>(
-                          std::min<std::size_t>(static_cast<std::size_t>(n), sizeof dbbuf - 1)));
+        vpc::dosWrite(fd, TheServices().dbbuf,
+                      static_cast<unsigned>(std::min<std::size_t>(static_cast<std::size_t>(n),
+                                                                  sizeof TheServices().dbbuf - 1)));
     vpc::dosClose(fd);
     return 0;
 }
@@ -48,9 +44,9 @@ void Delay(std::int16_t ticks) {
 }
 
 std::uint16_t Random(std::uint16_t n) {
-    if (!randomized) {
+    if (!TheServices().randomized) {
         std::srand(TheEvents().TimerTick & 0xFFFF);
-        randomized = 1;
+        TheServices().randomized = 1;
     }
     if (n == 0) return 0;
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(std::rand() & 0x7FFF) % n);

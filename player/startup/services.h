@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/machine/exit.h"
+#include "platform/machine/machine.h"
 
 // Debug log QVXEXEC.LOG (build 4.31 only). Returns -1 when the log cannot be opened.
 int sdblog(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -31,10 +32,12 @@ struct ServicesState {
     std::int16_t randomized = 0;  // whether Random has seeded its source
 };
 
-extern ServicesState TheServices;
+inline ServicesState &TheServices() {
+    return vpc::pc().record<ServicesState>();
+}
 
 inline void ResetServices() {
-    TheServices = ServicesState{};
+    TheServices() = ServicesState{};
 }
 
 // --- XMS -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/config.h"
+#include "platform/machine/machine.h"
 #include "player/events/events.h"  // Joypad, the joystick state, is the tick's
 
 inline constexpr int kStartShotSize = 32;
@@ -31,24 +32,13 @@ struct StartupState {
     bool QvxMainRunning = false;  // whether QvxMain is running, to take CloseDown's unwinding
 };
 
-extern StartupState TheStartup;
-
-inline void StartupReset() {
-    TheStartup = StartupState{};
+inline StartupState &TheStartup() {
+    return vpc::pc().record<StartupState>();
 }
 
-inline constexpr auto &StartShot = TheStartup.StartShot;
-inline constexpr auto &DataPath = TheStartup.DataPath;
-inline constexpr auto &MapFiles = TheStartup.MapFiles;
-inline constexpr auto &CDROMDrive = TheStartup.CDROMDrive;
-inline constexpr auto &DataDrive = TheStartup.DataDrive;
-inline constexpr auto &DisableXMSSize = TheStartup.DisableXMSSize;
-inline constexpr auto &FullDigitalAudio = TheStartup.FullDigitalAudio;
-inline constexpr auto &SBCompatible = TheStartup.SBCompatible;
-inline constexpr auto &exitloop = TheStartup.exitloop;
-inline constexpr auto &DOSErrorRetrys = TheStartup.DOSErrorRetrys;
-inline constexpr auto &config = TheStartup.config;
-inline constexpr auto &id = TheStartup.id;
+inline void StartupReset() {
+    TheStartup() = StartupState{};
+}
 
 extern const char *const errmsg[kErrorMessages];
 

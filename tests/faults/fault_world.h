@@ -104,9 +104,9 @@ class PlayerWorld {
         vpc::setCurrentMachine(machine_.get());
         vpc::dos().mount('C', {folder}, "HARDDISK");
         vpc::dos().setCurrentDrive('C');
-        DataDrive = 0;  // names are opened as they are, on C:
-        DataPath[0] = 0;
-        DOSErrorRetrys = 0;
+        TheStartup().DataDrive = 0;  // names are opened as they are, on C:
+        TheStartup().DataPath[0] = 0;
+        TheStartup().DOSErrorRetrys = 0;
         ResetLocalisation();
         ShotReset();  // no shot, an empty stack and score store
         InitEvents();

@@ -41,8 +41,8 @@ class ShotFixture : public ::testing::Test {
         vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
         vpc::dos().setCurrentDrive('C');
         // Names are opened as they are, on the current drive C:.
-        DataDrive = 0;
-        DataPath[0] = 0;
+        TheStartup().DataDrive = 0;
+        TheStartup().DataPath[0] = 0;
         ResetLocalisation();
         ShotReset();  // no shot, an empty stack and score store
     }

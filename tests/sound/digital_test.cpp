@@ -138,7 +138,7 @@ TEST_F(Digital, CloneTimingRealignsThePictureClockAtEveryBuffer) {
     for (Case c : {Case{1, 50, 10, 0}, Case{1, -56, 116, 0}, Case{0, 50, 0, 50}}) {
         SCOPED_TRACE(c.jiffy);
         initCard();
-        SBCompatible = c.clone;
+        TheStartup().SBCompatible = c.clone;
         TheStream().XLAudioLen = 16000;
         std::memset(TheStream().XLAudioBuf, 0x80, 64000);
         InitNXLAudio(16000, TheStream().XLAudioBuf, TheStream().XLAudioBuf + 16000,
@@ -197,7 +197,7 @@ TEST_F(Digital, AFifthEffectStartsAsSoonAsOneEnds) {
 
 TEST_F(Digital, ReducedDigitalAudioHasNoStreamSound) {
     initCard();
-    FullDigitalAudio = 0;
+    TheStartup().FullDigitalAudio = 0;
     TheStream().XLAudioLen = 16000;
     EXPECT_EQ(InitNXLAudio(16000, TheStream().XLAudioBuf, TheStream().XLAudioBuf,
                            TheStream().XLAudioBuf, TheStream().XLAudioBuf),

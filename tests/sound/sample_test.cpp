@@ -210,8 +210,8 @@ Sample sampleRecord(const char *file, std::int8_t comm, std::int8_t type, std::i
 // What a shot's sample record does to the sample that plays: leave it, wait
 // for its end, or cut it, then load the new one (or nothing).
 TEST_F(Samples, ShotSampleRecordsWaitStopOrLeaveThePlayingSample) {
-    DataDrive = 'C';
-    DataPath[0] = 0;
+    TheStartup().DataDrive = 'C';
+    TheStartup().DataPath[0] = 0;
     putSvx("FIRST.8SV", burst(8000, 8000));   // half a second
     putSvx("SECOND.8SV", burst(1600, 1600));  // a tenth
     struct Case {

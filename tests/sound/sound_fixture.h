@@ -31,8 +31,8 @@ class SoundTest : public ::testing::Test {
     explicit SoundTest(vpc::MachineProfile p = {}) : machine(host, p) {
         vpc::setCurrentMachine(&machine);
         sosTIMERInitSystem(19, 0);
-        FullDigitalAudio = 1;
-        SBCompatible = 0;
+        TheStartup().FullDigitalAudio = 1;
+        TheStartup().SBCompatible = 0;
         TheStream().XLAudioBuf = static_cast<std::uint8_t *>(dlmalloc(kXLAudioBufSize));
         TheStream().XLEffectBuf = static_cast<std::uint8_t *>(dlmalloc(kXLEffectBufSize));
     }

@@ -88,7 +88,7 @@ TEST_F(PlayerRun, StoredCalibrationNeedsNoTest) {
               std::string::npos)
         << output_;
     EXPECT_EQ(state<EventsState>().Joypad, 2);
-    EXPECT_EQ(config.x2, 245);
+    EXPECT_EQ(TheStartup().config.x2, 245);
 }
 
 }  // namespace

@@ -15,15 +15,15 @@ class StreamSound : public StreamTest {
   protected:
     void SetUp() override {
         StreamTest::SetUp();
-        FullDigitalAudio = 1;
-        SBCompatible = 0;
+        TheStartup().FullDigitalAudio = 1;
+        TheStartup().SBCompatible = 0;
         ASSERT_EQ(SND_Init(1, 0, static_cast<std::int16_t>(0xE015), 0x220, 5, 1, "SoundBlaster16"),
                   1);
         savePng("p.png", pattern(32, 8, 4, 1));
     }
     void TearDown() override {
         SND_UnInit();
-        FullDigitalAudio = 0;
+        TheStartup().FullDigitalAudio = 0;
         StreamTest::TearDown();
     }
     // A mono 16000 Hz sine of `seconds`.
@@ -105,7 +105,7 @@ TEST_F(StreamSound, OtherRatesAndReducedDigitalAudioPlaySilently) {
     mode256();
     EXPECT_EQ(play("A.NXL"), 0);
     EXPECT_EQ(TheStream().XLAudRdy, 0);
-    FullDigitalAudio = 0;
+    TheStartup().FullDigitalAudio = 0;
     EXPECT_EQ(play("B.NXL"), 0);
     EXPECT_EQ(TheStream().XLAudRdy, 0);
     EXPECT_LT(rms(0, 4), 10);

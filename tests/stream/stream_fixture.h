@@ -85,8 +85,8 @@ class StreamTest : public ::testing::Test {
         machine = std::make_unique<vpc::Machine>(host, profile);
         vpc::setCurrentMachine(machine.get());
         vpc::dos().mount('D', {root}, "TORVA1");
-        DataDrive = 'D';
-        DataPath[0] = 0;
+        TheStartup().DataDrive = 'D';
+        TheStartup().DataPath[0] = 0;
         TheEvents().Joypad = 0;
         ASSERT_EQ(InitEvents(), 1);
         ASSERT_EQ(TIM_Init(), 0);

@@ -177,8 +177,9 @@ class Checker {
     }
 
     void select(const Disc &d) {
-        DataDrive = d.drive;
-        std::snprintf(DataPath, sizeof DataPath, "%s", d.dataPath.c_str());
+        TheStartup().DataDrive = d.drive;
+        std::snprintf(TheStartup().DataPath, sizeof TheStartup().DataPath, "%s",
+                      d.dataPath.c_str());
     }
 
     std::string label(int node) const {

@@ -110,8 +110,8 @@ int midiRenderCommand(int argc, char **argv) {
         vpc::dos().mount('C', {fs::absolute(banks)}, "");
         vpc::dos().mount('D', {fs::absolute(in).parent_path()}, "");
         ResetLocalisation();
-        DataDrive = 'D';
-        DataPath[0] = 0;
+        TheStartup().DataDrive = 'D';
+        TheStartup().DataPath[0] = 0;
         std::string error;
         if (!machine.device<vpc::Mixer>().startCapture(out, error)) {
             std::fprintf(stderr, "qvxtool midi: %s\n", error.c_str());
