@@ -67,6 +67,16 @@ int MeasureCorner(std::int16_t &x, std::int16_t &y, int limit) {
     return 1;
 }
 
+// After a read in which both axes stayed high: a stick pushed to its lower
+// right lets at least one of them fall within as many reads again (its counts
+// are at most about twice the centre's, JoyLoops is 1.25 times it); an empty
+// port never does.
+bool AnAxisFalls() {
+    for (std::uint16_t i = 0; i < JoyLoops; ++i)
+        if ((vpc::inp(kGamePort) & (kAxisX | kAxisY)) != (kAxisX | kAxisY)) return true;
+    return false;
+}
+
 int ReadPad() {
     JoyXCount = 0;
     JoyYCount = 0;
@@ -77,6 +87,10 @@ int ReadPad() {
         if (b & kAxisX) ++JoyXCount;
         if (b & kAxisY) ++JoyYCount;
     }
+    // Both axes timed out and stay high: nothing is on the port (an unplugged
+    // stick reads all ones), which is no direction and no button.
+    if (JoyLoops > 0 && JoyXCount == JoyLoops && JoyYCount == JoyLoops && !AnAxisFalls())
+        return JoyBits;
     if (JoyXCount < JoyLeft)
         JoyBits |= JOY_LEFT;
     else if (JoyXCount > JoyRight)
@@ -121,6 +135,15 @@ void CalibrateGamePad() {
     CalibrateAxis(JoyY1, JoyY2, JoyUp, JoyDown);
     std::int16_t larger = JoyRight > JoyDown ? JoyRight : JoyDown;
     JoyLoops = static_cast<std::uint16_t>(larger + kLoopMargin);
+}
+
+void ResetGamePort() {
+    JoyX1 = JoyY1 = JoyX2 = JoyY2 = 0;
+    JoyLeft = JoyUp = 240;
+    JoyRight = JoyDown = 280;
+    JoyLoops = 0;
+    JoyXCount = JoyYCount = 0;
+    JoyBits = 0;
 }
 
 int ReadGamePad() {

@@ -38,6 +38,8 @@ int MeasureLowerRight();
 void SetGamePad(std::int16_t x1, std::int16_t x2, std::int16_t y1, std::int16_t y2);
 // Thresholds a quarter of the way around each axis' centre, and JoyLoops.
 void CalibrateGamePad();
+// The corner values, thresholds and counts as a freshly loaded program has them.
+void ResetGamePort();
 // One read of stick and buttons (with interrupts disabled).
 int ReadGamePad();
 

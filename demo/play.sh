@@ -9,11 +9,11 @@
 # route (demo/routes/main1-3.txt, one per disc) plays the movie through.
 # QVX_BUILD_DIR names another build folder than build/. Installed (as
 # PREFIX/share/qvx/demo/play.sh, beside the discs and routes) it plays them
-# with PREFIX/bin, in $XDG_CACHE_HOME/qvx/demo-run.
+# with PREFIX/games, in $XDG_CACHE_HOME/qvx/demo-run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -d "$here/disc1" ] && [ -x "$here/../../../bin/qvxrun" ]; then
-  bin=$(cd "$here/../../../bin" && pwd)
+if [ -d "$here/disc1" ] && [ -x "$here/../../../games/qvxrun" ]; then
+  bin=$(cd "$here/../../../games" && pwd)
   demo=$here
   routes=$here/routes
   default_work=${XDG_CACHE_HOME:-$HOME/.cache}/qvx/demo-run

@@ -88,6 +88,29 @@ if command -v xorriso >/dev/null; then
       printf '\001FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n\000'
       cat "$tmp/small.iso"
     } >"$out/disc_image/cue.bin"
+    # Cue sheets whose tracks count backwards, and with a second FILE after a tab.
+    cue() { printf '\001%b\000' "$1"; cat "$tmp/small.iso"; }
+    cue 'FILE "disc.bin" BINARY\n TRACK 99 MODE1/2048\n  INDEX 01 00:00:00\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n' \
+      >"$out/disc_image/cue-backwards.bin"
+    cue 'FILE "disc.bin" BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n\tFILE "disc.bin" BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:10\n' \
+      >"$out/disc_image/cue-two-files.bin"
+  fi
+  # A decoy folder sorted before TORVA1 whose Rock Ridge name is TORVA1,
+  # holding a record whose name runs past its sector.
+  mkdir -p "$tmp/d/AAAAAA"
+  printf 'decoy' >"$tmp/d/AAAAAA/DECOY.TXT"
+  if xorriso -as mkisofs -quiet -no-pad -R -V FUZZDISC -o "$tmp/decoy.iso" "$tmp/d" >/dev/null 2>&1; then
+    nm=$(LC_ALL=C grep -obUaP 'NM\x0b\x01\x00AAAAAA' "$tmp/decoy.iso" | head -1 | cut -d: -f1)
+    rec=$(LC_ALL=C grep -obUa 'DECOY.TXT;1' "$tmp/decoy.iso" | head -1 | cut -d: -f1)
+    if [ -n "$nm" ] && [ -n "$rec" ]; then
+      printf 'TORVA1' | dd of="$tmp/decoy.iso" bs=1 seek=$((nm + 5)) conv=notrunc 2>/dev/null
+      printf '\377' | dd of="$tmp/decoy.iso" bs=1 seek=$((rec - 1)) conv=notrunc 2>/dev/null
+      { printf '\000'; cat "$tmp/decoy.iso"; } >"$out/disc_image/rock-ridge-decoy.bin"
+      {
+        printf '\001FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n\000'
+        cat "$tmp/decoy.iso"
+      } >"$out/disc_image/rock-ridge-decoy-cue.bin"
+    fi
   fi
   rm -rf "$tmp"
 fi

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/config.h"
+#include "common/gameport.h"
 #include "installer/inst_state.h"
 #include "installer/menu.h"
 #include "installer/operations.h"
@@ -142,6 +143,12 @@ void StartDirectory() {
 void ResetState() {
     S = InstState{};
     MenuLeave = false;
+    // Buffers of an earlier run lived in its machine's memory.
+    ReadmeText = TestSample = CdBuffer = BandSave = nullptr;
+    ReadmeLength = TestSampleLength = 0;
+    ResetScreen();
+    ResetProgressBar();
+    ResetGamePort();
 }
 
 std::uint8_t *FarAlloc(std::uint64_t bytes) {

@@ -52,6 +52,8 @@ int TestCDSpeed();
 void TestVideoSpeed();
 void StartProgress(int x, int y, std::uint32_t total);
 void ShowProgress(std::uint32_t done);
+// The bar's memory of the last figure shown, as the program is loaded.
+void ResetProgressBar();
 
 // Installation end of the run. False when a file could not be written (the
 // user has been shown a warning).

@@ -133,8 +133,20 @@ void DrawTextCentred(int y, std::uint8_t colour, const char *s) {
 bool WaitingForKey = false;
 
 void Pass() {
-    WaitingForKey = true;
+    // The wait may end the program (a quit, no more input): the flag is
+    // lowered on the way out too.
+    struct Waiting {
+        Waiting() { WaitingForKey = true; }
+        ~Waiting() { WaitingForKey = false; }
+        Waiting(const Waiting &) = delete;
+        Waiting &operator=(const Waiting &) = delete;
+    } waiting;
     vpc::pc().idleForInput();  // a menu, prompt or test screen waits for the user
+}
+
+void ResetScreen() {
+    Background = BackBuffer = FontImage = nullptr;
+    PendingScan = -1;
     WaitingForKey = false;
 }
 

@@ -49,6 +49,8 @@ void FlushKeys();
 // One pass of a loop that waits for a key: hands the time to the machine.
 void Pass();
 void Delay(int ms);
+// The screen's and keyboard's state as the program is loaded.
+void ResetScreen();
 
 int WaitPrompt(int prompt);
 void AlarmBeep();

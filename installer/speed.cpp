@@ -21,7 +21,7 @@ constexpr int kMinimumCdRate = 283;
 
 int BarX = 0, BarY = 0;
 std::uint32_t BarTotal = 1;
-int LastPercent = 0;  // not reset between tests, as the bar's own memory
+int LastPercent = 0;  // kept from one bar to the next within a run
 
 // The BIOS tick count (18.2 a second) from the machine's clock.
 std::int64_t BiosTicks() {
@@ -66,6 +66,10 @@ void StartProgress(int x, int y, std::uint32_t total) {
     BarY = y;
     BarTotal = total ? total : 1;
     std::memcpy(BandSave, BackBuffer + y * kScreenW, kBandSaveBytes);
+}
+
+void ResetProgressBar() {
+    LastPercent = 0;
 }
 
 void ShowProgress(std::uint32_t done) {

@@ -22,6 +22,7 @@
 
 #include "platform/dos/dos_names.h"
 #include "platform/host/disc_set.h"
+#include "platform/host/version.h"
 
 extern char **environ;
 
@@ -30,9 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kProgram = "qvx-play";
-#ifndef QVX_VERSION
-#define QVX_VERSION "0.1.0"
-#endif
 
 constexpr const char *kUsage =
     "Usage: qvx-play [OPTIONS] DISC...\n"
@@ -61,32 +59,6 @@ fs::path gamesFolder() {
     const char *home = std::getenv("HOME");
     if (!home || !*home) fail("neither XDG_DATA_HOME nor HOME is set: nowhere to install");
     return fs::path(home) / ".local" / "share" / "qvx" / "games";
-}
-
-// The folder of the installed game inside the installation (the one with
-// DISK1.BAT), as a DOS path below C:\, or nothing when not installed.
-std::optional<std::string> installedDirectory(const fs::path &c) {
-    std::error_code ec;
-    fs::recursive_directory_iterator it(c, fs::directory_options::none, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (it.depth() > 3) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        std::error_code e2;
-        if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
-        if (vpc::upperCase(it->path().filename().string()) != "DISK1.BAT") continue;
-        std::string dos = "C:\\";
-        bool ok = true;
-        for (const fs::path &part : fs::relative(it->path().parent_path(), c, e2)) {
-            std::string s = part.string();
-            if (s == ".") continue;
-            ok = ok && vpc::fitsEightThree(s);
-            dos += (dos.size() > 3 ? "\\" : "") + vpc::upperCase(s);
-        }
-        if (ok && !e2) return dos;
-    }
-    return std::nullopt;
 }
 
 fs::path programDir() {
@@ -122,7 +94,7 @@ int list() {
         return 0;
     }
     for (const fs::path &g : found) {
-        auto dir = installedDirectory(g);
+        auto dir = vpc::installedDirectory(g);
         std::printf("%-12s %s  (%s)\n", g.filename().c_str(),
                     dir ? ("installed in " + *dir).c_str() : "not installed", g.c_str());
     }
@@ -146,7 +118,7 @@ int main(int argc, char **argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--version") {
-            std::printf("%s %s\n", kProgram, QVX_VERSION);
+            std::printf("%s\n", vpc::versionLine(kProgram).c_str());
             return 0;
         } else if (a == "--list") {
             listOnly = true;
@@ -184,7 +156,22 @@ int main(int argc, char **argv) {
             fail(p.string() + ": a disc's path cannot hold a comma");
         discs += (i ? "," : "") + p.string();
     }
-    discs += "@" + set->name;  // folders get the set's label; images keep their own
+    // Folders get the set's label; images keep their own, unless it is blank.
+    discs += "@" + set->name;
+    std::vector<std::string> blank;
+    bool allBlank = true;
+    for (const vpc::GameDisc &d : set->discs) {
+        if (d.image && d.label.empty()) blank.push_back(d.path.string());
+        allBlank = allBlank && d.label.empty();
+    }
+    if (!blank.empty()) {
+        std::string which = allBlank ? "the set" : blank.front();
+        for (std::size_t i = 1; !allBlank && i < blank.size(); ++i) which += ", " + blank[i];
+        std::printf(
+            "%s: %s %s no volume label; drive D: is labelled %s (the installation's name)\n",
+            kProgram, which.c_str(), allBlank || blank.size() == 1 ? "has" : "have",
+            set->name.c_str());
+    }
 
     const fs::path bin = programDir();
     const fs::path installer = bin / "qvxinstall", runner = bin / "qvxrun";
@@ -196,7 +183,7 @@ int main(int argc, char **argv) {
         fail(c.string() + ": the installation's path cannot hold a comma", 1);
     const std::string cDrive = "--drive=C:" + c.string() + "@" + set->name;
 
-    auto dir = installedDirectory(c);
+    auto dir = vpc::installedDirectory(c);
     if (!dir || reinstall) {
         if (headless && installScript.empty())
             fail("installing needs the window, or --install-script=FILE with --headless");
@@ -217,7 +204,7 @@ int main(int argc, char **argv) {
             fail("the installation did not finish (the installer's status " +
                      std::to_string(status) + ")",
                  1);
-        dir = installedDirectory(c);
+        dir = vpc::installedDirectory(c);
         if (!dir) fail("the installer ended without installing the game", 1);
     }
 

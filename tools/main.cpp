@@ -1,6 +1,7 @@
 // qvxtool: authoring and inspection tools for every file format of the game.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,7 +69,10 @@ void Usage(std::FILE *to) {
         "usage: qvxtool COMMAND [ARGS...]\n"
         "       qvxtool help COMMAND | qvxtool COMMAND --help | qvxtool --version\n\n",
         to);
-    for (const Command &c : kCommands) std::fprintf(to, "  %-9s %s\n", c.name, c.summary);
+    int width = 0;
+    for (const Command &c : kCommands)
+        width = std::max(width, static_cast<int>(std::strlen(c.name)));
+    for (const Command &c : kCommands) std::fprintf(to, "  %-*s  %s\n", width, c.name, c.summary);
 }
 
 const Command *Find(const char *name) {

@@ -1,38 +1,37 @@
 #include "platform/dos/disc_image.h"
 
-#include <cdio/cdio.h>
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <ctime>
 #include <span>
 
 #include "platform/dos/dos_names.h"
+#include "platform/machine/byte_cursor.h"
 
 namespace fs = std::filesystem;
 
 namespace vpc {
 
-// Either an ISO 9660 file image or a CD image opened through its cue sheet.
+// An ISO 9660 image file, read through libcdio, or the data track of a cue
+// sheet, read from its file: `sectorBytes` a sector, the 2048 data bytes at
+// `dataOffset` in each, the track's first sector at byte `start`.
 struct DiscImage::Source {
     iso9660_t *iso = nullptr;
-    CdIo_t *cd = nullptr;
+    int fd = -1;
+    std::uint64_t start = 0;
+    std::uint32_t sectorBytes = 0;
+    std::uint32_t dataOffset = 0;
     ~Source() {
         if (iso) iso9660_close(iso);
-        if (cd) cdio_destroy(cd);
-    }
-    CdioList_t *readdir(const std::string &path) const {
-        return iso ? iso9660_ifs_readdir(iso, path.c_str()) : iso9660_fs_readdir(cd, path.c_str());
-    }
-    iso9660_stat_t *stat(const char *path) const {
-        return iso ? iso9660_ifs_stat(iso, path) : iso9660_fs_stat(cd, path);
-    }
-    bool readPvd(iso9660_pvd_t &pvd) const {
-        return iso ? iso9660_ifs_read_pvd(iso, &pvd) : iso9660_fs_read_pvd(cd, &pvd);
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -42,8 +41,12 @@ constexpr std::uint32_t kSector = ISO_BLOCKSIZE;
 // No directory of a CD-ROM comes near this; a record claiming more lies.
 constexpr std::uint32_t kMaxDirectoryBytes = 4u << 20;
 // ISO 9660 nests folders 8 deep; deeper paths are only met through folders
-// that point back at their parents, and each level costs libcdio a walk.
+// that point back at their parents.
 constexpr std::size_t kMaxDepth = 32;
+// A cue sheet of 99 tracks is a few kilobytes.
+constexpr std::size_t kMaxCueBytes = 64 * 1024;
+constexpr std::uint32_t kVolumeDescriptorSector = 16;
+constexpr std::uint8_t kFlagDirectory = 0x02, kFlagAssociated = 0x04;
 
 // libcdio reports through a global log; its warnings about a damaged image
 // are answered by the caller's error, so they are kept out of the console.
@@ -55,14 +58,18 @@ void setQuietLog() {
 }
 
 // "START.SHT;1" -> "START.SHT", "README.;1" -> "README".
-std::string dosName(const char *raw) {
-    std::string n(raw);
+std::string dosName(std::string n) {
     if (auto semi = n.find(';'); semi != std::string::npos) n.resize(semi);
     if (!n.empty() && n.back() == '.') n.pop_back();
     return upperCase(n);
 }
 
-void dosTime(const struct tm &tm, std::uint16_t &time, std::uint16_t &date) {
+// A name a DOS path can spell: no separator, no character DOS refuses.
+bool spellable(const std::string &name) {
+    return name.find_first_of("/\\") == std::string::npos && !dosComponent(name).empty();
+}
+
+void dosTime(const std::tm &tm, std::uint16_t &time, std::uint16_t &date) {
     int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
     int mon = std::clamp(tm.tm_mon + 1, 1, 12), day = std::clamp(tm.tm_mday, 1, 31);
     int hour = std::clamp(tm.tm_hour, 0, 23), min = std::clamp(tm.tm_min, 0, 59);
@@ -71,15 +78,41 @@ void dosTime(const struct tm &tm, std::uint16_t &time, std::uint16_t &date) {
     date = static_cast<std::uint16_t>(((year - 1980) << 9) | (mon << 5) | day);
 }
 
-DiscEntry entryOf(const iso9660_stat_t &s) {
-    DiscEntry e;
-    e.raw = s.filename;
-    e.name = dosName(s.filename);
-    e.isDirectory = s.type == iso9660_stat_s::_STAT_DIR;
-    e.lsn = static_cast<std::uint32_t>(s.lsn);
-    e.size = s.size;
-    dosTime(s.tm, e.time, e.date);
-    return e;
+// One directory record (the caller has checked that its name fits inside
+// it): length, extended attribute length, extent and size (both byte
+// orders; the little-endian half is read), the recording time (years since
+// 1900, month, day, hour, minute, second, zone), flags, interleave, volume
+// sequence number, the name's length and the name.
+struct Record {
+    DiscEntry entry;
+    std::string recorded;  // the name as recorded
+    std::uint8_t flags = 0;
+};
+
+Record readRecord(std::span<const std::uint8_t> bytes) {
+    ByteCursor c(bytes);
+    Record r;
+    c.skip(2);
+    r.entry.lsn = c.le32();
+    c.skip(4);
+    r.entry.size = c.le32();
+    c.skip(4);
+    std::tm tm{};
+    tm.tm_year = c.u8();
+    tm.tm_mon = c.u8() - 1;
+    tm.tm_mday = c.u8();
+    tm.tm_hour = c.u8();
+    tm.tm_min = c.u8();
+    tm.tm_sec = c.u8();
+    c.skip(1);
+    dosTime(tm, r.entry.time, r.entry.date);
+    r.flags = c.u8();
+    c.skip(6);
+    const auto name = c.bytes(c.u8());
+    r.recorded.assign(name.begin(), name.end());
+    r.entry.isDirectory = (r.flags & kFlagDirectory) != 0;
+    r.entry.name = dosName(r.recorded);
+    return r;
 }
 
 std::string dirKey(const std::vector<std::string> &dir) {
@@ -88,31 +121,235 @@ std::string dirKey(const std::vector<std::string> &dir) {
     return k;
 }
 
-// The data files a cue sheet names (FILE "name" TYPE), as written, and
-// whether it has a TRACK line.
-std::vector<std::string> cueFiles(const fs::path &cue, bool &tracks) {
-    std::vector<std::string> names;
-    tracks = false;
-    std::ifstream in(cue);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::size_t i = line.find_first_not_of(" \t");
-        if (i != std::string::npos && line.compare(i, 6, "TRACK ") == 0) tracks = true;
-        if (i == std::string::npos || line.compare(i, 5, "FILE ") != 0) continue;
-        i = line.find_first_not_of(" \t", i + 5);
-        if (i == std::string::npos) continue;
-        std::string name;
-        if (line[i] == '"') {
-            std::size_t j = line.find('"', i + 1);
-            if (j == std::string::npos) continue;
-            name = line.substr(i + 1, j - i - 1);
-        } else {
-            std::size_t j = line.find_first_of(" \t", i);
-            name = line.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        }
-        names.push_back(name);
+// Opens `path` for reading without waiting on a fifo or a device; -1, with
+// `why`, when it cannot be opened or is not a regular file.
+int openRegular(const fs::path &path, int flags, std::string &why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
     }
-    return names;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+// What a cue sheet says of its first track, the one with the file system.
+struct CueSheet {
+    std::vector<std::string> files;  // every FILE named, as written
+    std::size_t dataFile = 0;        // the index of the file holding track 01
+    std::string fileType;
+    std::string mode;                         // "MODE1/2352"
+    std::optional<std::uint64_t> start, end;  // in sectors of the file
+    int tracks = 0;
+};
+
+// "MM:SS:FF" (75 frames a second) in sectors.
+std::optional<std::uint64_t> cueTime(const std::string &t) {
+    unsigned m = 0, s = 0, f = 0;
+    char tail = 0;
+    if (std::sscanf(t.c_str(), "%u:%u:%u%c", &m, &s, &f, &tail) != 3 || s >= 60 || f >= 75 ||
+        m > 99)
+        return std::nullopt;
+    return (std::uint64_t(m) * 60 + s) * 75 + f;
+}
+
+// The words of a cue sheet line; a word in double quotes may hold blanks.
+std::vector<std::string> cueWords(const std::string &line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (true) {
+        i = line.find_first_not_of(" \t", i);
+        if (i == std::string::npos) break;
+        if (line[i] == '"') {
+            const std::size_t j = line.find('"', i + 1);
+            words.push_back(line.substr(i + 1, j == std::string::npos ? j : j - i - 1));
+            if (j == std::string::npos) break;
+            i = j + 1;
+        } else {
+            const std::size_t j = line.find_first_of(" \t", i);
+            words.push_back(line.substr(i, j == std::string::npos ? j : j - i));
+            if (j == std::string::npos) break;
+            i = j;
+        }
+    }
+    return words;
+}
+
+// Reads the sheet's FILE, TRACK and INDEX lines; other lines (REM, TITLE,
+// FLAGS, PREGAP, ...) say nothing about where the data lies. False, with
+// `why`, for a line it cannot make sense of, or tracks that do not count up
+// from 01.
+bool parseCue(const std::string &text, CueSheet &cue, std::string &why) {
+    int line = 0, track = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        std::string l = text.substr(at, nl - at);
+        at = nl + 1;
+        ++line;
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        const std::vector<std::string> w = cueWords(l);
+        if (w.empty()) continue;
+        const std::string key = upperCase(w[0]), where = " on line " + std::to_string(line);
+        if (key == "FILE") {
+            if (w.size() < 3 || w[1].empty()) {
+                why = "the cue sheet has a FILE line without a name and type" + where;
+                return false;
+            }
+            cue.files.push_back(w[1]);
+            if (track == 0) cue.fileType = upperCase(w[2]);
+        } else if (key == "TRACK") {
+            char *end = nullptr;
+            const long n = w.size() == 3 ? std::strtol(w[1].c_str(), &end, 10) : -1;
+            if (n < 1 || n > 99 || *end != '\0') {
+                why = "the cue sheet has a TRACK line without a number and mode" + where;
+                return false;
+            }
+            if (cue.files.empty()) {
+                why = "the cue sheet has a TRACK before any FILE" + where;
+                return false;
+            }
+            if (n != track + 1) {
+                why = "the cue sheet's tracks do not count up from 01 (TRACK " + w[1] + where + ")";
+                return false;
+            }
+            track = static_cast<int>(n);
+            cue.tracks = track;
+            if (track == 1) {
+                cue.dataFile = cue.files.size() - 1;
+                cue.mode = upperCase(w[2]);
+            }
+        } else if (key == "INDEX") {
+            const auto time = w.size() == 3 ? cueTime(w[2]) : std::nullopt;
+            if (!time || track == 0) {
+                why =
+                    "the cue sheet has an INDEX line that is not 'INDEX NN MM:SS:FF' after a "
+                    "TRACK" +
+                    where;
+                return false;
+            }
+            if (track == 1 && std::atoi(w[1].c_str()) == 1 && !cue.start) cue.start = time;
+            // Track 1 ends where the next track in its file begins.
+            if (track == 2 && cue.files.size() - 1 == cue.dataFile && !cue.end) cue.end = time;
+        }
+    }
+    return true;
+}
+
+// Where a data track's 2048 bytes lie in its sectors, by its mode; false for
+// a track that holds no data.
+bool dataLayout(const std::string &mode, std::uint32_t &sectorBytes, std::uint32_t &offset) {
+    struct Layout {
+        const char *mode;
+        std::uint32_t sectorBytes, offset;
+    };
+    // Mode 1: sync and header before the data; mode 2 form 1: a subheader too.
+    static constexpr Layout kLayouts[] = {{"MODE1/2048", 2048, 0},
+                                          {"MODE1/2352", 2352, 16},
+                                          {"MODE2/2336", 2336, 8},
+                                          {"MODE2/2352", 2352, 24}};
+    for (const Layout &l : kLayouts) {
+        if (mode != l.mode) continue;
+        sectorBytes = l.sectorBytes;
+        offset = l.offset;
+        return true;
+    }
+    return false;
+}
+
+// Opens the data track of the cue sheet `file` into `src`; false, with
+// `error`, when the sheet cannot be read, names a file outside its folder or
+// one that is not a regular file, or its first track holds no data.
+bool openCue(const fs::path &file, DiscImage::Source &src, std::uint32_t &sectors,
+             std::string &error) {
+    const std::string name = file.string();
+    std::string why;
+    const int cueFd = openRegular(file, 0, why);
+    if (cueFd < 0) {
+        error = name + ": " + why;
+        return false;
+    }
+    std::string text(kMaxCueBytes + 1, '\0');
+    std::size_t got = 0;
+    for (ssize_t n = 0; got < text.size(); got += static_cast<std::size_t>(n))
+        if ((n = ::read(cueFd, text.data() + got, text.size() - got)) <= 0) break;
+    ::close(cueFd);
+    if (got > kMaxCueBytes) {
+        error = name + ": too large for a cue sheet";
+        return false;
+    }
+    text.resize(got);
+    CueSheet cue;
+    if (!parseCue(text, cue, why)) {
+        error = name + ": " + why;
+        return false;
+    }
+    if (cue.files.empty() || cue.tracks == 0) {
+        error = name + ": the cue sheet names no " + (cue.files.empty() ? "data file" : "track");
+        return false;
+    }
+    // The sheet's files sit in its folder: a name or a link leading
+    // elsewhere is refused rather than opened.
+    std::error_code ec;
+    const fs::path folder = fs::canonical(fs::absolute(file, ec).parent_path(), ec);
+    std::vector<fs::path> resolved;
+    for (const std::string &d : cue.files) {
+        const fs::path p(d);
+        const std::string named = name + ": the cue sheet names '" + d + "'";
+        bool outside = p.is_absolute() ||
+                       std::any_of(p.begin(), p.end(), [](const fs::path &c) { return c == ".."; });
+        if (outside) {
+            error = named + " outside its folder";
+            return false;
+        }
+        fs::path real = fs::canonical(folder / p, ec);
+        if (ec) {
+            error = named + ", which is missing";
+            return false;
+        }
+        const fs::path rel = real.lexically_relative(folder);
+        if (rel.empty() || *rel.begin() == "..") {
+            error = named + ", which leads outside its folder";
+            return false;
+        }
+        if (!fs::is_regular_file(real, ec)) {
+            error = named + ", which is not a regular file";
+            return false;
+        }
+        resolved.push_back(real);
+    }
+    if (cue.fileType != "BINARY") {
+        error = name + ": its first track is not in a BINARY file";
+        return false;
+    }
+    if (!dataLayout(cue.mode, src.sectorBytes, src.dataOffset)) {
+        error = name + ": its first track is not a data track (" + cue.mode + ")";
+        return false;
+    }
+    if (!cue.start) {
+        error = name + ": its first track has no INDEX 01";
+        return false;
+    }
+    const fs::path &data = resolved[cue.dataFile];
+    src.fd = openRegular(data, O_NOFOLLOW, why);
+    if (src.fd < 0) {
+        error = name + ": " + data.string() + ": " + why;
+        return false;
+    }
+    struct stat st {};
+    ::fstat(src.fd, &st);
+    src.start = *cue.start * src.sectorBytes;
+    const std::uint64_t bytes = std::uint64_t(st.st_size);
+    std::uint64_t n = bytes > src.start ? (bytes - src.start) / src.sectorBytes : 0;
+    if (cue.end) n = std::min(n, *cue.end > *cue.start ? *cue.end - *cue.start : 0);
+    sectors = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, UINT32_MAX));
+    return true;
 }
 
 }  // namespace
@@ -136,121 +373,63 @@ std::unique_ptr<DiscImage> DiscImage::open(const fs::path &file, std::string &er
     img->file_ = file;
     img->source_ = std::make_unique<Source>();
     Source &src = *img->source_;
-    if (upperCase(file.extension().string()) == ".CUE") {
-        // The cue sheet's data files sit beside it; a name leading elsewhere
-        // is refused rather than opened.
-        bool tracks = false;
-        std::vector<std::string> data = cueFiles(file, tracks);
-        if (data.empty() || !tracks) {
-            error = name + ": the cue sheet names no " + (data.empty() ? "data file" : "track");
-            return nullptr;
-        }
-        for (const std::string &d : data) {
-            fs::path p(d);
-            bool outside =
-                p.is_absolute() ||
-                std::any_of(p.begin(), p.end(), [](const fs::path &c) { return c == ".."; });
-            if (outside) {
-                error = name + ": the cue sheet names '" + d + "' outside its folder";
-                return nullptr;
-            }
-            if (!fs::is_regular_file(file.parent_path() / p, ec)) {
-                error = name + ": the cue sheet names '" + d + "', which is missing";
-                return nullptr;
-            }
-        }
-        src.cd = cdio_open_cue(name.c_str());
-        if (!src.cd) {
-            error = name + ": not a cue sheet libcdio can read";
-            return nullptr;
-        }
-        if (!iso9660_fs_read_superblock(src.cd, ISO_EXTENSION_NONE)) {
-            error = name + ": its first track holds no ISO 9660 file system";
-            return nullptr;
-        }
-        lsn_t last = cdio_get_disc_last_lsn(src.cd);
-        img->sectors_ = last > 0 ? static_cast<std::uint32_t>(last) : 0;
+    bool cue = upperCase(file.extension().string()) == ".CUE";
+    if (cue) {
+        if (!openCue(file, src, img->sectors_, error)) return nullptr;
     } else {
         src.iso = iso9660_open(name.c_str());
         if (!src.iso) {
             error = name + ": not an ISO 9660 disc image";
             return nullptr;
         }
-        img->sectors_ = static_cast<std::uint32_t>(fs::file_size(file, ec) / kSector);
+        img->sectors_ = static_cast<std::uint32_t>(
+            std::min<std::uintmax_t>(fs::file_size(file, ec) / kSector, UINT32_MAX));
     }
-    iso9660_pvd_t pvd;
-    if (!src.readPvd(pvd)) {
-        error = name + ": its primary volume descriptor cannot be read";
+    if (!img->readVolumeDescriptor()) {
+        error = name + (cue ? ": its first track holds no ISO 9660 file system"
+                            : ": its primary volume descriptor cannot be read");
         return nullptr;
     }
-    if (char *id = iso9660_get_volume_id(&pvd)) {
-        img->label_ = upperCase(id);
-        std::free(id);
-    }
-    while (!img->label_.empty() && img->label_.back() == ' ') img->label_.pop_back();
-    iso9660_stat_t *root = src.stat("/");
-    if (!root) {
-        error = name + ": its root directory cannot be read";
-        return nullptr;
-    }
-    img->root_ = entryOf(*root);
-    img->root_.isDirectory = true;
-    iso9660_stat_free(root);
     return img;
 }
 
-std::optional<std::vector<DiscEntry>> DiscImage::readDirectory(const std::string &path,
-                                                               const DiscEntry &self) {
-    // A directory record that points past the end of the image, or claims
-    // more than a directory holds, is not followed.
-    std::uint64_t end =
-        std::uint64_t(self.lsn) + (std::uint64_t(self.size) + kSector - 1) / kSector;
-    if (!self.isDirectory || self.size > kMaxDirectoryBytes || end > sectors_) return std::nullopt;
-    // Every record is checked before libcdio walks them.
-    std::optional<std::vector<RecordName>> records = recordNames(self);
-    if (!records) return std::nullopt;
-    CdioList_t *list = source_->readdir(path);
-    if (!list) return std::nullopt;
-    std::vector<DiscEntry> out;
-    for (CdioListNode_t *n = _cdio_list_begin(list); n; n = _cdio_list_node_next(n)) {
-        const auto *s = static_cast<const iso9660_stat_t *>(_cdio_list_node_data(n));
-        if (!s || !s->filename[0] || std::strcmp(s->filename, ".") == 0 ||
-            std::strcmp(s->filename, "..") == 0)
-            continue;
-        DiscEntry e = entryOf(*s);
-        if (s->rr.b3_rock == yep) {
-            // libcdio lists a Rock Ridge name in place of the ISO 9660 one;
-            // DOS saw the ISO 9660 name, which the record itself holds.
-            auto r = std::find_if(records->begin(), records->end(), [&](const RecordName &x) {
-                return !x.used && x.extent == e.lsn;
-            });
-            if (r == records->end()) continue;
-            r->used = true;
-            e.name = dosName(r->name.c_str());
-        }
-        if (e.name.empty()) continue;
-        // A name seen twice (a file in several extents) is listed once.
-        if (std::any_of(out.begin(), out.end(),
-                        [&](const DiscEntry &o) { return o.name == e.name; }))
-            continue;
-        out.push_back(std::move(e));
-    }
-    iso9660_filelist_free(list);
-    std::sort(out.begin(), out.end(),
-              [](const DiscEntry &a, const DiscEntry &b) { return a.name < b.name; });
-    return out;
+bool DiscImage::readVolumeDescriptor() {
+    std::uint8_t sector[kSector];
+    if (!readSectors(kVolumeDescriptorSector, 1, sector)) return false;
+    // Type 1 and "CD001"; the volume identifier at 40 (32 characters), the
+    // volume's size in sectors at 80, the root's directory record at 156.
+    ByteCursor c(sector, kSector);
+    const std::uint8_t type = c.u8();
+    const auto magic = c.bytes(5);
+    if (type != 1 || !std::equal(magic.begin(), magic.end(), "CD001")) return false;
+    c.skip(34);
+    const auto id = c.bytes(32);
+    label_ = upperCase(std::string(id.begin(), std::find(id.begin(), id.end(), 0)));
+    while (!label_.empty() && label_.back() == ' ') label_.pop_back();
+    c.skip(8);
+    volumeSectors_ = c.le32();
+    const std::span<const std::uint8_t> root(sector + 156, 34);
+    if (root[0] != 34 || root[32] != 1) return false;
+    root_ = readRecord(root).entry;
+    root_.name.clear();
+    root_.isDirectory = true;
+    return true;
 }
 
-std::optional<std::vector<DiscImage::RecordName>> DiscImage::recordNames(const DiscEntry &dir) {
-    std::vector<RecordName> out;
-    const std::uint32_t count = (dir.size + kSector - 1) / kSector;
+std::optional<std::vector<DiscEntry>> DiscImage::readDirectory(const DiscEntry &self) {
+    // A directory record that points past the end of the image, or claims
+    // more than a directory holds, is not followed.
+    const std::uint64_t end =
+        std::uint64_t(self.lsn) + (std::uint64_t(self.size) + kSector - 1) / kSector;
+    if (!self.isDirectory || self.size > kMaxDirectoryBytes || end > sectors_) return std::nullopt;
+    const std::uint32_t count = (self.size + kSector - 1) / kSector;
     std::vector<std::uint8_t> bytes(std::size_t(count) * kSector);
-    if (!readSectors(dir.lsn, count, bytes.data())) return std::nullopt;
-    // The whole sectors, as libcdio walks them.
+    if (!readSectors(self.lsn, count, bytes.data())) return std::nullopt;
     const std::span<const std::uint8_t> data(bytes);
-    // Directory record: length (byte 0), extent (bytes 2-5, little-endian),
-    // name length (byte 32), name (from byte 33). A record never crosses a
-    // sector; a zero length ends the sector's records.
+    // A record never crosses a sector; a zero length ends the sector's
+    // records. A record shorter than its fixed part, or whose name runs
+    // past its length or its sector, makes the whole directory unreadable.
+    std::vector<DiscEntry> out;
     std::size_t at = 0;
     while (at < data.size()) {
         const std::size_t len = data[at];
@@ -260,42 +439,42 @@ std::optional<std::vector<DiscImage::RecordName>> DiscImage::recordNames(const D
         }
         if (len < 34 || at % kSector + len > kSector || 33 + std::size_t(data[at + 32]) > len)
             return std::nullopt;
-        RecordName r;
-        r.extent = std::uint32_t(data[at + 2]) | std::uint32_t(data[at + 3]) << 8 |
-                   std::uint32_t(data[at + 4]) << 16 | std::uint32_t(data[at + 5]) << 24;
-        r.name.assign(reinterpret_cast<const char *>(data.data() + at + 33), data[at + 32]);
-        // The folder itself and its parent are named by the bytes 0 and 1.
-        if (r.name.size() != 1 || static_cast<unsigned char>(r.name[0]) > 1)
-            out.push_back(std::move(r));
+        Record r = readRecord(data.subspan(at, len));
         at += len;
+        // The folder itself and its parent are named by the bytes 0 and 1.
+        if (r.recorded.size() == 1 && static_cast<unsigned char>(r.recorded[0]) <= 1) continue;
+        // An associated file shares its name with the file it belongs to.
+        if (r.flags & kFlagAssociated || !spellable(r.entry.name)) continue;
+        // A name seen twice (a file in several extents) is listed once.
+        if (std::any_of(out.begin(), out.end(),
+                        [&](const DiscEntry &o) { return o.name == r.entry.name; }))
+            continue;
+        out.push_back(std::move(r.entry));
     }
+    std::sort(out.begin(), out.end(),
+              [](const DiscEntry &a, const DiscEntry &b) { return a.name < b.name; });
     return out;
 }
 
 const std::vector<DiscEntry> *DiscImage::list(const std::vector<std::string> &dir) {
     if (dir.size() > kMaxDepth) return nullptr;
     const std::string key = dirKey(dir);
-    if (auto it = dirs_.find(key); it != dirs_.end())
-        return it->second.entries ? &*it->second.entries : nullptr;
-    Listing listing;
+    if (auto it = dirs_.find(key); it != dirs_.end()) return it->second ? &*it->second : nullptr;
+    std::optional<std::vector<DiscEntry>> entries;
     if (dir.empty()) {
-        listing.raw = "/";
-        listing.entries = readDirectory(listing.raw, root_);
+        entries = readDirectory(root_);
     } else {
         const std::vector<std::string> parent(dir.begin(), dir.end() - 1);
         const std::string want = upperCase(dir.back());
         if (const std::vector<DiscEntry> *up = list(parent)) {
-            for (const DiscEntry &e : *up) {
-                if (e.name != want) continue;
-                // libcdio walks a path by the names as recorded.
-                listing.raw = dirs_[dirKey(parent)].raw + e.raw + "/";
-                if (e.isDirectory) listing.entries = readDirectory(listing.raw, e);
-                break;
-            }
+            // The folder is read at the extent its own record gives.
+            auto e = std::find_if(up->begin(), up->end(),
+                                  [&](const DiscEntry &x) { return x.name == want; });
+            if (e != up->end() && e->isDirectory) entries = readDirectory(*e);
         }
     }
-    Listing &stored = dirs_[key] = std::move(listing);
-    return stored.entries ? &*stored.entries : nullptr;
+    auto &stored = dirs_[key] = std::move(entries);
+    return stored ? &*stored : nullptr;
 }
 
 std::optional<DiscEntry> DiscImage::find(const std::vector<std::string> &path) {
@@ -314,8 +493,19 @@ bool DiscImage::readSectors(std::uint32_t lsn, std::uint32_t count, std::uint8_t
     if (source_->iso)
         return iso9660_iso_seek_read(source_->iso, out, static_cast<lsn_t>(lsn), count) ==
                static_cast<long>(count) * kSector;
-    return cdio_read_data_sectors(source_->cd, out, static_cast<lsn_t>(lsn), kSector, count) ==
-           DRIVER_OP_SUCCESS;
+    const Source &s = *source_;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t at = s.start + (std::uint64_t(lsn) + i) * s.sectorBytes + s.dataOffset;
+        std::size_t done = 0;
+        while (done < kSector) {
+            const ssize_t n = ::pread(s.fd, out + std::size_t(i) * kSector + done, kSector - done,
+                                      static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return true;
 }
 
 bool DiscImage::read(const DiscEntry &file, std::uint32_t offset, void *out, std::size_t count,

@@ -92,7 +92,8 @@ Dos &dos() {
 
 // --- Drives ------------------------------------------------------------------
 
-void Dos::mount(char letter, std::vector<fs::path> folders, std::string label) {
+void Dos::mount(char letter, std::vector<fs::path> folders, std::string label,
+                bool labelsBlankImages) {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     Drive d;
     for (auto &f : folders) {
@@ -102,6 +103,7 @@ void Dos::mount(char letter, std::vector<fs::path> folders, std::string label) {
     }
     if (label.size() > kLabelLength) label.resize(kLabelLength);
     d.label = std::move(label);
+    d.labelsBlankImages = labelsBlankImages;
     d.images.resize(d.folders.size());
     d.imageErrors.resize(d.folders.size());
     for (std::size_t i = 0; i < d.folders.size(); ++i) {
@@ -189,6 +191,7 @@ std::string Dos::volumeLabel(char letter) const {
     if (!d) return {};
     if (d->disc < d->images.size() && d->images[d->disc]) {
         std::string label = d->images[d->disc]->label();
+        if (label.empty() && d->labelsBlankImages) return d->label;
         if (label.size() > kLabelLength) label.resize(kLabelLength);
         return label;
     }

@@ -76,7 +76,10 @@ class Dos : public Device {
     // cannot be read makes its disc "not ready" while it is in the drive.
     // A disc set and a drive the machine has as a CD-ROM drive are
     // read-only; any other drive is writable (setReadOnly changes that).
-    void mount(char letter, std::vector<std::filesystem::path> folders, std::string label);
+    // With `labelsBlankImages`, an image whose own label is blank shows
+    // `label` too (the label was chosen for the set, not made from a name).
+    void mount(char letter, std::vector<std::filesystem::path> folders, std::string label,
+               bool labelsBlankImages = false);
     // Why disc `index` of the drive cannot be read (empty when it can, or
     // when it is a folder).
     std::string discError(char letter, std::size_t index);
@@ -187,6 +190,7 @@ class Dos : public Device {
         std::vector<std::string> imageErrors;
         std::size_t disc = 0;
         std::string label;
+        bool labelsBlankImages = false;
         std::string cwd;  // components joined by '\', no leading backslash
         int readFaults = 0;
         std::optional<std::uint64_t> freeSpace;

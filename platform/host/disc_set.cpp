@@ -81,11 +81,18 @@ int identifyDisc(const fs::path &path, GameDisc &disc, std::string &error) {
         error = why + ", so not a disc of the game (looked for " + lookedFor() + ")";
         return 0;
     }
+    // A copy cut short would fail only when the game reads past its end.
+    if (image->sectors() < image->volumeSectors()) {
+        error = name + " is cut short: it holds " + std::to_string(image->sectors()) + " of the " +
+                std::to_string(image->volumeSectors()) + " sectors its volume has";
+        return 0;
+    }
     if (const std::vector<DiscEntry> *root = image->list({})) {
         for (const DiscEntry &e : *root) {
             if (int n = discOfFolder(e.name); n && e.isDirectory) {
                 disc.number = n;
                 disc.label = image->label();
+                disc.image = true;
                 return n;
             }
         }
@@ -111,15 +118,17 @@ std::optional<DiscSet> gatherDiscs(const std::vector<fs::path> &paths, std::stri
     for (int n = 1; n <= kGameDiscs; ++n)
         if (!slots[static_cast<std::size_t>(n - 1)]) missing.push_back(n);
     if (!missing.empty()) {
-        std::string which;
-        for (std::size_t i = 0; i < missing.size(); ++i)
-            which += (i == 0                    ? ""
-                      : i + 1 == missing.size() ? " and "
-                                                : ", ") +
-                     std::to_string(missing[i]);
-        error = std::string(missing.size() == 1 ? "disc " : "discs ") + which +
-                (missing.size() == 1 ? " is" : " are") + " missing (the disc with the folder " +
-                kGameDataFolder + std::to_string(missing.front()) + ")";
+        // "discs 2 and 3 are missing (the discs with the folders TORVA2 and TORVA3)"
+        std::string which, folders;
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            const char *sep = i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ";
+            which += sep + std::to_string(missing[i]);
+            folders += sep + (kGameDataFolder + std::to_string(missing[i]));
+        }
+        const bool one = missing.size() == 1;
+        error = std::string(one ? "disc " : "discs ") + which + (one ? " is" : " are") +
+                " missing (the disc" + (one ? "" : "s") + " with the folder" + (one ? " " : "s ") +
+                folders + ")";
         return std::nullopt;
     }
     DiscSet set;
@@ -128,6 +137,33 @@ std::optional<DiscSet> gatherDiscs(const std::vector<fs::path> &paths, std::stri
         if (set.name.empty() && !d.label.empty()) set.name = gameName(d.label);
     if (set.name.empty()) set.name = kGameDataFolder;
     return set;
+}
+
+std::optional<std::string> installedDirectory(const std::filesystem::path &c) {
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(c, std::filesystem::directory_options::none,
+                                                     ec),
+        end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (it.depth() > 3) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code e2;
+        if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
+        if (upperCase(it->path().filename().string()) != "DISK1.BAT") continue;
+        std::string dos = "C:\\";
+        bool ok = true;
+        for (const std::filesystem::path &part :
+             std::filesystem::relative(it->path().parent_path(), c, e2)) {
+            std::string s = part.string();
+            if (s == ".") continue;
+            ok = ok && fitsEightThree(s);
+            dos += (dos.size() > 3 ? "\\" : "") + upperCase(s);
+        }
+        if (ok && !e2) return dos;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vpc

@@ -18,6 +18,7 @@ struct GameDisc {
     std::filesystem::path path;  // the image file or the folder, as given
     int number = 0;              // 1..kGameDiscs
     std::string label;           // an image's volume label; empty for a folder
+    bool image = false;          // an image, not a folder
 };
 
 struct DiscSet {
@@ -30,12 +31,18 @@ struct DiscSet {
 };
 
 // Which disc `path` is (0 when none): an image or a folder holding a data
-// folder TORVAn at its root. `error` says why when it is not a disc.
+// folder TORVAn at its root. `error` says why when it is not a disc, or
+// when the image is shorter than its volume (cut short).
 int identifyDisc(const std::filesystem::path &path, GameDisc &disc, std::string &error);
 
 // Identifies and orders the discs. Nothing, with one line in `error`, when
 // a path is not a disc of the game, a disc is given twice or one is missing.
 std::optional<DiscSet> gatherDiscs(const std::vector<std::filesystem::path> &paths,
                                    std::string &error);
+
+// The folder of the installed game inside the installation `c` (the one with
+// DISK1.BAT, at most four levels down), as a DOS path below C:\, or nothing
+// when the game is not installed there.
+std::optional<std::string> installedDirectory(const std::filesystem::path &c);
 
 }  // namespace vpc

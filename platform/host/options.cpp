@@ -94,14 +94,14 @@ const HostOptionSpec kHostOptions[] = {
      "every disc set are read-only, other drives writable,\n"
      "unless :ro or :rw says so; a disc may also be a CD-ROM\n"
      "image (.iso, or a .cue with its .bin): read-only, with\n"
-     "its own label",
+     "its own label (LABEL when its own is blank)",
      [](HostOptions &o, const std::string &v, std::string &err) {
          DriveMapping d;
          if (!parseDrive(v, d, err)) return false;
          o.drives.push_back(d);
          return true;
      }},
-    {"machine", "FILE", HostOptionValue::File, "the machine profile (see docs/machine-profile.md)",
+    {"machine", "FILE", HostOptionValue::File, "the machine profile (see qvx-machine(5))",
      setText<&HostOptions::machineFile>},
     {"headless", "", HostOptionValue::None, "no window: run as fast as the CPU allows",
      setFlag<&HostOptions::headless, true>},
@@ -134,7 +134,7 @@ const HostOptionSpec kHostOptions[] = {
          o.maxTicks = n;
          return true;
      }},
-    {"script", "FILE", HostOptionValue::File, "scripted input (see docs/input-script.md)",
+    {"script", "FILE", HostOptionValue::File, "scripted input (see qvx-input-script(5))",
      setText<&HostOptions::scriptFile>},
     {"disc-scripts", "F1,F2,...", HostOptionValue::File,
      "qvxrun: an input script per disc, each started when\n"
@@ -160,7 +160,7 @@ const HostOptionSpec kHostOptions[] = {
      setText<&HostOptions::captureAudio>},
     {"record", "FILE.mkv|FILE.mp4", HostOptionValue::File,
      "record the picture and the sound into a video file\n"
-     "(see docs/desktop.md)",
+     "(see qvxplay(6))",
      setText<&HostOptions::record>},
     {"record-size", "aspect|raw", HostOptionValue::Words,
      "4:3 at 1280x960 (default) or the frame buffer's size",

@@ -93,7 +93,7 @@ bool setUpDrives(Machine &m, const HostOptions &options, std::string &error) {
             }
             label = upperCase(name);
         }
-        d.mount(map.letter, folders, label);
+        d.mount(map.letter, folders, label, map.label.has_value());
         if (map.readOnly) d.setReadOnly(map.letter, *map.readOnly);
         // An image that cannot be read is a disc that is not ready; the
         // user hears why once, here.

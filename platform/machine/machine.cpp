@@ -40,8 +40,11 @@ Machine::~Machine() {
 void Machine::checkLimit(Nanos next) {
     if (limit_ && next >= *limit_) {
         run(*limit_);
-        std::fprintf(stderr, "qvx: stopped after %lld ticks of virtual time (--max-ticks)\n",
-                     static_cast<long long>(nanosToTicks(*limit_)));
+        // The program's teardown may wait again, and each wait comes back here.
+        if (!limitReported_)
+            std::fprintf(stderr, "qvx: stopped after %lld ticks of virtual time (--max-ticks)\n",
+                         static_cast<long long>(nanosToTicks(*limit_)));
+        limitReported_ = true;
         exitProgram(0);
     }
 }

@@ -124,6 +124,7 @@ class Machine {
     Console console_;
     int depth_ = 0;
     std::optional<Nanos> limit_;
+    bool limitReported_ = false;  // the time-limit line is printed once per run
     bool quitRequested_ = false;
     std::unordered_map<std::string, std::string> programStates_;
     bool quitTaken_ = false;  // the quit request has reached the program

@@ -153,6 +153,29 @@ void joy_int() {
 
 }  // namespace
 
+static bool IsInputEvent(std::uint8_t code) {
+    return code >= EVT_MOUSEDOWN && code <= EVT_KEYREPEAT;
+}
+
+// Frees one slot of the full queue: the oldest input event goes, the ones
+// after it move up. With no input event queued, an incoming input event is
+// the one lost (false); any other loses the oldest event.
+static bool MakeRoom(bool incomingIsInput) {
+    std::uint16_t i = TheEvents().EventTop;
+    while (i != TheEvents().EventBtm && !IsInputEvent(TheEvents().EventQ[i].EvtCode))
+        i = (i + 1) & kRingMask;
+    if (i == TheEvents().EventBtm) {
+        if (incomingIsInput) return false;
+        TheEvents().EventTop = (TheEvents().EventTop + 1) & kRingMask;
+        return true;
+    }
+    for (std::uint16_t j = i; ((j + 1) & kRingMask) != TheEvents().EventBtm;
+         j = (j + 1) & kRingMask)
+        TheEvents().EventQ[j] = TheEvents().EventQ[(j + 1) & kRingMask];
+    TheEvents().EventBtm = (TheEvents().EventBtm - 1) & kRingMask;
+    return true;
+}
+
 void QueueEvt(SysEvent *event) {
     if (event->EvtCode == 0 || !(TheEvents().SysEvtMask & EvtBit(event->EvtCode))) return;
     event->EvtMods = TheEvents().EvtMods;
@@ -160,11 +183,13 @@ void QueueEvt(SysEvent *event) {
     event->EvtWhereY = TheEvents().MouseY;
     event->EvtWhen = TheEvents().TimerTick;
     bool ints = DisableInts();
-    std::uint16_t slot = TheEvents().EventBtm;
-    TheEvents().EventBtm = (slot + 1) & kRingMask;
-    if (TheEvents().EventBtm == TheEvents().EventTop)
-        TheEvents().EventTop = (TheEvents().EventTop + 1) & kRingMask;
-    TheEvents().EventQ[slot] = *event;
+    if (((TheEvents().EventBtm + 1) & kRingMask) == TheEvents().EventTop &&
+        !MakeRoom(IsInputEvent(event->EvtCode))) {
+        RestoreInts(ints);
+        return;
+    }
+    TheEvents().EventQ[TheEvents().EventBtm] = *event;
+    TheEvents().EventBtm = (TheEvents().EventBtm + 1) & kRingMask;
     RestoreInts(ints);
 }
 

@@ -116,12 +116,21 @@ int ReadPicture(ViewPtr v, int buf, unsigned pageSize, Layout layout, int tcol) 
     return 0;
 }
 
-// Runs one column's ops. Each row change goes through `put`; returns the op pointer after it.
+// Runs one column's ops. Each row change goes through `put`; rows at or past
+// `rows` (the picture's height in this mode) are walked over but not written,
+// so a taller animation never reaches into the next page. Returns the op
+// pointer after the column.
 template <class Put>
 const std::uint8_t *RunColumn(const std::uint8_t *p, const std::uint8_t *end, unsigned addr,
-                              Put put) {
+                              int rows, Put put) {
     if (p >= end) return end;
     int ops = *p++;
+    int row = 0;
+    auto write = [&](std::uint8_t v) {
+        if (row < rows) put(addr, v);
+        ++row;
+        addr += kRowBytes;
+    };
     for (int k = 0; k < ops && p < end; ++k) {
         int op = *p++;
         if (op == 0) {
@@ -129,19 +138,20 @@ const std::uint8_t *RunColumn(const std::uint8_t *p, const std::uint8_t *end, un
             int n = p[0];
             std::uint8_t v = p[1];
             p += 2;
-            for (int r = 0; r < n; ++r, addr += kRowBytes) put(addr, v);
+            for (int r = 0; r < n; ++r) write(v);
         } else if (op < 128) {
             addr += kSkip.v[static_cast<std::size_t>(op)];
+            row += op;
         } else {
             int n = op - 128;
             if (end - p < n) n = static_cast<int>(end - p);
-            for (int r = 0; r < n; ++r, addr += kRowBytes) put(addr, *p++);
+            for (int r = 0; r < n; ++r) write(*p++);
         }
     }
     return p;
 }
 
-int AnimPicture(ViewPtr v, AnimPtr f, int buf, unsigned pageSize, bool chunky) {
+int AnimPicture(ViewPtr v, AnimPtr f, int buf, unsigned pageSize, int rows, bool chunky) {
     if (!f || !f->AnimData) return 0;
     std::uint32_t size = f->DltaSize;
     const std::uint8_t *data = f->AnimData;
@@ -153,9 +163,9 @@ int AnimPicture(ViewPtr v, AnimPtr f, int buf, unsigned pageSize, bool chunky) {
         std::memcpy(&ofs, data + 4 * p, 4);
         if (ofs == 0 || ofs >= size) continue;
         if (chunky)
-            VGAAnm13(data + ofs, end, page, p);
+            VGAAnm13(data + ofs, end, page, rows, p);
         else
-            VGAAnm11(data + ofs, end, page, p);
+            VGAAnm11(data + ofs, end, page, rows, p);
     }
     return 0;
 }
@@ -182,16 +192,16 @@ int readv11(ViewPtr theView, std::uint8_t **, int buf, int tcol) {
 }
 
 int animv13(ViewPtr theView, AnimPtr theFrame, int buf) {
-    return AnimPicture(theView, theFrame, buf, kPage320x200, true);
+    return AnimPicture(theView, theFrame, buf, kPage320x200, 200, true);
 }
 int animv13i(ViewPtr theView, AnimPtr theFrame, int buf) {
-    return AnimPicture(theView, theFrame, buf, kPage320x400, true);
+    return AnimPicture(theView, theFrame, buf, kPage320x400, 400, true);
 }
 int animve(ViewPtr theView, AnimPtr theFrame, int buf) {
-    return AnimPicture(theView, theFrame, buf, kPage640x200, false);
+    return AnimPicture(theView, theFrame, buf, kPage640x200, 200, false);
 }
 int animv11(ViewPtr theView, AnimPtr theFrame, int buf) {
-    return AnimPicture(theView, theFrame, buf, kPage640x400, false);
+    return AnimPicture(theView, theFrame, buf, kPage640x400, 400, false);
 }
 
 void VGALin13(const std::uint8_t *src, unsigned dst, int count, int, int) {
@@ -224,7 +234,8 @@ void VGACopy13(const std::uint8_t *p0, const std::uint8_t *p1, const std::uint8_
     SeqOut(kMapMask, 1 << 3);
 }
 
-void VGAAnm13(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int plane) {
+void VGAAnm13(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int rows,
+              int plane) {
     auto &vga = vpc::vga();
     std::uint8_t mode = GfxIn(kGfxModeReg);
     GfxOut(kGfxModeReg, (mode & 0xF0) | 0x02);
@@ -237,17 +248,18 @@ void VGAAnm13(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, i
         vga.readWriteMem((a + 1) & 0xFFFF, static_cast<std::uint8_t>(v >> 4));
     };
     const std::uint8_t *p = ops;
-    for (int c = 0; c < kCols320 && p < end; ++c) p = RunColumn(p, end, page + 2u * c, put);
+    for (int c = 0; c < kCols320 && p < end; ++c) p = RunColumn(p, end, page + 2u * c, rows, put);
     GfxOut(kBitMask, 0xFF);
     GfxOut(kGfxModeReg, mode);
 }
 
-void VGAAnm11(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int plane) {
+void VGAAnm11(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int rows,
+              int plane) {
     auto &vga = vpc::vga();
     SeqOut(kMapMask, 1 << plane);
     auto put = [&vga](unsigned a, std::uint8_t v) { vga.writeMem(a & 0xFFFF, v); };
     const std::uint8_t *p = ops;
     for (int c = 0; c < kCols640 && p < end; ++c)
-        p = RunColumn(p, end, page + static_cast<unsigned>(c), put);
+        p = RunColumn(p, end, page + static_cast<unsigned>(c), rows, put);
     SeqOut(kMapMask, 0x0F);
 }

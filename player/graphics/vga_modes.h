@@ -111,6 +111,6 @@ void VGALin13(const std::uint8_t *src, unsigned dst, int count, int skip, int ro
 void VGAOvl13(const std::uint8_t *src, unsigned dst, int count, int skip, int rows, int tcol);
 void VGACopy13(const std::uint8_t *p0, const std::uint8_t *p1, const std::uint8_t *p2,
                const std::uint8_t *p3, unsigned dst, int count);
-// Apply one plane's op lists (bounded by end) to a page.
-void VGAAnm13(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int plane);
-void VGAAnm11(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int plane);
+// Apply one plane's op lists (bounded by end) to a page of `rows` rows.
+void VGAAnm13(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int rows, int plane);
+void VGAAnm11(const std::uint8_t *ops, const std::uint8_t *end, unsigned page, int rows, int plane);

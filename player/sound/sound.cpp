@@ -250,9 +250,9 @@ void NXLAudioCallBack(WORD, WORD, WORD) {
     sosDIGIContinueSample(TheSound().SOSDriverHandle, TheSound().SOSSampleHandle,
                           &TheSound().SOSStartSample[TheSound().XLAudPlaying]);
     if (TheStartup().SBCompatible) {
-        // Re-align the picture clock to 60 ticks per buffer played.
-        TheStream().XLTimer =
-            TheStream().XLTimer + (60 - static_cast<std::int8_t>(TheStream().XLJiffy));
+        // Re-align the picture clock to 60 ticks per buffer played. The count is
+        // taken whole: a sound that starts late has a count past 127.
+        TheStream().XLTimer = TheStream().XLTimer + (60 - TheStream().XLJiffy);
         TheStream().XLJiffy = 0;
     }
     if (TheStream().XLAudNoMore && TheSound().XLAudPlaying == TheStream().XLAudStopAtBuf)

@@ -91,6 +91,7 @@ void ResetGlobals() {
     vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
     ResetLocalisation();
     ResetServices();
+    ResetGamePort();  // shared with the installer: no stick calibrated yet
 }
 
 void TakeDown();

@@ -24,7 +24,7 @@ struct StreamState {
 
     // Shared with the digital sound code, which plays and continues the stream sound.
     volatile std::int32_t XLTimer = 0;
-    volatile std::int8_t XLJiffy = 0;
+    volatile std::int32_t XLJiffy = 0;  // ticks since the last sound buffer began
     volatile std::uint8_t XLAudStarted = 0;
     volatile std::uint8_t XLAudNoMore = 0;
     volatile std::uint8_t XLAudStopAtBuf = 0;
@@ -64,6 +64,7 @@ struct StreamState {
     std::uint8_t XLShowFlags = 0;
     std::uint8_t XLDrawBuf = 0;
     std::uint8_t XLCurDBuf = 1;
+    std::uint8_t XLShownBuf = 0;  // the page the screen shows, flipped to or found there
     std::uint8_t XLNeedSwap = 0;
     std::uint16_t XLFirstClear = 0;
     std::uint8_t *PalBuf = nullptr;

@@ -21,7 +21,7 @@ std::uint16_t XLBufUsed() {
 
 void XLDoTimer() {
     TheStream().XLTimer = TheStream().XLTimer + 1;
-    TheStream().XLJiffy = static_cast<std::int8_t>(TheStream().XLJiffy + 1);
+    TheStream().XLJiffy = TheStream().XLJiffy + 1;
 }
 
 void XLGo() {

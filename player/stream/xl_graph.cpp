@@ -240,6 +240,7 @@ void XLDVBI() {
     if (TheStream().XLShowFlags & nxl::kShowBar0) XLDoBar(0);
     if (TheStream().XLShowFlags & nxl::kShowBar1) XLDoBar(1);
     XLVidStart(static_cast<std::uint16_t>(TheStream().XLBufSiz * TheStream().XLDrawBuf));
+    TheStream().XLShownBuf = TheStream().XLDrawBuf;
     std::swap(TheStream().XLDrawBuf, TheStream().XLCurDBuf);
     TheStream().XLNeedSwap = 0;
 }

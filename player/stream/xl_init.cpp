@@ -127,16 +127,21 @@ int CDXLInit(std::uint8_t *ring) {
     view->YScrOfs = static_cast<std::int16_t>(TheStream().XLScrPgOfs);
     view->RowWid = static_cast<std::int16_t>(TheStream().XLScrLinLen);
 
+    // The old picture stays up on the last page until the stream flips; a new
+    // mode starts on page 0.
+    TheStream().XLShownBuf = 0;
     if (TheGraphics().CurrentView) {
         int last = TheGraphics().HWViews[TheGraphics().CurrentView->ViewMode].numbuf - 1;
         if (TheGraphics().CurrentView->CurBuf != last) {
             ViewHWBlit(TheGraphics().CurrentView, TheGraphics().CurrentView->CurBuf, last);
             ViewHWDisplay(TheGraphics().CurrentView, last);
         }
+        TheStream().XLShownBuf = static_cast<std::uint8_t>(last);
     }
     if (!TheGraphics().CurrentView || TheGraphics().CurrentView->ViewMode != view->ViewMode) {
         ViewHWLoadPal(view, view->Pallette);
         ViewHWInit(view, 0);
+        TheStream().XLShownBuf = 0;
     }
     if (TheGraphics().CurrentView) DisposeView(TheGraphics().CurrentView);
     TheGraphics().CurrentView = view;
@@ -145,7 +150,7 @@ int CDXLInit(std::uint8_t *ring) {
 
 int CDXLFree() {
     if (TheGraphics().CurrentView) {
-        TheGraphics().CurrentView->CurBuf = TheStream().XLCurDBuf;
+        TheGraphics().CurrentView->CurBuf = TheStream().XLShownBuf;
         TheGraphics().CurrentView->Pallette = nullptr;
     }
     if (TheStream().PalBuf) dfree(TheStream().PalBuf);

@@ -1,6 +1,9 @@
 // The DOS layer over a CD-ROM drive, the same for a folder, an ISO 9660
 // image and a .bin/.cue pair: opening, reading, seeking, finding files, the
 // volume label, missing files, writes, and images that are cut short or lie.
+#include <sys/stat.h>
+
+#include <cstring>
 #include <functional>
 
 #include "disc_drive_fixture.h"
@@ -264,6 +267,56 @@ TEST_P(DiscImageDrive, LyingDirectoryRecordsAreDosErrorsNotCrashes) {
     }
 }
 
+TEST_P(DiscImageDrive, AFolderIsReadWhereItsOwnRecordPoints) {
+    // A decoy folder, sorted first, whose Rock Ridge name is that of the
+    // game's folder, holding a record whose name runs past its sector.
+    put("AAAAAA/DECOY.TXT", "decoy");
+    mountDisc(
+        [](std::string &image) {
+            IsoRecord root = isoRoot(image);
+            auto decoy = isoRecord(image, root.extent, root.size, "AAAAAA");
+            ASSERT_TRUE(decoy);
+            // The NM entry: "NM", its length, version 1, no flags, the name.
+            const std::size_t nm = image.find(std::string("NM\x0b\x01\x00"
+                                                          "AAAAAA",
+                                                          11),
+                                              decoy->offset);
+            ASSERT_LT(nm, decoy->offset + 255);
+            image.replace(nm + 5, 6, "TORVA1");
+            auto file = isoRecord(image, decoy->extent, decoy->size, "DECOY.TXT;1");
+            ASSERT_TRUE(file);
+            image[file->offset + 32] = '\xff';
+        },
+        "-R");
+    EXPECT_EQ(names("D:\\TORVA1\\*.*", kAttrDirectory),
+              (std::vector<std::string>{"BIG.DAT 20000", "START.SHT 10000", "SUB/"}));
+    EXPECT_TRUE(readFile("D:\\TORVA1\\START.SHT") == pattern(10000, 1));
+    EXPECT_EQ(readFile("D:\\TORVA1\\SUB\\DEEP.DAT"), "deep");
+    FindRecord f;
+    EXPECT_EQ(dos().findFirst("D:\\AAAAAA\\*.*", kAttrDirectory, f), doserr::kPathNotFound);
+}
+
+TEST_P(DiscImageDrive, NamesNoDosPathCanSpellAreNotListed) {
+    for (const char *name : {"SLASH.TXT", "BACKS.TXT", "STARS.TXT", "PLAIN.TXT"})
+        put(std::string("TORVA1/SUB/") + name, "x");
+    mountDisc([](std::string &image) {
+        IsoRecord root = isoRoot(image);
+        auto torva = isoRecord(image, root.extent, root.size, "TORVA1");
+        ASSERT_TRUE(torva);
+        auto sub = isoRecord(image, torva->extent, torva->size, "SUB");
+        ASSERT_TRUE(sub);
+        for (auto [from, to] : {std::pair{"SLASH.TXT;1", "SL/SH.TXT;1"},
+                                {"BACKS.TXT;1", "BA\\KS.TXT;1"},
+                                {"STARS.TXT;1", "ST*RS.TXT;1"}}) {
+            auto r = isoRecord(image, sub->extent, sub->size, from);
+            ASSERT_TRUE(r) << from;
+            image.replace(r->offset + 33, std::strlen(to), to);
+        }
+    });
+    EXPECT_EQ(names("D:\\TORVA1\\SUB\\*.*", 0),
+              (std::vector<std::string>{"DEEP.DAT 4", "PLAIN.TXT 1"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, DiscImageDrive,
                          ::testing::Values(DiscKind::Iso, DiscKind::BinCue, DiscKind::BinCueMode2),
                          kindName);
@@ -310,6 +363,27 @@ TEST_P(DiscSets, MixImagesAndFoldersAndChangeDiscs) {
     EXPECT_EQ(dos().volumeLabel('E'), "TWO");
 }
 
+TEST_P(DiscSets, ABlankImageLabelTakesTheLabelGiven) {
+    ASSERT_TRUE(makeIso(disc_, "", root_ / "blank.iso"));
+    struct Case {
+        std::optional<std::string> given;
+        const char *label;
+    } cases[] = {{"QVXDEMO", "QVXDEMO"}, {std::nullopt, ""}};
+    for (const Case &c : cases) {
+        HostOptions options;
+        options.drives.push_back({'E', {(root_ / "blank.iso").string()}, c.given, std::nullopt});
+        std::string error;
+        ASSERT_TRUE(setUpDrives(*machine_, options, error)) << error;
+        EXPECT_EQ(dos().volumeLabel('E'), c.label);
+    }
+    // An image's own label stays whatever is given.
+    HostOptions options;
+    options.drives.push_back({'E', {iso().string()}, "OTHER", std::nullopt});
+    std::string error;
+    ASSERT_TRUE(setUpDrives(*machine_, options, error)) << error;
+    EXPECT_EQ(dos().volumeLabel('E'), kLabel);
+}
+
 TEST_P(DiscSets, AnUnreadableImageIsADriveNotReady) {
     struct Case {
         const char *what;
@@ -337,6 +411,39 @@ TEST_P(DiscSets, AnUnreadableImageIsADriveNotReady) {
              return r / "notrack.cue";
          },
          "notrack.cue: the cue sheet names no track"},
+        {"a cue whose tracks go backwards",
+         [](const std::filesystem::path &r) {
+             writeAll(r / "back.cue",
+                      "FILE \"back.bin\" BINARY\n  TRACK 99 MODE1/2352\n    INDEX 01 00:00:00\n"
+                      "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+             writeAll(r / "back.bin", std::string(2352 * 20, '\0'));
+             return r / "back.cue";
+         },
+         "back.cue: the cue sheet's tracks do not count up from 01 (TRACK 99 on line 2)"},
+        {"a cue naming a fifo",
+         [](const std::filesystem::path &r) {
+             ::mkfifo((r / "pipe.bin").c_str(), 0600);
+             writeAll(r / "pipe.cue", "FILE \"pipe.bin\" BINARY\n  TRACK 01 MODE1/2352\n");
+             return r / "pipe.cue";
+         },
+         "pipe.cue: the cue sheet names 'pipe.bin', which is not a regular file"},
+        {"a cue naming a link that leaves its folder",
+         [](const std::filesystem::path &r) {
+             std::filesystem::create_directories(r / "in");
+             writeAll(r / "secret.bin", std::string(2352 * 20, '\0'));
+             std::filesystem::create_symlink(r / "secret.bin", r / "in" / "link.bin");
+             writeAll(r / "in" / "link.cue", "FILE link.bin BINARY\n  TRACK 01 MODE1/2352\n");
+             return r / "in" / "link.cue";
+         },
+         "link.cue: the cue sheet names 'link.bin', which leads outside its folder"},
+        {"a cue whose first track is sound",
+         [](const std::filesystem::path &r) {
+             writeAll(r / "song.cue",
+                      "FILE \"song.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+             writeAll(r / "song.bin", std::string(2352 * 20, '\0'));
+             return r / "song.cue";
+         },
+         "song.cue: its first track is not a data track (AUDIO)"},
         {"a file that is no image",
          [](const std::filesystem::path &r) {
              writeAll(r / "junk.iso", std::string(40000, 'x'));
@@ -355,6 +462,39 @@ TEST_P(DiscSets, AnUnreadableImageIsADriveNotReady) {
         std::uint16_t h = 0;
         EXPECT_EQ(dos().open("E:\\X.TXT", kOpenRead, h), doserr::kDriveNotReady);
         EXPECT_EQ(criticals_, (std::vector<std::uint16_t>{criterr::kDriveNotReady}));
+    }
+}
+
+TEST_P(DiscSets, CueSheetsAreReadAsWritten) {
+    namespace fs = std::filesystem;
+    makeBinCue(iso(), root_ / "ok.bin", root_ / "made.cue");
+    writeAll(root_ / "sound.bin", std::string(2352 * 4, '\0'));
+    fs::create_symlink("ok.bin", root_ / "near.bin");
+    ::mkfifo((root_ / "x.bin").c_str(), 0600);  // never opened: the sheet names ok.bin
+    struct Case {
+        const char *what, *sheet;
+    } cases[] = {
+        {"a data file of another name",
+         "FILE \"ok.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"},
+        {"a second FILE after a tab",
+         "FILE \"ok.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+         "\tFILE \"sound.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"},
+        {"lower case, no quotes, a link inside the folder",
+         "rem made by hand\r\nfile near.bin binary\r\ntrack 01 mode1/2352\r\nindex 01 "
+         "00:00:00\r\n"},
+        {"2048-byte sectors", "FILE \"disc.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"},
+        {"a sound track after the data in the same file",
+         "FILE \"ok.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:02:00\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(root_ / "x.cue", c.sheet);
+        dos().mount('E', {root_ / "x.cue"}, "CUE");
+        EXPECT_EQ(dos().discError('E', 0), "");
+        EXPECT_EQ(dos().volumeLabel('E'), kLabel);
+        EXPECT_EQ(readFile("E:\\README.TXT"), "hello disc\r\n");
+        EXPECT_TRUE(readFile("E:\\TORVA1\\BIG.DAT") == pattern(20000, 2));
     }
 }
 

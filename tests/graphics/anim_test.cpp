@@ -18,6 +18,7 @@ namespace {
 struct Case {
     const char *name;
     int width, height, planes, wantMode;
+    int shownRows;  // the mode's rows: a taller animation is cut there
 };
 
 class AnimPlayback : public PlayerViewTest, public ::testing::WithParamInterface<Case> {};
@@ -34,6 +35,7 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
             if (x >= 40 * k + 20 && x < 40 * k + 90 && y >= 50 + 10 * k && y < 120)
                 colour = 3 + k % 2;
             if (x < 16 && y < 16) colour = 5 + k;
+            if (y >= 200) colour = (x / 32 + y / 10 + k) % 3;  // below a 200-line picture
             static const std::uint32_t pal[] = {0x102030, 0x405060, 0x708090, 0xF0F000, 0x00F0F0,
                                                 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
             return pal[colour];
@@ -61,9 +63,10 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
     auto expectFrame = [&](int k, int step) {
         tools::Picture pic = tools::Scanout();
         ASSERT_EQ(pic.width, c.width);
+        ASSERT_EQ(pic.height, c.shownRows);
         const tools::RgbImage &want = frames[static_cast<std::size_t>(k)];
         int bad = 0;
-        for (int y = 0; y < c.height && bad < 3; ++y)
+        for (int y = 0; y < c.shownRows && bad < 3; ++y)
             for (int x = 0; x < c.width && bad < 3; ++x)
                 if (pic.pixels[static_cast<std::size_t>(y) * c.width + x] != Shown(want.at(x, y))) {
                     ADD_FAILURE() << "step " << step << ": pixel " << x << "," << y
@@ -81,10 +84,12 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, AnimPlayback,
-                         ::testing::Values(Case{"v13_320x200", 320, 200, 4, 0},
-                                           Case{"v13i_320x400", 320, 400, 4, 1},
-                                           Case{"ve_640x200x16", 640, 200, 4, 2},
-                                           Case{"v11_640x400x16", 640, 400, 4, 3}),
+                         ::testing::Values(Case{"v13_320x200", 320, 200, 4, 0, 200},
+                                           Case{"v13i_320x400", 320, 400, 4, 1, 400},
+                                           Case{"ve_640x200x16", 640, 200, 4, 2, 200},
+                                           Case{"v11_640x400x16", 640, 400, 4, 3, 400},
+                                           Case{"v13_320x256_cut", 320, 256, 4, 0, 200},
+                                           Case{"ve_640x256_cut", 640, 256, 4, 2, 200}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AnimTiming, FramePeriods) {

@@ -61,7 +61,8 @@ TEST_F(DiscSetTest, SaysWhatIsWrongWithASet) {
     } cases[] = {
         {{folder("a", "TORVA1"), folder("b", "TORVA2")},
          "disc 3 is missing (the disc with the folder TORVA3)"},
-        {{folder("a", "TORVA1")}, "discs 2 and 3 are missing (the disc with the folder TORVA2)"},
+        {{folder("a", "TORVA1")},
+         "discs 2 and 3 are missing (the discs with the folders TORVA2 and TORVA3)"},
         {{folder("a", "TORVA1"), folder("a2", "TORVA1"), folder("c", "TORVA3")},
          (root_ / "a").string() + " and " + (root_ / "a2").string() + " are both disc 1"},
         {{folder("a", "TORVA1"), root_ / "notes"},
@@ -90,6 +91,18 @@ TEST_F(DiscSetTest, SaysWhatIsWrongWithASet) {
         EXPECT_FALSE(vpc::gatherDiscs(c.paths, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST_F(DiscSetTest, NamesAnImageCutShort) {
+    fs::path iso = image("two", "TORVA2", "QVXDEMO2");
+    if (iso.empty()) GTEST_SKIP() << "xorriso is not installed: no disc images to test";
+    const auto sectors = fs::file_size(iso) / 2048;
+    fs::resize_file(iso, 40 * 2048);
+    std::string error;
+    EXPECT_FALSE(
+        vpc::gatherDiscs({folder("one", "TORVA1"), iso, folder("three", "TORVA3")}, error));
+    EXPECT_EQ(error, iso.string() + " is cut short: it holds 40 of the " + std::to_string(sectors) +
+                         " sectors its volume has");
 }
 
 TEST_F(DiscSetTest, NamesTheInstallationAfterTheImagesLabel) {

@@ -120,13 +120,20 @@ TEST_F(GamePortTest, CalibrateThenReadThroughThePort) {
                    Case{-100, 0, false, false, JOY_LEFT}, Case{100, 0, false, false, JOY_RIGHT},
                    Case{0, 100, false, false, JOY_DOWN}, Case{0, -100, false, false, JOY_UP},
                    Case{100, -100, true, true, JOY_RIGHT | JOY_UP | 0x30},
-                   Case{0, 0, false, true, JOY_BUTTON_B}}) {
+                   Case{0, 0, false, true, JOY_BUTTON_B},
+                   // Past the read's end on both axes, as a stick in its corner is.
+                   Case{100, 100, false, false, JOY_RIGHT | JOY_DOWN},
+                   Case{100, 100, true, false, JOY_RIGHT | JOY_DOWN | JOY_BUTTON_A}}) {
         port.setStick(c.x, c.y);
         port.setButtons(c.a, c.b);
         EXPECT_EQ(ReadGamePad(), c.bits) << c.x << "," << c.y;
         EXPECT_EQ(JoyBits, c.bits);
         EXPECT_EQ(inst::ReadGamePad(), c.bits);
     }
+    // Unplugged after calibrating, the port reads all ones: no stick, not right and down.
+    port.connect(false);
+    EXPECT_EQ(ReadGamePad(), 0) << "an empty port reads as a direction";
+    EXPECT_EQ(inst::ReadGamePad(), 0) << "an empty port reads as a direction";
 }
 
 TEST_F(GamePortTest, PlayerGivesUpOnlyWhenNothingIsConnected) {

@@ -17,10 +17,10 @@ cd "$tmp"
 fail() { echo "install test: $*" >&2; exit 1; }
 
 version=$(sed -n 's/^#define QVX_VERSION "\(.*\)"$/\1/p' "$build/generated/qvx_version.h")
-for p in qvxplay qvxinstall qvxrun qvxtool; do
-  [ -x "$prefix/bin/$p" ] || fail "bin/$p was not installed"
-  got=$("$prefix/bin/$p" --version)
-  [ "$got" = "$p (qvx) $version" ] || fail "$p --version says '$got'"
+for p in games/qvxplay games/qvxinstall games/qvxrun games/qvx-play bin/qvxtool; do
+  [ -x "$prefix/$p" ] || fail "$p was not installed"
+  got=$("$prefix/$p" --version)
+  [ "$got" = "${p#*/} (qvx) $version" ] || fail "$p --version says '$got'"
 done
 "$prefix/bin/qvxtool" --help | grep -q '^  nxl ' || fail "qvxtool --help lists no nxl"
 

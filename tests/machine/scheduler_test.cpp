@@ -53,6 +53,10 @@ TEST(Machine, IdleJumpsToTheNextEventAndHonoursTheTimeLimit) {
     }
     EXPECT_TRUE(stopped);
     EXPECT_EQ(ticks, 10);
+    // A program's teardown waits again: it ends again, but the line was said once.
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(m.idle(), ProgramExit);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the time-limit line was repeated";
     setCurrentMachine(nullptr);
 }
 

@@ -85,7 +85,7 @@ TEST_F(Kit, FmSongPlaysItsNotesOnTimeAndEnds) {
 }
 
 TEST_F(Kit, GeneralMidiSongPlaysItsNotesOnTime) {
-    if (!std::filesystem::exists(vpc::kSystemSoundFont)) GTEST_SKIP() << "no SoundFont installed";
+    if (!std::filesystem::exists(vpc::systemSoundFont())) GTEST_SKIP() << "no SoundFont installed";
     for (WORD device : {_MIDI_MPU_401, _MIDI_MT_32, _MIDI_SOUND_MASTER_II, _MIDI_GUS}) {
         capture.samples.clear();
         WORD h = openDriver(device, {}, {});
@@ -107,7 +107,7 @@ TEST_F(Kit, GeneralMidiSongPlaysItsNotesOnTime) {
 }
 
 TEST_F(Kit, StoppingASongSilencesItWithinOneTick) {
-    if (!std::filesystem::exists(vpc::kSystemSoundFont)) GTEST_SKIP() << "no SoundFont installed";
+    if (!std::filesystem::exists(vpc::systemSoundFont())) GTEST_SKIP() << "no SoundFont installed";
     const char *held = "division 96\nprogram 0 0 48\nnote 0 0 60 120 960\nnote 0 0 67 120 960\n";
     for (WORD device : {_MIDI_FM, _MIDI_MPU_401}) {
         capture.samples.clear();

@@ -117,7 +117,7 @@ TEST_F(PlayerMidi, InvalidBankIsRefusedWithTheKitsMessage) {
 }
 
 TEST_F(PlayerMidi, OtherDevicesReadNoBankFiles) {
-    if (!fs::exists(vpc::kSystemSoundFont)) GTEST_SKIP() << "no SoundFont installed";
+    if (!fs::exists(vpc::systemSoundFont())) GTEST_SKIP() << "no SoundFont installed";
     // No bank files at all: the General-MIDI devices start anyway.
     for (int id : {0xA001, 0xA004, 0xA000, 0xA00A}) {
         m.console().clearOutput();

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# qvx-play over the demo's disc images: a missing disc and a folder that is
-# no disc are one line each with status 2; the main route played from the
+# qvx-play over the demo's disc images: a missing disc, a folder that is no
+# disc and an image cut short are one line each with status 2; the main route played from the
 # images into a fresh installation gives the frame hashes of the folder-based
 # demo (demo/play.sh); a mixed set of images and a folder plays the same; a
 # second run (discs in any order) goes straight to play and keeps what the
-# installation holds.
+# installation holds; images without a label play under the installation's
+# name.
 #   play_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -39,6 +40,9 @@ expect_refusal "is not a disc of the game (looked for a folder TORVA1, TORVA2 or
 expect_refusal "are both disc 1" "$iso/QVXDEMO1.iso" "$iso/QVXDEMO1.iso" "$iso/QVXDEMO3.iso"
 expect_refusal "installing needs the window, or --install-script=FILE with --headless" \
   "$iso/QVXDEMO1.iso" "$iso/QVXDEMO2.iso" "$iso/QVXDEMO3.iso" --headless
+head -c $((600 * 2048)) "$iso/QVXDEMO1.iso" >"$work/short1.iso"
+expect_refusal "short1.iso is cut short: it holds 600 of the" \
+  "$work/short1.iso" "$iso/QVXDEMO2.iso" "$iso/QVXDEMO3.iso"
 [ ! -e "$XDG_DATA_HOME/qvx/games" ] || fail "a refused set made an installation"
 
 play() { # hashes-file discs...
@@ -72,6 +76,19 @@ cmp -s "$work/folders.txt" "$work/mixed.txt" || fail "a mixed set's frame hashes
 play "$work/again.txt" "$iso/QVXDEMO1.iso" "$iso/QVXDEMO2.iso" "$iso/QVXDEMO3.iso" --reinstall
 grep -q "installing QVXDEMO" "$work/play.txt" || fail "--reinstall did not install"
 [ "$(cat "$c/GAMES/TORVA/MYSAVE.DAT")" = kept ] || fail "--reinstall lost a file"
+
+# Images without a volume label: said up front, and drive D: shows the
+# installation's name, so the game finds its disc.
+for n in 1 2 3; do
+  cp "$iso/QVXDEMO$n.iso" "$work/blank$n.iso"
+  printf '%32s' '' | dd of="$work/blank$n.iso" bs=1 seek=$((16 * 2048 + 40)) conv=notrunc 2>/dev/null
+done
+play "$work/blank.txt" "$work/blank1.iso" "$work/blank2.iso" "$work/blank3.iso"
+grep -q "the set has no volume label; drive D: is labelled TORVA" "$work/play.txt" ||
+  fail "no word of the missing label: $(head -3 "$work/play.txt")"
+[ -f "$XDG_DATA_HOME/qvx/games/TORVA/GAMES/TORVA/DISK1.BAT" ] || fail "the unlabelled set was not installed"
+[ -s "$work/blank.txt" ] || fail "the unlabelled set did not play"
+! grep -q "Not Found" "$work/play.txt" || fail "the game did not find its disc: $(grep "Not Found" "$work/play.txt")"
 
 "$bin/qvx-play" --list | grep -q "^QVXDEMO .*installed in C:\\\\GAMES\\\\TORVA" ||
   fail "--list: $("$bin/qvx-play" --list)"

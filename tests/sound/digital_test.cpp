@@ -131,11 +131,12 @@ TEST_F(Digital, StreamSoundPlaysItsBuffersWithoutAGapAndStopsAtTheLast) {
 TEST_F(Digital, CloneTimingRealignsThePictureClockAtEveryBuffer) {
     struct Case {
         std::int16_t clone;
-        std::int8_t jiffy;
+        std::int32_t jiffy;
         std::int32_t timer;
-        std::int8_t jiffyAfter;
+        std::int32_t jiffyAfter;
     };
-    for (Case c : {Case{1, 50, 10, 0}, Case{1, -56, 116, 0}, Case{0, 50, 0, 50}}) {
+    // A count past 127 (a sound that began late) is taken whole, never as a negative byte.
+    for (Case c : {Case{1, 50, 10, 0}, Case{1, 200, -140, 0}, Case{0, 50, 0, 50}}) {
         SCOPED_TRACE(c.jiffy);
         initCard();
         TheStartup().SBCompatible = c.clone;

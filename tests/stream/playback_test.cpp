@@ -39,6 +39,47 @@ TEST_F(Playback, FullScreen256ColourPicturesAppearAtTheirTimeCodes) {
     EXPECT_EQ(TheGraphics().CurrentView->CurBuf, 1);  // the page on display when the stream ended
 }
 
+// After a stream the view names the page the screen shows, whether the stream
+// flipped pages or never showed a picture of its own: the next shot starts
+// from that page, and any other would bring back an old picture.
+TEST_F(Playback, AfterAStreamTheViewNamesThePageOnScreen) {
+    for (const char *name : {"a.png", "b.png"}) savePng(name, pattern(320, 200, 256, name[0]));
+    build("screen width 320 height 200 depth 8\npicture a.png at 0\npicture b.png at 10\nend\n",
+          "TWO.NXL");
+    build("screen width 320 height 200 depth 8\npicture a.png at 0\nend\n", "ONE.NXL");
+    build(
+        "screen width 320 height 200 depth 8\npicture a.png at 0 stream 2\n"
+        "picture b.png at 10 stream 2\nend\n",
+        "NONE.NXL");
+    struct Case {
+        const char *what;
+        std::vector<std::string> streams;
+    } cases[] = {
+        {"two pictures", {"TWO.NXL"}},
+        {"one picture", {"ONE.NXL"}},
+        {"no picture of its own", {"NONE.NXL"}},
+        {"two pictures, then none", {"TWO.NXL", "NONE.NXL"}},
+        {"one picture, then none", {"ONE.NXL", "NONE.NXL"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TheGraphics().CurrentView = nullptr;
+        mode256();
+        for (const std::string &name : c.streams) {
+            ASSERT_EQ(play(name), 0) << name;
+            vpc::outp(0x3D4, 0x0C);
+            unsigned start = vpc::inp(0x3D5) << 8;
+            vpc::outp(0x3D4, 0x0D);
+            start |= vpc::inp(0x3D5);
+            ASSERT_TRUE(TheGraphics().CurrentView);
+            EXPECT_EQ(TheGraphics().CurrentView->CurBuf,
+                      static_cast<int>(start / TheStream().XLBufSiz))
+                << "after " << name << " the view names page " << TheGraphics().CurrentView->CurBuf
+                << " but the screen shows the page at " << start;
+        }
+    }
+}
+
 // On a single-speed drive the pictures come in later than their time codes:
 // each is shown as soon as it has been read, and none is dropped.
 class SlowDrive : public StreamTest {

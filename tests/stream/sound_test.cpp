@@ -76,6 +76,46 @@ TEST_F(StreamSound, PlaysWithoutAGapFromTheSecondBufferToTheLast) {
     EXPECT_LT(rms(3.2, 4.5), 10);
 }
 
+// With clone timing the picture clock follows the sound: a picture is shown
+// its time code's ticks after the stream's sound began, however late in the
+// stream the sound starts.
+TEST_F(StreamSound, CloneTimingKeepsPicturesOnTheSoundHoweverLateItStarts) {
+    saveTone("tone.wav", 6.0, 441);
+    Image late = pattern(32, 8, 4, 2);
+    savePng("late.png", late);
+    for (int from : {30, 150}) {
+        SCOPED_TRACE("sound from tick " + std::to_string(from));
+        TheStartup().SBCompatible = 1;
+        build(
+            "screen width 320 height 200 depth 8 audio 16000\n"
+            "sound tone.wav from " +
+            std::to_string(from) + "\npicture p.png at 0\npicture late.png at 300\n" +
+            "picture p.png at 420\nend\n");
+        host.frames.clear();
+        vpc::mixer().catchUp();
+        host.heard.clear();
+        mode256();
+        const vpc::Nanos start = machine->now();
+        EXPECT_EQ(play(), 0);
+        vpc::mixer().catchUp();
+        std::size_t onset = 0;
+        while (2 * onset < host.heard.size() && std::abs(host.heard[2 * onset]) < 1000) ++onset;
+        ASSERT_LT(2 * onset, host.heard.size()) << "the sound was never heard";
+        const double soundTick = static_cast<double>(onset) / 44100.0 * 60.0;
+        const Rgb want = render(late, 0, 0);
+        double shownTick = -1;
+        for (auto &f : host.frames)
+            if (f.pixels == want) {
+                shownTick = static_cast<double>(f.at - start) / vpc::ticksToNanos(1);
+                break;
+            }
+        ASSERT_GE(shownTick, 0) << "the picture at 300 was never shown";
+        EXPECT_NEAR(shownTick - soundTick, 300, 3)
+            << "the picture at 300 came at tick " << shownTick << ", the sound began at tick "
+            << soundTick;
+    }
+}
+
 TEST_F(StreamSound, ATriggeredEffectPlaysAtItsPicture) {
     saveTone("fx.wav", 0.5, 600);
     build(

@@ -68,7 +68,8 @@ event cancel { avenue end-of-game { chance 1 } }
 event timeout { secs 3 avenue end-of-game { chance 1 } }
 )";
 
-const char kTune[] = R"(# A tune of four notes on the piano, over and over (docs/music.md).
+const char kTune[] =
+    R"(# A tune of four notes on the piano, over and over (the note list of qvxtool(1), midi make).
 format 1
 division 96
 tempo 0 500000

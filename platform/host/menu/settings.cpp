@@ -198,7 +198,7 @@ Settings parseSettings(std::string_view text, std::vector<std::string> &warnings
 
 std::string formatSettings(const Settings &s) {
     std::ostringstream o;
-    o << "# QVX desktop host settings (see docs/desktop.md). The menu (F10) writes this file.\n"
+    o << "# QVX desktop host settings (see qvx-settings(5)). The menu (F10) writes this file.\n"
       << "\n[sound]\n"
       << "master = " << s.masterVolume << "\n"
       << "music = " << s.musicVolume << "\n"

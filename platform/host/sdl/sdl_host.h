@@ -49,6 +49,17 @@ class SdlHost : public Host {
   private:
     explicit SdlHost(const HostOptions &options);
     bool open();
+    // The parts open() opens and the destructor closes, each in a file of its own.
+    bool openWindow();
+    void closeWindow();
+    void openAudio();
+    void closeAudio();
+    void holdAudio(bool hold);
+    void openPads();
+    // The settings file read (with the command line over it) at the start;
+    // the window's size written back at the end where it changed.
+    void loadSettings();
+    void rememberWindow();
     void handle(Machine &m, const SDL_Event &e);
     void poll(Machine &m);
     void checkInput(Machine &m, int timeoutMs);
@@ -87,7 +98,6 @@ class SdlHost : public Host {
     void quit(Machine &m);
     void applySettings();
     void writeSettingsFile();
-    void padButton(Machine &m, const SDL_ControllerButtonEvent &b, bool down);
     Nanos wallNow() const;
     static void audioCallback(void *self, Uint8 *stream, int len);
 

@@ -3,8 +3,15 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vpc {
+
+std::string systemSoundFont() {
+    std::error_code ec;
+    return std::filesystem::exists(kDefaultGmSoundFont, ec) ? kDefaultGmSoundFont
+                                                            : kFallbackSoundFont;
+}
 namespace {
 
 constexpr int kRenderBlock = 256;  // frames per write: small, so changes land close to their frame

@@ -13,8 +13,11 @@ struct _fluid_synth_t;
 namespace vpc {
 
 // The SoundFont the General-MIDI devices use unless the MIDI kit is given
-// another (--soundfont=FILE): the system's small General-MIDI font.
-inline constexpr const char *kSystemSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// another (--soundfont=FILE): the system's General-MIDI font, which Debian
+// keeps as the default-GM.sf2 alternative, else the small TimGM6mb font.
+inline constexpr const char *kDefaultGmSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+inline constexpr const char *kFallbackSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+std::string systemSoundFont();
 
 class GmSynth : public MidiSynth {
   public:

@@ -40,7 +40,7 @@ class MidiKit : public Device {
     void setOutput(MidiOutput *out) { output_ = out; }
     // The SoundFont General-MIDI drivers load (empty: the system's); set before they open.
     void setSoundFont(const std::string &path) { soundFont_ = path; }
-    std::string soundFont() const { return soundFont_.empty() ? kSystemSoundFont : soundFont_; }
+    std::string soundFont() const { return soundFont_.empty() ? systemSoundFont() : soundFont_; }
     MidiOutput &output();
     // The synth every driver plays through, whatever device it was opened
     // for (the desktop host's setting); AsOpened: the device's own.
