@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "player/startup/localise.h"
+#include "player/services/localise.h"
+#include "player/services/private/localise_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::vector<char> text(data, data + size);

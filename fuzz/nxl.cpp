@@ -14,8 +14,12 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
 
 namespace {

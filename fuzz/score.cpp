@@ -7,6 +7,7 @@
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 
 static std::uint16_t fixedRandom(std::uint16_t n) {

@@ -10,7 +10,7 @@
 #include "platform/input/mouse.h"
 #include "platform/machine/machine.h"
 #include "platform/soundkit/sos_timer.h"
-#include "player/events/events_state.h"
+#include "player/events/private/events_state.h"
 #include "player/stream/stream.h"
 
 namespace {
@@ -355,4 +355,31 @@ int TIM_UnInit() {
     if (TheEvents().tHandle != 0xFFFF) sosTIMERRemoveEvent(TheEvents().tHandle);
     TheEvents().tHandle = 0xFFFF;
     return sosTIMERUnInitSystem(0);
+}
+
+void EventsReset() {
+    TheEvents() = EventsState{};
+}
+
+std::uint32_t TickCount() {
+    return TheEvents().TimerTick;
+}
+std::int16_t PointerX() {
+    return TheEvents().MouseX;
+}
+std::int16_t PointerY() {
+    return TheEvents().MouseY;
+}
+void SetPointer(std::int16_t x, std::int16_t y) {
+    TheEvents().MouseX = x;
+    TheEvents().MouseY = y;
+}
+bool MouseFound() {
+    return (TheEvents().EquipFlg & 1) != 0;
+}
+std::int16_t JoypadMode() {
+    return TheEvents().Joypad;
+}
+void SetJoypadMode(std::int16_t mode) {
+    TheEvents().Joypad = mode;
 }

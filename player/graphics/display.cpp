@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/xms_io.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/xms_io.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 int InitVRead(ViewPtr view) {
     if (!view->XMSBuffer || view->DataLen < 0 ||

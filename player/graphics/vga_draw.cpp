@@ -5,9 +5,10 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/graphics/planar.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/vga_ports.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 namespace {
 

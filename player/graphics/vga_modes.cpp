@@ -7,6 +7,7 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/graphics/planar.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_ports.h"
 #include "player/graphics/video_bios.h"
 

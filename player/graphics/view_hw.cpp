@@ -2,6 +2,7 @@
 // around every change to the page on screen.
 #include <cstring>
 
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
 
 namespace {

@@ -2,9 +2,11 @@
 #include <cstring>
 
 #include "player/events/events.h"
+#include "player/graphics/graphics.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 // clang-format off
 const std::uint8_t DefltPtr[256] = {
@@ -78,8 +80,8 @@ ViewPtr AllocView() {
     auto *v = static_cast<ViewPtr>(dmalloc(sizeof(ViewRec)));
     if (!v) return nullptr;
     std::memset(v, 0, sizeof *v);
-    v->PtrX = TheEvents().MouseX;
-    v->PtrY = TheEvents().MouseY;
+    v->PtrX = PointerX();
+    v->PtrY = PointerY();
     return v;
 }
 
@@ -163,4 +165,30 @@ int SelectViewMode(ViewPtr theView, int wid, int hgt, int planes, int hwspec) {
         return 0;
     }
     return -1;
+}
+
+void GraphicsReset() {
+    TheGraphics() = GraphicsState{};
+}
+
+ViewPtr CurrentView() {
+    return TheGraphics().CurrentView;
+}
+void SetCurrentView(ViewPtr v) {
+    TheGraphics().CurrentView = v;
+}
+ViewPtr NewView() {
+    return TheGraphics().NewView;
+}
+void SetNewView(ViewPtr v) {
+    TheGraphics().NewView = v;
+}
+const ViewMode &HardwareView(int mode) {
+    return TheGraphics().HWViews[mode];
+}
+bool PaletteFixNeeded() {
+    return TheGraphics().RMPalFix != 0;
+}
+void SetPaletteFix(bool on) {
+    TheGraphics().RMPalFix = on ? 1 : 0;
 }

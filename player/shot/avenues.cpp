@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
-#include "player/startup/services.h"
 
 void CheckEvent(EventList *events, int type, int x, int y) {
     EventList *ev = nullptr;
@@ -31,7 +33,7 @@ static bool isActive(const AveList *a, int byteIndex, int bitIndex) {
 
 AveList *PickAvenue(EventList *ev) {
     if (!ev) return nullptr;
-    int f = TheGraphics().CurrentView ? TheGraphics().CurrentView->currFrNum : 1;
+    int f = CurrentView() ? CurrentView()->currFrNum : 1;
     sdblog("Stopped on frame %d\n\r", f);
     // Signed division toward zero; the byte index is then an unsigned byte.
     int b = static_cast<std::uint8_t>((f - 1) / 8);

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "player/events/cursor_bar.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 
 static bool between(int v, int a, int b) {
     return (v >= a && v <= b) || (v >= b && v <= a);
@@ -107,8 +109,8 @@ void DoCursorMovement(int direction) {
     EventList *cur = TheShotState().CurrentShot->CurrEvent;
     EventList *t = cur->JoyCompass[direction];
     if (!t || t == cur) return;
-    DrawCursor(TheGraphics().CurrentView, cur, 0);
-    DrawCursor(TheGraphics().CurrentView, t, 1);
+    DrawCursor(CurrentView(), cur, 0);
+    DrawCursor(CurrentView(), t, 1);
     TheShotState().CurrentShot->CurrEvent = t;
 }
 

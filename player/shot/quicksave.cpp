@@ -10,6 +10,7 @@
 #include "platform/host/quick_save.h"
 #include "platform/machine/machine.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
 #include "player/startup/startup.h"
@@ -21,7 +22,7 @@ constexpr char kMagic[8] = {'Q', 'V', 'X', 'Q', 'S', 'A', 'V', '1'};
 using Snapshot = QuickSaveRecord;
 
 char dataDriveLetter() {
-    return static_cast<char>(TheStartup().DataDrive ? TheStartup().DataDrive : 'D');
+    return static_cast<char>(DataDriveLetter() ? DataDriveLetter() : 'D');
 }
 
 void put16(std::vector<char> &out, std::uint16_t v) {
@@ -78,7 +79,7 @@ void QuickSnapshot(const Shot *shot) {
     Snapshot s{};
     std::memcpy(s.shot, shot->Name, kNameLen);
     s.shot[kNameLen - 1] = 0;
-    std::memcpy(s.dataPath, TheStartup().DataPath, kDataPathSize);
+    std::memcpy(s.dataPath, DataPath(), kDataPathSize);
     s.dataPath[kDataPathSize - 1] = 0;
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>())
         s.disc = static_cast<std::uint16_t>(dos->currentDisc(dataDriveLetter()));
@@ -116,7 +117,7 @@ void QuickLoadPoll() {
     Snapshot s = *TheShotState().g_pending;
     TheShotState().g_pending.reset();
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>()) dos->changeDisc(dataDriveLetter(), s.disc);
-    std::memcpy(TheStartup().DataPath, s.dataPath, kDataPathSize);
+    SetDataPath(s.dataPath);
     std::memcpy(TheShotState().ScoreStore, s.store, sizeof TheShotState().ScoreStore);
     std::memcpy(TheShotState().Stack, s.stack, sizeof TheShotState().Stack);
     TheShotState().StackPtr = s.stackPtr;

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/startup/services.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 
 void InitScores() {
     std::memset(TheShotState().ScoreStore, 0, sizeof TheShotState().ScoreStore);

@@ -7,6 +7,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 
 static_assert(sizeof TheShotState().ScoreStore == kScoreFileSize,

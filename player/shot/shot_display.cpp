@@ -1,5 +1,6 @@
 // The current shot's backdrop animation and text, handed to graphics.
 #include "player/graphics/display.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 
 int StartAnimation(ViewPtr AView) {

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "platform/dos/dos_crt.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot_reader.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
 
 std::uint8_t *LoadShot(const char *name) {
     int fd = vpc::dosOpen(LocaliseFN(name), O_RDONLY);

@@ -10,8 +10,9 @@
 #include <cstring>
 
 #include "common/iff_chunks.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot_records.h"
-#include "player/startup/services.h"
 
 static_assert(ShotState{}.error == kCursorNoFile, "the cursor starts with no file");
 

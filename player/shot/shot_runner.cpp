@@ -6,15 +6,17 @@
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
 #include "player/graphics/display.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_reader.h"
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
 
@@ -52,7 +54,7 @@ int ExecuteShot(const char *name) {
     // that a shot sending to itself (or a cycle) is a shot that failed to open.
     Shot *shot = nullptr;
     for (int redirects = 0;; ++redirects) {
-        TheStartup().DOSErrorRetrys = 0;
+        ResetReadRetries();
         sdblog("Shot = %s\n\r", asked);
         LogScores();
         shot = OpenShot(asked);
@@ -110,18 +112,18 @@ int ExecuteShot(const char *name) {
     }
     sdblog("Graphic: %s\n\r", backdrop);
     InitSample(&shot->Samp);
-    Fade(TheGraphics().CurrentView, TheGraphics().NewView, shot->Gr.gr_EntryFade, 0);
-    DisposeView(TheGraphics().CurrentView);
-    TheGraphics().CurrentView = TheGraphics().NewView;
-    if (shot->In.ic_InputType == 1) ShowPointer(TheGraphics().CurrentView);
+    Fade(CurrentView(), NewView(), shot->Gr.gr_EntryFade, 0);
+    DisposeView(CurrentView());
+    SetCurrentView(NewView());
+    if (shot->In.ic_InputType == 1) ShowPointer(CurrentView());
     if (shot->Gr.gr_BackDropType == 1)
-        StartAnimation(TheGraphics().NewView);
-    else if (TheGraphics().NewView)
-        TheGraphics().NewView->currFrNum = 1;  // frame-dependent avenues see frame 1
+        StartAnimation(NewView());
+    else if (NewView())
+        NewView()->currFrNum = 1;  // frame-dependent avenues see frame 1
     StartSample();
     if (shot->In.ic_InputType & 2) {
         shot->CurrEvent = CalcButtonPaths(shot->Events);
-        DrawCursor(TheGraphics().NewView, shot->CurrEvent, 1);
+        DrawCursor(NewView(), shot->CurrEvent, 1);
     } else {
         shot->CurrEvent = nullptr;
     }

@@ -3,9 +3,9 @@
 #include "platform/machine/machine.h"
 #include "platform/soundkit/sos.h"
 #include "platform/soundkit/sos_errors.h"
-#include "player/sound/sound_state.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
+#include "player/sound/private/sound_state.h"
 
 // The MIDI part of the sound state record.
 

@@ -5,9 +5,10 @@
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
 #include "player/graphics/iff.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/shot.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
+#include "player/sound/private/sound_state.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
 
@@ -171,10 +172,10 @@ int LoadSample(const char *name, std::int16_t loops) {
         bclose(fi);
         return 0;
     }
-    if (TheStream().XLAudioBuf && ReadAmigaSample(fi, TheStream().XLAudioBuf, TheSound().SampLen)) {
+    if (XL_AudioBuffer() && ReadAmigaSample(fi, XL_AudioBuffer(), TheSound().SampLen)) {
         WORD count = loops == 0 ? kEndlessLoops : static_cast<WORD>(loops);
         WORD flags = static_cast<WORD>(_UNSIGNED_8BIT | (count == 1 ? 0 : _LOOPING));
-        SetStartRecord(TheSound().SOSStartSample[0], TheStream().XLAudioBuf,
+        SetStartRecord(TheSound().SOSStartSample[0], XL_AudioBuffer(),
                        static_cast<DWORD>(TheSound().SampLen), count, kShotSampleID, flags,
                        nullptr);
         // The sample plays at the rate its file gives.
@@ -193,7 +194,7 @@ void StartSample() {
         TheSound().SOSSampleHandle =
             sosDIGIStartSample(TheSound().SOSDriverHandle, &TheSound().SOSStartSample[0]);
         TheSound().SampToPlay = 0;
-    } else if (TheSound().SampType == 2 && TheStartup().FullDigitalAudio) {
+    } else if (TheSound().SampType == 2 && FullDigitalAudioOn()) {
         TheSound().SOSSampleHandle = sosDIGIStartSample(
             TheSound().SOSDriverHandle, &TheSound().SOSStartSample[TheSound().XLAudPlaying]);
         TheSound().XLAudPlaying =
@@ -206,7 +207,7 @@ void StopSample() {
     if (TheSound().SampType == 1 && TheSound().SampInProgress) {
         sosDIGIStopSample(TheSound().SOSDriverHandle, TheSound().SOSSampleHandle);
         TheSound().SampInProgress = 0;
-    } else if (TheSound().SampType == 2 && TheStartup().FullDigitalAudio) {
+    } else if (TheSound().SampType == 2 && FullDigitalAudioOn()) {
         sosDIGIStopSample(TheSound().SOSDriverHandle, TheSound().SOSSampleHandle);
         // Effects still sounding play out; their slots are free again.
         for (auto &h : TheSound().SampleInUse) h = -1;
@@ -233,10 +234,10 @@ bool SampleEnding() {
 
 int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t *b2,
                  std::uint8_t *b3) {
-    if (!TheSound().SNDEnabled || !TheStartup().FullDigitalAudio) return 0;
+    if (!TheSound().SNDEnabled || !FullDigitalAudioOn()) return 0;
     std::uint8_t *buffers[kStreamBuffers] = {b0, b1, b2, b3};
     for (int k = 0; k < kStreamBuffers; ++k)
-        SetStartRecord(TheSound().SOSStartSample[k], buffers[k], TheStream().XLAudioLen, 1,
+        SetStartRecord(TheSound().SOSStartSample[k], buffers[k], XL_AudioLen(), 1,
                        static_cast<WORD>(k), _UNSIGNED_8BIT, NXLAudioCallBack);
     for (int k = kFirstEffectRecord; k < kSampleRecords; ++k)
         SetStartRecord(TheSound().SOSStartSample[k], nullptr, 0, 1, static_cast<WORD>(k),
@@ -246,38 +247,26 @@ int InitNXLAudio(std::uint16_t, std::uint8_t *b0, std::uint8_t *b1, std::uint8_t
 }
 
 void NXLAudioCallBack(WORD, WORD, WORD) {
-    if (!TheStream().XLAudStarted) return;
+    if (!XL_AudioStarted()) return;
     sosDIGIContinueSample(TheSound().SOSDriverHandle, TheSound().SOSSampleHandle,
                           &TheSound().SOSStartSample[TheSound().XLAudPlaying]);
-    if (TheStartup().SBCompatible) {
-        // Re-align the picture clock to 60 ticks per buffer played. The count is
-        // taken whole: a sound that starts late has a count past 127.
-        TheStream().XLTimer = TheStream().XLTimer + (60 - TheStream().XLJiffy);
-        TheStream().XLJiffy = 0;
-    }
-    if (TheStream().XLAudNoMore && TheSound().XLAudPlaying == TheStream().XLAudStopAtBuf)
-        TheStream().XLAudStarted = 0;  // the buffer just queued is the last
-    else
+    if (SoundBlasterClone()) XL_AudioBufferBegan();  // the picture clock follows the sound
+    // After the last buffer the stream sound stops; before it the next is queued.
+    if (!XL_AudioEndsWith(TheSound().XLAudPlaying))
         TheSound().XLAudPlaying =
             static_cast<std::uint8_t>((TheSound().XLAudPlaying + 1) % kStreamBuffers);
 }
 
 void StartNXLFX() {
-    if (!TheSound().SNDEnabled || !TheStartup().FullDigitalAudio) return;
+    if (!TheSound().SNDEnabled || !FullDigitalAudioOn()) return;
     for (int k = kFirstEffectRecord; k < kSampleRecords; ++k) {
         if (TheSound().SampleInUse[k] != -1) continue;
         // The kit reads the effect out of the held buffer: never past its end.
-        DWORD len = static_cast<std::uint16_t>(TheStream().XLFXPlayLen);
-        if (TheStream().XLFXPlayPos >= kXLEffectBufSize)
-            len = 0;
-        else if (TheStream().XLFXPlayPos + len > kXLEffectBufSize)
-            len = kXLEffectBufSize - TheStream().XLFXPlayPos;
-        TheSound().SOSStartSample[k].lpSamplePtr =
-            TheStream().XLEffectBuf + TheStream().XLFXPlayPos;
-        TheSound().SOSStartSample[k].dwSampleSize = len;
+        const std::span<std::uint8_t> effect = XL_TakeEffect();
+        TheSound().SOSStartSample[k].lpSamplePtr = effect.data();
+        TheSound().SOSStartSample[k].dwSampleSize = static_cast<DWORD>(effect.size());
         TheSound().SampleInUse[k] = static_cast<std::int16_t>(
             sosDIGIStartSample(TheSound().SOSDriverHandle, &TheSound().SOSStartSample[k]));
-        TheStream().XLFXPlayLen = 0;
         return;
     }
 }
@@ -286,4 +275,8 @@ void SFXCallBack(WORD, WORD, WORD sampleHandle) {
     for (int k = kFirstEffectRecord; k < kSampleRecords; ++k)
         if (TheSound().SampleInUse[k] == static_cast<std::int16_t>(sampleHandle))
             TheSound().SampleInUse[k] = -1;
+}
+
+void SoundReset() {
+    TheSound() = SoundState{};
 }

@@ -3,7 +3,9 @@
 
 #include "platform/machine/machine.h"
 #include "player/graphics/display.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
 #include "player/shot/avenues.h"
 #include "player/shot/hotspots.h"
 #include "player/shot/quicksave.h"
@@ -11,7 +13,6 @@
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
 #include "player/startup/main.h"
-#include "player/startup/services.h"
 
 namespace {
 
@@ -47,25 +48,23 @@ constexpr int kScreenMaxX = 319, kScreenMaxY = 199;
 enum class Mode { Pointer, Cursor, Keypad };
 
 Mode inputMode() {
-    int t = TheShotState().CurrentShot ? TheShotState().CurrentShot->In.ic_InputType : 1;
+    int t = CurrentShot() ? CurrentShot()->In.ic_InputType : 1;
     if (t == 1 || t == 5) return Mode::Pointer;
     if (t & 2) return Mode::Cursor;
     return Mode::Keypad;
 }
 
 EventList *events() {
-    return TheShotState().CurrentShot ? TheShotState().CurrentShot->Events : nullptr;
+    return CurrentShot() ? CurrentShot()->Events : nullptr;
 }
 
 void movePointer(int dx, int dy) {
-    if (dx < 0 && TheEvents().MouseX >= kPointerStep)
-        TheEvents().MouseX = static_cast<std::int16_t>(TheEvents().MouseX - kPointerStep);
-    if (dx > 0 && TheEvents().MouseX <= kScreenMaxX - kPointerStep)
-        TheEvents().MouseX = static_cast<std::int16_t>(TheEvents().MouseX + kPointerStep);
-    if (dy < 0 && TheEvents().MouseY >= kPointerStep)
-        TheEvents().MouseY = static_cast<std::int16_t>(TheEvents().MouseY - kPointerStep);
-    if (dy > 0 && TheEvents().MouseY <= kScreenMaxY - kPointerStep)
-        TheEvents().MouseY = static_cast<std::int16_t>(TheEvents().MouseY + kPointerStep);
+    int x = PointerX(), y = PointerY();
+    if (dx < 0 && x >= kPointerStep) x -= kPointerStep;
+    if (dx > 0 && x <= kScreenMaxX - kPointerStep) x += kPointerStep;
+    if (dy < 0 && y >= kPointerStep) y -= kPointerStep;
+    if (dy > 0 && y <= kScreenMaxY - kPointerStep) y += kPointerStep;
+    SetPointer(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
 }
 
 }  // namespace
@@ -79,7 +78,7 @@ void MouseEvent(SysEvent *event) {
 }
 
 void AnimEvent(SysEvent *) {
-    Animate(TheGraphics().CurrentView);
+    Animate(CurrentView());
 }
 
 void TimeOutEvent(SysEvent *event) {
@@ -239,18 +238,17 @@ int EventLoopPass() {
         default:
             break;
     }
-    UpdatePointer(TheGraphics().CurrentView, TheEvents().MouseX, TheEvents().MouseY);
+    UpdatePointer(CurrentView(), PointerX(), PointerY());
     return code;
 }
 
 bool OnlyInputCanChangeAnything() {
     // An animation, a sample or a song that repeats for ever changes nothing
     // that waiting longer would show; one that ends is waited for.
-    const bool endlessAnimation = TheShotState().CurrentShot &&
-                                  TheShotState().CurrentShot->Gr.gr_BackDropType == 1 &&
-                                  TheShotState().CurrentShot->Gr.gr_AnimLoops == 0;
+    const bool endlessAnimation = CurrentShot() && CurrentShot()->Gr.gr_BackDropType == 1 &&
+                                  CurrentShot()->Gr.gr_AnimLoops == 0;
     return !TimedEventsPending(endlessAnimation ? kAnimTimer : 0) && !SampleEnding() &&
-           !MIDI_SongEnding() && TheEvents().Joypad != 2;
+           !MIDI_SongEnding() && JoypadMode() != 2;
 }
 
 [[noreturn]] void EventLoop() {

@@ -9,8 +9,11 @@
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/avenues.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
@@ -19,11 +22,9 @@
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
 #include "player/startup/event_loop.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
-#include "player/stream/xl_state.h"
 
 using vpc::conPrintf;
 
@@ -134,8 +135,7 @@ void TakeDown() {
     DisabStickyPal();
     VGATextMode();
     XL_UnInit();
-    if (TheGraphics().CurrentView && TheGraphics().CurrentView->XMSHandle != 0)
-        XMS_Free(TheGraphics().CurrentView->XMSHandle);
+    if (CurrentView() && CurrentView()->XMSHandle != 0) XMS_Free(CurrentView()->XMSHandle);
 }
 
 void ApplyCommandLine(int argc, char **argv) {
@@ -210,9 +210,9 @@ void CalibrateJoystick() {
     StartupState &S = TheStartup();
     Config &config = S.config;
     conPrintf("\x10 Joystick/Gamepad Enabled.\n");
-    TheEvents().Joypad = 1;
+    SetJoypadMode(1);
     if (config.JoyDetect) {
-        while (TheEvents().Joypad == 1) {
+        while (JoypadMode() == 1) {
             conPrintf("  Select Upper Left position and press Fire.\n");
             int absent = MeasureUpperLeft();
             if (!absent) {
@@ -237,7 +237,7 @@ void CalibrateJoystick() {
                 if (S.exitloop & 0x04) conPrintf("\b\b\b\b\bDown ");
                 if (S.exitloop & 0x08) conPrintf("\b\b\b\b\bUp   ");
                 if (S.exitloop & 0x10) {
-                    TheEvents().Joypad = 2;
+                    SetJoypadMode(2);
                     break;
                 }
                 if (S.exitloop & 0x20) break;
@@ -251,7 +251,7 @@ void CalibrateJoystick() {
     } else {
         SetGamePad(config.x1, config.x2, config.y1, config.y2);
         CalibrateGamePad();
-        TheEvents().Joypad = 2;
+        SetJoypadMode(2);
     }
     conPrintf("  Joystick/Gamepad ready to use!\n");
 }
@@ -409,10 +409,10 @@ static int RunPlayer(int argc, char **argv) {
     S.id = static_cast<std::int16_t>(FindRMDriver());
     if (S.id == kReelMagicId) {
         if (FindPalFix()) {
-            TheGraphics().RMPalFix = 1;
+            SetPaletteFix(true);
             conPrintf("\x10 ReelMagic Card Detected. (Palette Fix Enabled)\n");
         } else {
-            TheGraphics().RMPalFix = 0;
+            SetPaletteFix(false);
             conPrintf("\x10 ReelMagic Card Detected.\n");
         }
     }
@@ -438,24 +438,42 @@ static int RunPlayer(int argc, char **argv) {
     }
 
     // The mouse; without one the pointer starts in the middle of the screen.
-    if (TheEvents().EquipFlg & 1) {
+    if (MouseFound()) {
         conPrintf("\x10 Mouse found.\n");
     } else {
         conPrintf("\x10 Mouse (or Driver) not found.\n");
-        TheEvents().MouseX = 160;
-        TheEvents().MouseY = 100;
+        SetPointer(160, 100);
     }
 
     // A pause to read the report, then the first view with its palette.
     Delay(kReportPauseTicks);
-    TheShotState().CurrentShot = nullptr;
-    TheGraphics().CurrentView = StartingView();
+    SetCurrentShot(nullptr);
+    SetCurrentView(StartingView());
     // Without a view nothing can be drawn; end as a shot without memory does.
-    if (!TheGraphics().CurrentView) CloseDown("Out of memory.");
+    if (!CurrentView()) CloseDown("Out of memory.");
     EnabStickyPal();
-    ViewHWInit(TheGraphics().CurrentView, 1);
+    ViewHWInit(CurrentView(), 1);
 
     // The first shot, then the event loop until the game ends.
     if (ExecuteShot(S.StartShot) != 0) CloseDown("Failed to find data files.");
     EventLoop();
+}
+
+bool FullDigitalAudioOn() {
+    return TheStartup().FullDigitalAudio != 0;
+}
+bool SoundBlasterClone() {
+    return TheStartup().SBCompatible != 0;
+}
+char DataDriveLetter() {
+    return static_cast<char>(TheStartup().DataDrive);
+}
+const char *DataPath() {
+    return TheStartup().DataPath;
+}
+void SetDataPath(const char *path) {
+    setField(TheStartup().DataPath, sizeof TheStartup().DataPath, path);
+}
+void ResetReadRetries() {
+    TheStartup().DOSErrorRetrys = 0;
 }

@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include "player/stream/nxl_format.h"
-#include "player/stream/xl_ring.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_ring.h"
+#include "player/stream/private/xl_state.h"
 #include "player/stream/xl_video.h"
 
 using nxl::get16;

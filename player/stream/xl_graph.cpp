@@ -8,9 +8,11 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/events/cursor_bar.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/vga_modes.h"
 #include "player/stream/nxl_format.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 #include "player/stream/xl_video.h"
 
 namespace {
@@ -235,7 +237,7 @@ void XLDVBI() {
     if (!TheStream().XLNeedSwap) return;
     if (!(TheStream().XLShowFlags & nxl::kShowKeepPal)) {
         SetVGAPal(TheStream().PalBuf, TheStream().PalLen, 0);
-        if (TheGraphics().RMPalFix) UpdateRM();
+        if (PaletteFixNeeded()) UpdateRM();
     }
     if (TheStream().XLShowFlags & nxl::kShowBar0) XLDoBar(0);
     if (TheStream().XLShowFlags & nxl::kShowBar1) XLDoBar(1);

@@ -2,12 +2,14 @@
 // pictures that takes over the screen while the old picture stays visible.
 #include <cstring>
 
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
 #include "player/shot/scores.h"
 #include "player/sound/sound.h"
-#include "player/startup/services.h"
 #include "player/stream/nxl_format.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 using nxl::get16;
 using nxl::get32;
@@ -121,7 +123,7 @@ int CDXLInit(std::uint8_t *ring) {
             : static_cast<std::uint16_t>((screenX - width) / 2 / (TheStream().XLStoreType ? 4 : 8));
     view->Pallette = TheStream().PalBuf;
     view->CurBuf = 0;
-    view->MemBuf = (TheGraphics().HWViews[view->ViewMode].flags & kModeFlagMemBuf) ? 1 : 0;
+    view->MemBuf = (HardwareView(view->ViewMode).flags & kModeFlagMemBuf) ? 1 : 0;
     view->XOffset = view->YOffset = 0;
     view->XScrOfs = static_cast<std::int16_t>(TheStream().XLScrLinOfs);
     view->YScrOfs = static_cast<std::int16_t>(TheStream().XLScrPgOfs);
@@ -130,28 +132,28 @@ int CDXLInit(std::uint8_t *ring) {
     // The old picture stays up on the last page until the stream flips; a new
     // mode starts on page 0.
     TheStream().XLShownBuf = 0;
-    if (TheGraphics().CurrentView) {
-        int last = TheGraphics().HWViews[TheGraphics().CurrentView->ViewMode].numbuf - 1;
-        if (TheGraphics().CurrentView->CurBuf != last) {
-            ViewHWBlit(TheGraphics().CurrentView, TheGraphics().CurrentView->CurBuf, last);
-            ViewHWDisplay(TheGraphics().CurrentView, last);
+    if (CurrentView()) {
+        int last = HardwareView(CurrentView()->ViewMode).numbuf - 1;
+        if (CurrentView()->CurBuf != last) {
+            ViewHWBlit(CurrentView(), CurrentView()->CurBuf, last);
+            ViewHWDisplay(CurrentView(), last);
         }
         TheStream().XLShownBuf = static_cast<std::uint8_t>(last);
     }
-    if (!TheGraphics().CurrentView || TheGraphics().CurrentView->ViewMode != view->ViewMode) {
+    if (!CurrentView() || CurrentView()->ViewMode != view->ViewMode) {
         ViewHWLoadPal(view, view->Pallette);
         ViewHWInit(view, 0);
         TheStream().XLShownBuf = 0;
     }
-    if (TheGraphics().CurrentView) DisposeView(TheGraphics().CurrentView);
-    TheGraphics().CurrentView = view;
+    if (CurrentView()) DisposeView(CurrentView());
+    SetCurrentView(view);
     return 0;
 }
 
 int CDXLFree() {
-    if (TheGraphics().CurrentView) {
-        TheGraphics().CurrentView->CurBuf = TheStream().XLShownBuf;
-        TheGraphics().CurrentView->Pallette = nullptr;
+    if (CurrentView()) {
+        CurrentView()->CurBuf = TheStream().XLShownBuf;
+        CurrentView()->Pallette = nullptr;
     }
     if (TheStream().PalBuf) dfree(TheStream().PalBuf);
     TheStream().PalBuf = nullptr;

@@ -5,7 +5,8 @@
 #include "platform/machine/machine.h"
 #include "player/startup/event_loop.h"
 #include "player/stream/nxl_format.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 namespace {
 

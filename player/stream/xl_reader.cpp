@@ -4,11 +4,12 @@
 
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/scores.h"
 #include "player/sound/sound.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 int XL_Init() {
     TheStream().XLDiskBuf = static_cast<std::uint8_t *>(dlmalloc(kXLRingSize));
@@ -64,7 +65,7 @@ int XLPlay(XLReadFn read, void *ctx) {
     sdblog("CDXLInit ok\n\r");
 
     TheStream().XLPends = TheStream().XLPends2 = 0;
-    TheStream().XLStartTick = TheEvents().TimerTick;
+    TheStream().XLStartTick = TickCount();
     XLGo();
     sdblog("XLGo\n\r");
 
@@ -95,7 +96,7 @@ int XLPlay(XLReadFn read, void *ctx) {
     }
 
     sdblog("XLStop\n\r");
-    TheStream().XLEndTick = TheEvents().TimerTick;
+    TheStream().XLEndTick = TickCount();
     XLStop();
     StopSample();
     sdblog("XLNFrame = %ld\n\r", static_cast<long>(TheStream().XLNFrames));

@@ -5,7 +5,8 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "platform/vga/vga_regs.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 void XLVidAttach() {
     TheStream().Vga = &vpc::vga();

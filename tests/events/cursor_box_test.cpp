@@ -10,9 +10,11 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 
 namespace {

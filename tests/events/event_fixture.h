@@ -9,6 +9,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
 
 struct PostedEvent {
     std::uint8_t code;

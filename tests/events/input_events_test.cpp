@@ -8,6 +8,7 @@
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
+#include "player/events/private/events_state.h"
 
 namespace {
 

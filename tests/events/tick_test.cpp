@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "event_fixture.h"
+#include "player/events/private/events_state.h"
 
 namespace {
 

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "fault_world.h"
+#include "player/graphics/private/graphics_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/startup/main.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 #include "tools/common/indexed_png.h"
 #include "tools/iff/iff_write.h"
 #include "tools/nxl/nxl_encode.h"

@@ -8,6 +8,8 @@
 #include "fault_world.h"
 #include "installer/installer_fixture.h"
 #include "platform/host/runner.h"
+#include "player/graphics/private/graphics_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/startup/main.h"
 #include "support/scratch.h"
 

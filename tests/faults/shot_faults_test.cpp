@@ -10,6 +10,8 @@
 #include <string>
 
 #include "fault_world.h"
+#include "player/graphics/private/graphics_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot_runner.h"
 #include "tools/common/indexed_png.h"
 #include "tools/iff/anim_build.h"

@@ -8,10 +8,12 @@
 
 #include "gfx_fixture.h"
 #include "player/graphics/display.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
-#include "player/startup/services.h"
 
 namespace {
 

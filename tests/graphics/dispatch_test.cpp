@@ -5,6 +5,7 @@
 
 #include "gfx_fixture.h"
 #include "platform/vga/vga_bios.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 

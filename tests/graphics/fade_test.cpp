@@ -6,8 +6,9 @@
 
 #include "gfx_fixture.h"
 #include "player/graphics/display.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 namespace {
 

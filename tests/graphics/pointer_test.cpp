@@ -9,10 +9,13 @@
 
 #include "gfx_fixture.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
 #include "player/graphics/display.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
-#include "player/startup/services.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "platform/input/mouse.h"
 #include "platform/machine/exit.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
 
 namespace {
 

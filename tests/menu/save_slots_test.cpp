@@ -10,6 +10,7 @@
 #include "platform/host/menu/menu.h"
 #include "platform/machine/machine.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
 #include "player/startup/startup.h"

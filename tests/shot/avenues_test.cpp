@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "platform/machine/exit.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
 #include "player/shot/hotspots.h"
-#include "player/startup/services.h"
+#include "player/shot/private/shot_state.h"
 #include "shot_fixture.h"
 
 namespace shottest {

@@ -3,7 +3,9 @@
 
 #include "platform/machine/exit.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/private/shot_state.h"
 #include "shot_fixture.h"
 
 namespace shottest {

@@ -14,6 +14,7 @@
 #include "platform/host/quick_save.h"
 #include "platform/host/runner.h"
 #include "platform/machine/machine.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_runner.h"
 #include "player/startup/main.h"

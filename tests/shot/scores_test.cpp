@@ -2,7 +2,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "player/startup/services.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "shot_fixture.h"
 #include "tools/shot/score_lang.h"
 

@@ -3,6 +3,7 @@
 
 #include "platform/machine/exit.h"
 #include "player/events/events.h"
+#include "player/shot/private/shot_state.h"
 #include "shot_fixture.h"
 
 namespace shottest {

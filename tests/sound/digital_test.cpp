@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "player/sound/private/sound_state.h"
+#include "player/startup/private/startup_state.h"
+#include "player/stream/private/stream_state.h"
 #include "sound_fixture.h"
 
 using namespace soundtest;

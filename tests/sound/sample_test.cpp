@@ -8,8 +8,10 @@
 
 #include "platform/dos/dos.h"
 #include "platform/host/options.h"
+#include "player/services/localise.h"
 #include "player/shot/shot.h"
-#include "player/startup/localise.h"
+#include "player/sound/private/sound_state.h"
+#include "player/startup/private/startup_state.h"
 #include "sound_fixture.h"
 #include "tools/sound/svx_file.h"
 

@@ -11,9 +11,11 @@
 #include "platform/machine/machine.h"
 #include "platform/soundkit/mixer.h"
 #include "platform/soundkit/sample_voice.h"
+#include "player/services/services.h"
 #include "player/sound/sound.h"
-#include "player/startup/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
 
 namespace soundtest {

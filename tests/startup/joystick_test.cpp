@@ -1,4 +1,6 @@
 #include "platform/input/game_port.h"
+#include "player/events/private/events_state.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "startup_fixture.h"
 

@@ -1,8 +1,10 @@
-#include "player/startup/localise.h"
+#include "player/services/localise.h"
 
 #include <cstring>
 
-#include "player/startup/services.h"
+#include "player/services/private/localise_state.h"
+#include "player/services/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "startup_fixture.h"
 #include "support/scratch_machine.h"

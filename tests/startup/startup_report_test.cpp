@@ -2,8 +2,11 @@
 
 #include "platform/xms/xms.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "startup_fixture.h"
 

@@ -7,9 +7,12 @@
 #include "platform/host/options.h"
 #include "platform/soundkit/sos_errors.h"
 #include "platform/soundkit/sos_timer.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/sound/private/sound_state.h"
 #include "player/sound/sound.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
 #include "startup_fixture.h"
 

@@ -227,8 +227,11 @@ TEST_F(Input, ScoresComeFromTheStoreAndGoBack) {
 }  // namespace
 }  // namespace streamtest
 
+#include "player/events/private/events_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_runner.h"
+#include "player/stream/private/stream_state.h"
 #include "tools/shot/shot_source.h"
 
 namespace streamtest {

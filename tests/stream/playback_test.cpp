@@ -1,7 +1,9 @@
 // Pictures of encoded streams reach the screen as their source PNGs, at the
 // ticks their time codes give.
 #include "platform/dos/cd_timing.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/shot/scores.h"
+#include "player/stream/private/stream_state.h"
 #include "stream_fixture.h"
 
 namespace streamtest {

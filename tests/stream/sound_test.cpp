@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "platform/soundkit/mixer.h"
+#include "player/startup/private/startup_state.h"
+#include "player/stream/private/stream_state.h"
 #include "stream_fixture.h"
 
 namespace streamtest {

@@ -6,6 +6,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "player/graphics/iff.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
 #include "player/shot/shot_reader.h"
 #include "player/sound/sound.h"

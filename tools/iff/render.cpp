@@ -14,9 +14,11 @@
 #include "player/graphics/display.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 #include "player/startup/main.h"
-#include "player/startup/services.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
 #include "tools/iff/iff_commands.h"
 

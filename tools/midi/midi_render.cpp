@@ -19,8 +19,9 @@
 #include "platform/soundkit/midi/smf.h"
 #include "platform/soundkit/mixer.h"
 #include "platform/soundkit/sos_midi.h"
+#include "player/services/localise.h"
 #include "player/sound/midi.h"
-#include "player/startup/localise.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "tools/common/player_limits.h"
 

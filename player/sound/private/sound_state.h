@@ -1,8 +1,7 @@
 // The player's sound state, in one record: the digital sound (the card, shot
 // samples, stream sound, effect slots) and the MIDI driver and song. Every
 // field starts as a freshly loaded program has it; the player resets the
-// record by value when it starts (SoundReset). The sound code uses the
-// fields by their own names, through the references below.
+// record by value when it starts (SoundReset).
 #pragma once
 
 #include <cstdint>
@@ -56,8 +55,4 @@ struct SoundState {
 
 inline SoundState &TheSound() {
     return vpc::pc().record<SoundState>();
-}
-
-inline void SoundReset() {
-    TheSound() = SoundState{};
 }

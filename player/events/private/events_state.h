@@ -2,8 +2,8 @@
 // modifier keys, the ring, the timers, counters and schedule, and the key and
 // joystick state of the producers. Every field starts as a freshly loaded
 // program has it; the player resets the record by value when it starts
-// (EventsReset). The event code uses the fields by their own names, through
-// the references below and in events.cpp.
+// (EventsReset). It lives on the machine (TheEvents);
+// other modules reach it only through the functions of events.h.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +51,4 @@ struct EventsState {
 
 inline EventsState &TheEvents() {
     return vpc::pc().record<EventsState>();
-}
-
-inline void EventsReset() {
-    TheEvents() = EventsState{};
 }

@@ -1,4 +1,4 @@
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 #include <fcntl.h>
 
@@ -14,6 +14,7 @@
 #include "platform/machine/machine.h"
 #include "platform/xms/xms.h"
 #include "player/events/events.h"
+#include "player/services/private/services_state.h"
 
 int PlayerBuild() {
     return vpc::hostOptions().build;
@@ -39,13 +40,13 @@ int sdblog(const char *format, ...) {
 
 void Delay(std::int16_t ticks) {
     std::uint32_t target =
-        TheEvents().TimerTick + static_cast<std::uint32_t>(static_cast<std::int32_t>(ticks));
-    while (TheEvents().TimerTick < target) vpc::pc().idle();
+        TickCount() + static_cast<std::uint32_t>(static_cast<std::int32_t>(ticks));
+    while (TickCount() < target) vpc::pc().idle();
 }
 
 std::uint16_t Random(std::uint16_t n) {
     if (!TheServices().randomized) {
-        std::srand(TheEvents().TimerTick & 0xFFFF);
+        std::srand(TickCount() & 0xFFFF);
         TheServices().randomized = 1;
     }
     if (n == 0) return 0;
@@ -178,4 +179,8 @@ std::int32_t bseek(FileInfo *fi, std::int32_t offset, int origin) {
 int bread(FileInfo *fi, void *buffer, std::uint16_t count) {
     if (!fi) return -1;
     return vpc::dosRead(fi->fd, buffer, count);
+}
+
+void ResetServices() {
+    TheServices() = ServicesState{};
 }

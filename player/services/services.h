@@ -25,20 +25,9 @@ int dfree(void *block);
 
 // The player build being run: 431 or 432.
 int PlayerBuild();
-// The services' state, in one record; ResetServices resets it by value to the
-// state at program start (the random source unseeded).
-struct ServicesState {
-    char dbbuf[256]{};            // the debug log's line
-    std::int16_t randomized = 0;  // whether Random has seeded its source
-};
 
-inline ServicesState &TheServices() {
-    return vpc::pc().record<ServicesState>();
-}
-
-inline void ResetServices() {
-    TheServices() = ServicesState{};
-}
+// The state on the running machine as at program start.
+void ResetServices();
 
 // --- XMS -------------------------------------------------------------------
 struct XMS_Stat {

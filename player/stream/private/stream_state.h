@@ -1,8 +1,8 @@
 // The stream engine's state, in one record: the buffers, the ring, the frame
 // in progress, the picture geometry, the stream sound and the input tables.
 // Every field starts as a freshly loaded program has it; the player resets
-// the record by value when it starts (StreamReset). The engine's code uses
-// the fields by their own names, through the references below.
+// the record by value when it starts (StreamReset). It lives on the
+// machine (TheStream); other modules reach it only through stream.h.
 #pragma once
 
 #include <cstdint>
@@ -101,8 +101,4 @@ struct StreamState {
 
 inline StreamState &TheStream() {
     return vpc::pc().record<StreamState>();
-}
-
-inline void StreamReset() {
-    TheStream() = StreamState{};
 }

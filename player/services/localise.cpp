@@ -1,4 +1,4 @@
-#include "player/startup/localise.h"
+#include "player/services/localise.h"
 
 #include <fcntl.h>
 
@@ -6,7 +6,8 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
-#include "player/startup/services.h"
+#include "player/services/private/localise_state.h"
+#include "player/services/services.h"
 #include "player/startup/startup.h"
 
 namespace {
@@ -41,10 +42,10 @@ char *LocaliseFN(const char *name) {
     if (const char *mapped = MapFN(source)) {
         copyCut(source, sizeof source, mapped, std::strlen(mapped));
     } else {
-        if (TheStartup().DataDrive != 0) {
-            char drive[4] = {static_cast<char>(TheStartup().DataDrive), ':', '\\', 0};
+        if (DataDriveLetter() != 0) {
+            char drive[4] = {static_cast<char>(DataDriveLetter()), ':', '\\', 0};
             append(len, drive);
-            append(len, TheStartup().DataPath);
+            append(len, DataPath());
         }
     }
     if (const char *colon = std::strchr(rest, ':')) {
@@ -147,4 +148,8 @@ int AllocMapFile(const char *fileName) {
         TheLocalisation().MapFile = nullptr;
     }
     return rc;
+}
+
+void ResetLocalisation() {
+    TheLocalisation() = LocaliseState{};
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 // Copies n bytes starting at ring offset at, wrapping at the end of the ring.
 inline void XLPeek(std::uint16_t at, std::uint8_t *dst, std::uint32_t n) {

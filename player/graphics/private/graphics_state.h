@@ -2,8 +2,7 @@
 // next view, the pointer, the ReelMagic palette fix, the character set, the
 // picture reader's body cursor and the fade tables. Every field starts as a
 // freshly loaded program has it; the player resets the record by value when
-// it starts (GraphicsReset). The graphics code uses the fields by their own
-// names, through the references below. Included at the end of view.h.
+// it starts (GraphicsReset).
 #pragma once
 
 #include <cstdint>
@@ -41,8 +40,4 @@ struct GraphicsState {
 
 inline GraphicsState &TheGraphics() {
     return vpc::pc().record<GraphicsState>();
-}
-
-inline void GraphicsReset() {
-    TheGraphics() = GraphicsState{};
 }
