@@ -116,6 +116,6 @@ awk '{ printf "  the same with General MIDI (FluidSynth and its SoundFont): %.1f
 # The whole demo as ./qvx demo plays it: the installer, then the three discs
 # through the batch runner (the largest of those processes).
 QVX_BUILD_DIR=$build QVX_DEMO_WORK=$work/demo /usr/bin/time -f '%M' -o "$work/rss" \
-  "$root/demo/play.sh" --headless >/dev/null 2>&1 || true
+  "$root/demo/play.sh" --tour --headless >/dev/null 2>&1 || true
 awk '{ printf "  the whole demo, installed and played through its three discs: %.1f MB\n", $1 / 1024 }' \
   "$work/rss"

@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Plays the demo movie as its user would: installs it from disc one with the
+# Plays the showcase movie (Kestrel Point, demo/showcase/), or with --tour the
+# feature tour (the movie of demo/), as its user would: installs it from disc one with the
 # installer (headless, with the answers of demo/routes/install.txt) to C:,
 # which is build/demo-run/c (QVX_DEMO_WORK/c), then runs DISK1 in C:\GAMES\TORVA with the batch
 # runner, the three discs in drive D:. At the end of a disc the runner puts
 # the next one in and, after a key, runs its batch file. In a window when a
 # display is there, else headless. Host options (--headless, --max-ticks=N,
 # --script=FILE, ...) go to the runner; headless without --script, the main
-# route (demo/routes/main1-3.txt, one per disc) plays the movie through.
+# route (the tour's demo/routes/main1-3.txt, the showcase's
+# demo/showcase/routes/light1-3.txt, one per disc) plays the movie through.
 # QVX_BUILD_DIR names another build folder than build/. Installed (as
 # PREFIX/share/qvx/demo/play.sh, beside the discs and routes) it plays them
 # with PREFIX/games, in $XDG_CACHE_HOME/qvx/demo-run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+tour=0
+for a in "$@"; do [ "$a" = --tour ] && tour=1; done
 if [ -d "$here/disc1" ] && [ -x "$here/../../../games/qvxrun" ]; then
   bin=$(cd "$here/../../../games" && pwd)
   demo=$here
   routes=$here/routes
+  if [ $tour -eq 0 ]; then
+    demo=$here/showcase
+    routes=$here/showcase/routes
+  fi
   default_work=${XDG_CACHE_HOME:-$HOME/.cache}/qvx/demo-run
 else
   root=$(cd "$here/.." && pwd)
@@ -23,12 +31,19 @@ else
   bin=$build/bin
   demo=$build/demo
   routes=$root/demo/routes
+  if [ $tour -eq 0 ]; then
+    demo=$build/showcase
+    routes=$root/demo/showcase/routes
+  fi
   default_work=$build/demo-run
 fi
+main=main
+[ $tour -eq 0 ] && main=light
 args=()
 headless=0
 script=0
 for a in "$@"; do
+  [ "$a" = --tour ] && continue
   [ "$a" = --headless ] && headless=1
   case "$a" in
     --script=*) script=1 ;;
@@ -61,7 +76,7 @@ rm -rf "$work/c"
 mkdir -p "$work/c"
 echo "demo: installing from disc one to C:\\GAMES\\TORVA"
 if ! "$bin/qvxinstall" --headless --max-ticks=3600 "--drive=C:$work/c" "$discs" \
-  '--start-dir=D:\' "--script=$routes/install.txt" >"$work/install.txt" ||
+  '--start-dir=D:\' "--script=$here/routes/install.txt" >"$work/install.txt" ||
   ! grep -q "successfully installed" "$work/install.txt"; then
   cat "$work/install.txt" >&2
   echo "demo: the installation failed" >&2
@@ -70,6 +85,6 @@ fi
 
 route=()
 [ $headless -eq 1 ] && [ $script -eq 0 ] &&
-  route=("--disc-scripts=$routes/main1.txt,$routes/main2.txt,$routes/main3.txt")
+  route=("--disc-scripts=$routes/${main}1.txt,$routes/${main}2.txt,$routes/${main}3.txt")
 exec "$bin/qvxrun" "--drive=C:$work/c" "$discs" '--start-dir=C:\GAMES\TORVA' \
   "${route[@]}" "${args[@]}" DISK1

@@ -300,6 +300,13 @@ void InstallDrive() {
     }
 }
 
+// A quit request while files are copied ends the installer before the next
+// file: nothing more is written, and without its batch files and settings
+// the installation does not count as one.
+void EndIfAsked() {
+    if (vpc::pc().quitRequested()) vpc::pc().idle();  // runs the orderly exit
+}
+
 bool CopyGameFiles() {
     MessageBox("-- Installing 'TORVANEX' --", 106);
     CopyRows(Image::Back, Image::Screen, 60, 138);
@@ -311,6 +318,7 @@ bool CopyGameFiles() {
         if (S.GravisCard == 1)
             files.insert(files.end(), std::begin(kGravisFiles), std::end(kGravisFiles));
         for (const char *file : files) {
+            EndIfAsked();
             MessageBox("-- Installing 'TORVANEX' --", 106);
             char line[80];
             std::snprintf(line, sizeof line, "Copying %s", file);
@@ -321,6 +329,7 @@ bool CopyGameFiles() {
             failed =
                 !Command(std::string("copy ") + file + " " + S.InstallDir + " >nul:") || failed;
         }
+        EndIfAsked();
         for (int disk = 1; disk <= 3; ++disk) failed = !WriteBatchFile(disk) || failed;
         if (S.InstallLog) {
             failed = vpc::dosFclose(S.InstallLog) != 0 || failed;

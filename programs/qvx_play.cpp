@@ -8,19 +8,25 @@
 // The installer and the runner are started directly with their arguments,
 // never through a shell; names read from discs only choose among the discs
 // given and the folders inside the installation.
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/host/data_dir.h"
 #include "platform/host/disc_set.h"
 #include "platform/host/version.h"
 
@@ -54,11 +60,9 @@ constexpr const char *kUsage =
 }
 
 fs::path gamesFolder() {
-    const char *data = std::getenv("XDG_DATA_HOME");
-    if (data && *data && fs::path(data).is_absolute()) return fs::path(data) / "qvx" / "games";
-    const char *home = std::getenv("HOME");
-    if (!home || !*home) fail("neither XDG_DATA_HOME nor HOME is set: nowhere to install");
-    return fs::path(home) / ".local" / "share" / "qvx" / "games";
+    const fs::path data = vpc::userDataHome();
+    if (data.empty()) fail("neither XDG_DATA_HOME nor HOME is set: nowhere to install");
+    return data / "qvx" / "games";
 }
 
 fs::path programDir() {
@@ -67,19 +71,67 @@ fs::path programDir() {
     return ec ? fs::path() : self.parent_path();
 }
 
-// Runs `argv` and waits; its exit status (128 + signal when killed).
+// The installer while it runs, and the quit signal passed on to it.
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_quitSignal = 0;
+
+// SIGTERM, SIGINT or SIGHUP sent to qvx-play goes on to the program it waits
+// for, which ends in its own orderly way. One the terminal sent to the whole
+// process group (Ctrl+C, a hang-up) has reached that program already.
+extern "C" void passOnSignal(int sig, siginfo_t *info, void *) {
+    g_quitSignal = sig;
+    if (g_child > 0 && info && info->si_code <= 0) ::kill(static_cast<pid_t>(g_child), sig);
+}
+
+void passOnQuitSignals() {
+    struct sigaction sa {};
+    sa.sa_sigaction = passOnSignal;
+    sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: waitpid sees each signal
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+// Runs `argv` and waits for it to end, signals or not; its exit status (128
+// + signal when killed).
 int run(const std::vector<std::string> &args) {
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    // The quit signals wait until the child is known; it starts with none blocked.
+    sigset_t quit, before;
+    sigemptyset(&quit);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&quit, sig);
+    sigprocmask(SIG_BLOCK, &quit, &before);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &before);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        fail("cannot start " + args[0], 1);
+    const int spawned = posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (spawned == 0) g_child = pid;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (spawned != 0) fail("cannot start " + args[0], 1);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) break;
     }
+    g_child = 0;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// Locks the game's installation for this run, the play that follows included
+// (the lock goes on through exec to the runner). A second run on the same
+// game stops here.
+void lockInstallation(const fs::path &c, const std::string &name) {
+    const int fd = ::open(c.c_str(), O_RDONLY | O_DIRECTORY);  // kept open: it holds the lock
+    if (fd < 0) fail(c.string() + ": " + std::strerror(errno), 1);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EWOULDBLOCK)
+        fail(name + " is being installed or played elsewhere (" + c.string() +
+             " is in use); try again when that run has ended");
+    fail(c.string() + ": cannot lock the installation: " + std::strerror(errno), 1);
 }
 
 int list() {
@@ -184,12 +236,14 @@ int main(int argc, char **argv) {
     const std::string cDrive = "--drive=C:" + c.string() + "@" + set->name;
 
     auto dir = vpc::installedDirectory(c);
+    if ((!dir || reinstall) && headless && installScript.empty())
+        fail("installing needs the window, or --install-script=FILE with --headless");
+    std::error_code ec;
+    fs::create_directories(c, ec);
+    if (ec) fail(c.string() + ": " + ec.message(), 1);
+    lockInstallation(c, set->name);
+    dir = vpc::installedDirectory(c);  // as the run that held the lock left it
     if (!dir || reinstall) {
-        if (headless && installScript.empty())
-            fail("installing needs the window, or --install-script=FILE with --headless");
-        std::error_code ec;
-        fs::create_directories(c, ec);
-        if (ec) fail(c.string() + ": " + ec.message(), 1);
         std::printf("%s: installing %s from disc one (drive C: is %s)\n", kProgram,
                     set->name.c_str(), c.c_str());
         std::fflush(stdout);
@@ -199,7 +253,12 @@ int main(int argc, char **argv) {
             if (headless) args.push_back("--max-ticks=3600");
         }
         args.insert(args.end(), installArgs.begin(), installArgs.end());
+        passOnQuitSignals();
         int status = run(args);
+        if (g_quitSignal)
+            fail("the installation was stopped (signal " + std::to_string(g_quitSignal) +
+                     "); the next run installs again",
+                 1);
         if (status != 0)
             fail("the installation did not finish (the installer's status " +
                      std::to_string(status) + ")",

@@ -20,7 +20,7 @@ cat >"$work/drive.sh" <<'DRIVE'
 set -u
 w=$1 h=$2 out=$3 work=$4 root=$5
 log=$work/demo/c/GAMES/TORVA/QVXEXEC.LOG
-SDL_AUDIODRIVER=dummy "$root/demo/play.sh" --build=4.31 --script="$work/route.txt" >"$work/out.txt" 2>&1 &
+SDL_AUDIODRIVER=dummy "$root/demo/play.sh" --tour --build=4.31 --script="$work/route.txt" >"$work/out.txt" 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --name '^QVX$' | head -1)
 xdotool windowmove --sync $win 0 0; xdotool windowsize --sync $win $w $h

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,23 @@ int CompletionCommand(int argc, char **argv) {
     return 0;
 }
 
+// An error no command caught, as "FILE: what happened": the file a
+// filesystem error names, or else the first argument that is a file or folder.
+std::string Failure(const std::exception &e, int argc, char **argv) {
+    std::string what = e.what(), file;
+    if (const auto *fe = dynamic_cast<const std::filesystem::filesystem_error *>(&e)) {
+        file = fe->path1().string();
+        what = fe->code().message();
+    } else if (dynamic_cast<const std::bad_alloc *>(&e)) {
+        what = "out of memory";
+    }
+    for (int i = 0; file.empty() && i < argc; ++i) {
+        std::error_code ec;
+        if (argv[i][0] != '-' && std::filesystem::exists(argv[i], ec)) file = argv[i];
+    }
+    return file.empty() ? what : file + ": " + what;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -145,5 +165,11 @@ int main(int argc, char **argv) {
     }
     for (int i = 2; i < argc; ++i)
         if (!std::strcmp(argv[i], "--help")) return CommandHelp(*c);
-    return c->run(argc - 1, argv + 1);
+    try {
+        return c->run(argc - 1, argv + 1);
+    } catch (const std::exception &e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qvxtool %s: %s\n", c->name, Failure(e, argc - 2, argv + 2).c_str());
+        return 1;
+    }
 }

@@ -105,13 +105,18 @@ bool copyOne(const std::string &from, const std::string &to) {
     const std::string temp = temporaryNameFor(to);
     std::uint16_t in = 0, out = 0;
     if (dos().open(from, kOpenRead, in) != 0) return false;
-    if (dos().create(temp, 0, out) != 0) {
+    if (dos().createTemporary(temp, out) != 0) {
         dos().close(in);
         return false;
     }
     std::vector<std::uint8_t> buffer(32768);
     bool ok = true;
     for (;;) {
+        // Asked to end: the copy stops here and the old file stays as it was.
+        if (pc().quitRequested()) {
+            ok = false;
+            break;
+        }
         std::size_t got = 0, put = 0;
         if (dos().read(in, buffer.data(), buffer.size(), got) != 0) {
             ok = false;
@@ -158,6 +163,7 @@ int doCopy(const std::vector<std::string> &w, const Output &o) {
     int copied = 0;
     const bool toDir = isDirectory(target) || target == ".";
     for (const std::string &src : sources) {
+        if (pc().quitRequested()) break;
         std::string dst = target;
         if (toDir) {
             std::string t = target == "." ? std::string() : target;
@@ -423,6 +429,23 @@ int readBatchLine(const std::string &path, long &offset, std::string &line) {
     return line.empty() && skipped == 0 ? 0 : 1;
 }
 
+// The batch file's full path, drive and folders from the root, as
+// COMMAND.COM keeps it: a line that changes the drive or the directory does
+// not lose the file. Kept as given when its drive is not mapped.
+std::string fullBatchPath(const std::string &name) {
+    char drive = dos().currentDrive();
+    std::string rest = name;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        rest = name.substr(2);
+    }
+    if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/'))
+        return std::string(1, drive) + ":" + rest;
+    std::string dir;
+    if (dos().currentDirectory(drive, dir) != 0) return name;
+    return std::string(1, drive) + ":\\" + dir + (dir.empty() ? "" : "\\") + rest;
+}
+
 }  // namespace
 
 int runBatchFile(std::string_view name) {
@@ -439,6 +462,7 @@ int runBatchFile(std::string_view name) {
         }
     } leave{batch};
     if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
+    path = fullBatchPath(path);
     long offset = 0;
     std::string line;
     if (readBatchLine(path, offset, line) < 0) return -1;
@@ -481,6 +505,7 @@ int runBatchFile(std::string_view name) {
             path = *batch.next;
             batch.next.reset();
             if (baseName(path).find('.') == std::string_view::npos) path += ".BAT";
+            path = fullBatchPath(path);
             offset = 0;
         }
     }

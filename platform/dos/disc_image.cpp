@@ -491,8 +491,8 @@ std::optional<DiscEntry> DiscImage::find(const std::vector<std::string> &path) {
 bool DiscImage::readSectors(std::uint32_t lsn, std::uint32_t count, std::uint8_t *out) {
     if (std::uint64_t(lsn) + count > sectors_) return false;
     if (source_->iso)
-        return iso9660_iso_seek_read(source_->iso, out, static_cast<lsn_t>(lsn), count) ==
-               static_cast<long>(count) * kSector;
+        return std::int64_t{iso9660_iso_seek_read(source_->iso, out, static_cast<lsn_t>(lsn),
+                                                  count)} == std::int64_t{count} * kSector;
     const Source &s = *source_;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t at = s.start + (std::uint64_t(lsn) + i) * s.sectorBytes + s.dataOffset;

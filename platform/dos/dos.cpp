@@ -176,6 +176,23 @@ bool Dos::changeDisc(char letter, std::size_t index) {
     return true;
 }
 
+bool Dos::discHoldsFile(char letter, std::size_t index, std::string_view path) {
+    Drive *d = drive(letter);
+    if (!d || !d->ready || index >= d->folders.size() || !discError(letter, index).empty())
+        return false;
+    const std::size_t disc = d->disc;
+    const std::string cwd = d->cwd;
+    d->disc = index;
+    d->cwd.clear();
+    Resolved r;
+    const std::string full = std::string(1, letter) + ":\\" + std::string(path);
+    const bool found = resolve(full, r, false) == 0 && r.exists && !r.isDirectory;
+    d = drive(letter);
+    d->disc = disc;
+    d->cwd = cwd;
+    return found;
+}
+
 std::size_t Dos::currentDisc(char letter) const {
     const Drive *d = drive(letter);
     return d ? d->disc : 0;
@@ -446,6 +463,17 @@ std::uint16_t Dos::createFile(std::string_view path, bool mustBeNew, std::uint16
     if (r.exists && mustBeNew) return doserr::kFileExists;
     if (r.isDirectory) return doserr::kAccessDenied;
     int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return doserr::kAccessDenied;
+    return newHandle(hostFile(fd, r.drive, kOpenReadWrite), handle);
+}
+
+std::uint16_t Dos::createTemporary(std::string_view path, std::uint16_t &handle) {
+    handle = 0;
+    Resolved r;
+    if (std::uint16_t e = resolve(path, r, true)) return e;
+    if (r.isDirectory) return doserr::kAccessDenied;
+    if (r.exists && ::unlink(r.host.c_str()) != 0) return doserr::kAccessDenied;
+    int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return doserr::kAccessDenied;
     return newHandle(hostFile(fd, r.drive, kOpenReadWrite), handle);
 }

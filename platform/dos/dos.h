@@ -92,6 +92,11 @@ class Dos : public Device {
     bool mounted(char letter) const;
     // Puts disc `index` of the drive's set in the drive.
     bool changeDisc(char letter, std::size_t index);
+    // Whether disc `index` of the drive's set holds the file `path` (from the
+    // drive's root, "TORVA1\TITLE.SHT"), asked without changing the disc in
+    // the drive or its current directory. A disc that cannot be read holds
+    // nothing.
+    bool discHoldsFile(char letter, std::size_t index, std::string_view path);
     // The index of the disc in the drive (0 when the drive is not a disc set).
     std::size_t currentDisc(char letter) const;
     // How many discs the drive's set holds (0 when the drive is not mapped).
@@ -137,6 +142,10 @@ class Dos : public Device {
     std::uint16_t open(std::string_view path, std::uint8_t mode, std::uint16_t &handle);
     std::uint16_t create(std::string_view path, std::uint8_t attrib, std::uint16_t &handle);
     std::uint16_t createNew(std::string_view path, std::uint16_t &handle);
+    // Creates the temporary file of a replacing write as a file of its own:
+    // what is at the name (a file left behind, a link) is removed first and
+    // never written through.
+    std::uint16_t createTemporary(std::string_view path, std::uint16_t &handle);
     std::uint16_t read(std::uint16_t handle, void *buffer, std::size_t count, std::size_t &done);
     std::uint16_t write(std::uint16_t handle, const void *buffer, std::size_t count,
                         std::size_t &done);

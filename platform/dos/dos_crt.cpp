@@ -217,7 +217,7 @@ std::FILE *openStream(const char *name, const Mode &m, bool replacing, const cha
         s->finalName = name;
         s->tempName = temporaryNameFor(s->finalName);
         s->replacing = true;
-        e = dos().create(s->tempName, 0, s->handle);
+        e = dos().createTemporary(s->tempName, s->handle);
     } else if (m.kind == 'r') {
         e = dos().open(name, m.plus ? kOpenReadWrite : kOpenRead, s->handle);
     } else if (m.kind == 'w') {

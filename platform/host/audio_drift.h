@@ -10,6 +10,7 @@
 // which no one hears or sees.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/machine/time.h"

@@ -1,5 +1,6 @@
 #include "platform/host/data_dir.h"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace vpc {
@@ -18,6 +19,16 @@ fs::path dataDir() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : dataDirFor(self);
+}
+
+fs::path xdgFolder(const char *variable, const char *belowHome) {
+    if (const char *x = std::getenv(variable); x && *x && fs::path(x).is_absolute()) return x;
+    if (const char *h = std::getenv("HOME"); h && *h) return fs::path(h) / belowHome;
+    return {};
+}
+
+fs::path userDataHome() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
 }  // namespace vpc

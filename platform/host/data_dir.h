@@ -15,4 +15,12 @@ std::filesystem::path dataDirFor(const std::filesystem::path &executable);
 // The same for the running program (/proc/self/exe).
 std::filesystem::path dataDir();
 
+// A user folder as the XDG rule gives it: the environment variable
+// `variable` when it holds an absolute path (a relative one is invalid and
+// ignored), else $HOME/`belowHome`; empty when neither is set.
+std::filesystem::path xdgFolder(const char *variable, const char *belowHome);
+// $XDG_DATA_HOME, or ~/.local/share: where the games, saves, screenshots
+// and recordings are kept.
+std::filesystem::path userDataHome();
+
 }  // namespace vpc

@@ -139,6 +139,21 @@ std::optional<DiscSet> gatherDiscs(const std::vector<fs::path> &paths, std::stri
     return set;
 }
 
+namespace {
+// Whether `dir` holds a regular file of that name, however its case is spelt.
+bool hasFile(const std::filesystem::path &dir, const std::string &name) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code e2;
+        if (upperCase(it->path().filename().string()) == name && !it->is_symlink(e2) &&
+            it->is_regular_file(e2))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 std::optional<std::string> installedDirectory(const std::filesystem::path &c) {
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(c, std::filesystem::directory_options::none,
@@ -152,6 +167,8 @@ std::optional<std::string> installedDirectory(const std::filesystem::path &c) {
         std::error_code e2;
         if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
         if (upperCase(it->path().filename().string()) != "DISK1.BAT") continue;
+        // An installer stopped before its end wrote no settings: not installed.
+        if (!hasFile(it->path().parent_path(), "TORVA.CFG")) continue;
         std::string dos = "C:\\";
         bool ok = true;
         for (const std::filesystem::path &part :

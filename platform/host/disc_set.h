@@ -41,8 +41,9 @@ std::optional<DiscSet> gatherDiscs(const std::vector<std::filesystem::path> &pat
                                    std::string &error);
 
 // The folder of the installed game inside the installation `c` (the one with
-// DISK1.BAT, at most four levels down), as a DOS path below C:\, or nothing
-// when the game is not installed there.
+// DISK1.BAT and TORVA.CFG, at most four levels down), as a DOS path below
+// C:\, or nothing when the game is not installed there (an installer stopped
+// before its end wrote no settings).
 std::optional<std::string> installedDirectory(const std::filesystem::path &c);
 
 }  // namespace vpc

@@ -277,6 +277,11 @@ ParsedCommandLine parseHostOptions(int argc, char **argv) {
             out.error = "--" + name + " takes no value, got '" + a + "'";
             break;
         }
+        // "--record=" names no file: refused rather than taken as no option.
+        if (*known->value && value.empty()) {
+            out.error = "--" + name + " needs a value, got an empty one";
+            break;
+        }
         if (!known->set(out.options, value, out.error)) break;
     }
     if (out.error.empty() && out.options.window && out.options.headless)

@@ -5,37 +5,27 @@
 #include <cstdio>
 #include <memory>
 
-namespace vpc {
-namespace {
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-}  // namespace
+#include "platform/machine/atomic_file.h"
 
+namespace vpc {
 bool writePng(const std::string &path, const FrameView &frame) {
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() < static_cast<std::size_t>(frame.width) * frame.height)
         return false;
-    const std::string temp = path + ".tmp";
-    std::FILE *raw = std::fopen(temp.c_str(), "wb");
-    if (!raw) return false;
-    File f(raw);
+    AtomicFile out(path);
+    if (out.open() != 0 || !out.stream()) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        std::remove(temp.c_str());
         return false;
     }
     std::vector<png_byte> row(static_cast<std::size_t>(frame.width) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        f.reset();
-        std::remove(temp.c_str());
-        return false;
+        return false;  // the temporary goes with `out`
     }
-    png_init_io(png, f.get());
+    png_init_io(png, out.stream());
     png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
                  static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -51,13 +41,7 @@ bool writePng(const std::string &path, const FrameView &frame) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    const bool flushed = std::fflush(f.get()) == 0;
-    f.reset();
-    if (!flushed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return out.commit() == 0;
 }
 
 bool readPng(const std::string &path, int &width, int &height, std::vector<std::uint32_t> &pixels) {

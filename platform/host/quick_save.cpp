@@ -1,9 +1,11 @@
 #include "platform/host/quick_save.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/host/data_dir.h"
 #include "platform/host/headless/script.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/menu/save_slots.h"
@@ -17,12 +19,16 @@ std::string g_failure;
 std::optional<ScriptAction> parseSlot(const std::vector<std::string> &args, std::string &expected,
                                       bool saving) {
     int slot = 0;
-    if (args.size() != 1 || args[0].size() != 1 || args[0][0] < '1' ||
-        args[0][0] > '0' + kQuickSaveSlots) {
-        expected = std::string("a slot number from 1 to ") + std::to_string(kQuickSaveSlots);
+    if (args.size() == 1 && args[0] == "quick") {
+        slot = kQuickSlot;
+    } else if (args.size() != 1 || args[0].size() != 1 || args[0][0] < '1' ||
+               args[0][0] > '0' + kQuickSaveSlots) {
+        expected = std::string("a slot number from 1 to ") + std::to_string(kQuickSaveSlots) +
+                   " or \"quick\"";
         return std::nullopt;
+    } else {
+        slot = args[0][0] - '0';
     }
-    slot = args[0][0] - '0';
     return ScriptAction([slot, saving](Machine &, std::int64_t) {
         if (saving)
             quickSave(slot);
@@ -47,13 +53,13 @@ SavePicture currentSavePicture() {
 }
 
 bool quickSave(int slot, std::string &message) {
-    SaveSlots slots(saveDirectory(), g_hooks);
+    SaveSlots slots(gameSaveDirectory(), g_hooks);
     const bool saved = slots.quickSave(slot, currentSavePicture(), message);
     g_failure = saved ? std::string() : message;
     return saved;
 }
 bool quickLoad(int slot, std::string &message) {
-    SaveSlots slots(saveDirectory(), g_hooks);
+    SaveSlots slots(gameSaveDirectory(), g_hooks);
     return slots.load(slot, message);
 }
 bool quickSave(int slot) {
@@ -70,18 +76,26 @@ const std::string &quickSaveFailure() {
 }
 
 std::filesystem::path saveDirectory() {
-    std::filesystem::path base;
-    if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
-        base = x;
-    else if (const char *h = std::getenv("HOME"); h && *h)
-        base = std::filesystem::path(h) / ".local" / "share";
-    else
-        base = std::filesystem::temp_directory_path();
+    std::filesystem::path base = userDataHome();
+    if (base.empty()) base = std::filesystem::temp_directory_path();
     return base / "qvx" / "saves";
 }
 
+std::string saveFolderName(const std::string &game) {
+    std::string name;
+    for (char c : game) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+        name += plain ? c : c == ' ' ? '-' : '_';
+    }
+    return name.empty() ? std::string("unknown-game") : name;
+}
+
+std::filesystem::path gameSaveDirectory() {
+    return saveDirectory() / saveFolderName(g_hooks.game ? g_hooks.game() : std::string());
+}
+
 std::filesystem::path quickSavePath(int slot) {
-    return saveDirectory() / ("slot" + std::to_string(slot) + ".qvs");
+    return SaveSlots::slotPath(gameSaveDirectory(), slot);
 }
 
 void registerQuickSaveScriptActions() {

@@ -18,7 +18,9 @@ namespace vpc {
 struct FrameView;
 struct SavePicture;
 
+// The nine named slots, 1 ... 9, and the quick slot of F5 and F9 apart from them.
 inline constexpr int kQuickSaveSlots = 9;
+inline constexpr int kQuickSlot = 0;
 
 // What the host shows of a game record: the shot and the disc (1, 2, ...).
 struct SaveSummary {
@@ -33,6 +35,13 @@ struct GameSaveHooks {
     std::function<std::optional<SaveSummary>(std::span<const std::uint8_t>)> describe;
     // Asks for the game to go back to a record (already checked by describe).
     std::function<bool(std::span<const std::uint8_t>)> restore;
+    // The running game as its saves name it: the volume label and the data
+    // directory without their disc numbers ("QVXDEMO TORVA"). Each game's
+    // slots are kept apart; empty when the game is not known yet.
+    std::function<std::string()> game;
+    // Why a record cannot be loaded into the running game now (its disc or
+    // its shot is not there, its data path leads elsewhere); empty when it can.
+    std::function<std::string(std::span<const std::uint8_t>)> check;
 };
 
 // The player installs these; without them saving and loading do nothing.
@@ -43,8 +52,8 @@ const GameSaveHooks &gameSaveHooks();
 void setSavePictureSource(std::function<SavePicture()> source);
 SavePicture currentSavePicture();
 
-// Save to / load from slot N (1 ... 9). `message` says what happened, in words
-// for the player ("Saved to slot 3", "Slot 2 is empty", ...).
+// Save to / load from slot N (1 ... 9, or kQuickSlot). `message` says what
+// happened, in words for the player ("Saved to slot 3", "Slot 2 is empty", ...).
 bool quickSave(int slot, std::string &message);
 bool quickLoad(int slot, std::string &message);
 bool quickSave(int slot);
@@ -53,10 +62,14 @@ bool quickLoad(int slot);
 // Why the last quickSave(slot) failed ("disk full", "nothing to save yet").
 const std::string &quickSaveFailure();
 
-// Where the slots are kept: $XDG_DATA_HOME/qvx/saves (or ~/.local/share/...);
-// slot N is slotN.qvs there.
+// Where the slots are kept: $XDG_DATA_HOME/qvx/saves (or ~/.local/share/...),
+// in a folder for each game (QVXDEMO-TORVA) named by the game hook; slot N is
+// slotN.qvs there, the quick slot quick.qvs.
 std::filesystem::path saveDirectory();
+std::filesystem::path gameSaveDirectory();
 std::filesystem::path quickSavePath(int slot);
+// The folder name of a game's saves: letters, digits, '_' and '-' only.
+std::string saveFolderName(const std::string &game);
 
 // Registers the script actions quicksave N and quickload N.
 void registerQuickSaveScriptActions();

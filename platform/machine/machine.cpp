@@ -21,6 +21,9 @@ std::uint32_t arenaParagraphs(const MachineProfile &p) {
     unsigned kb = p.conventionalKB > p.residentKB ? p.conventionalKB - p.residentKB : 0;
     return kb * 64;
 }
+// How long a run that stops for want of input waits for its devices to settle:
+// two display refreshes and then some.
+constexpr Nanos kSettleLimit = 50 * kNanosPerMilli;
 }  // namespace
 
 Machine::Machine(Host &host, MachineProfile profile)
@@ -63,6 +66,10 @@ void Machine::runDue() {
     run(now());
 }
 
+bool Machine::quitRequested() const {
+    return quitRequested_ || g_quitSignal != 0;
+}
+
 void Machine::checkQuit() {
     if (g_quitSignal) {
         g_quitSignal = 0;
@@ -80,6 +87,12 @@ void Machine::idleForInput() {
     if (depth_ > 0) return;
     checkQuit();
     if (!host_.realTime() && !host_.moreInputMayCome(*this)) {
+        // What is already under way (a picture drawn for the next scan-out)
+        // reaches the screen first, as it would while the program waited.
+        const Nanos until = now() + kSettleLimit;
+        while (now() < until && std::any_of(order_.begin(), order_.end(),
+                                            [](const auto &d) { return d->settling(); }))
+            idle();
         std::fprintf(stderr, "qvx: tick %lld: the program waited for input that no script gives\n",
                      static_cast<long long>(ticks()));
         exitProgram(kExitWaitedForInput);

@@ -54,9 +54,10 @@ class Machine {
 
     // Headless: stop the program (exit status 0) once virtual time reaches this.
     void setTimeLimit(std::optional<Nanos> limit) { limit_ = limit; }
-    // The host asked the program to end (window closed, script "quit", a signal).
+    // The host asked the program to end (window closed, script "quit", a
+    // signal, also one the next idle() has yet to take).
     void requestQuit() { quitRequested_ = true; }
-    bool quitRequested() const { return quitRequested_; }
+    bool quitRequested() const;
     // The program's own orderly exit, which a quit request takes from whatever
     // wait loop the program is in: the first idle() after the request calls it
     // (once; it ends the program through exitProgram). Without one the program

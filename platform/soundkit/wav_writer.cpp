@@ -2,9 +2,6 @@
 
 #include <sndfile.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace vpc {
 
 WavWriter::~WavWriter() {
@@ -31,16 +28,6 @@ void WavWriter::write(std::span<const std::int16_t> samples) {
     if (!file_ || samples.empty()) return;
     sf_write_short(static_cast<SNDFILE *>(file_), samples.data(),
                    static_cast<sf_count_t>(samples.size()));
-}
-
-void WavWriter::writeSilence(std::int64_t frames) {
-    if (!file_) return;
-    std::vector<std::int16_t> zeros(4096 * static_cast<std::size_t>(channels_), 0);
-    while (frames > 0) {
-        std::int64_t n = std::min<std::int64_t>(frames, 4096);
-        write(std::span<const std::int16_t>(zeros.data(), static_cast<std::size_t>(n * channels_)));
-        frames -= n;
-    }
 }
 
 void WavWriter::close() {

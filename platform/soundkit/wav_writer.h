@@ -1,4 +1,5 @@
-// A 16-bit PCM WAV file written frame block by frame block (libsndfile).
+// A 16-bit PCM WAV file written frame block by frame block (libsndfile; in
+// the web build plainly, wav_writer_web.cpp).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,10 @@ class WavWriter {
     bool isOpen() const { return file_ != nullptr; }
 
   private:
-    void *file_ = nullptr;  // SNDFILE *
+    void *file_ = nullptr;  // SNDFILE * (FILE * in the web build)
     int channels_ = 0;
+    int rate_ = 0;             // the web build's header
+    std::uint64_t bytes_ = 0;  // of samples written, for the same
 };
 
 }  // namespace vpc

@@ -211,6 +211,7 @@ void Vga::onRetrace() {
     syncScanouts_ = scanouts_;
     retraceEndEvent_ =
         machine_.events().addAt(retraceStart_ + kRetraceLength, [this] { inRetrace_ = false; });
+    picturePending_ = true;
     pictureEvent_ =
         machine_.events().addQuietAt(retraceStart_ + kPictureStart, [this] { onPicture(); });
 }
@@ -222,6 +223,7 @@ void Vga::onRetrace() {
 // the frame is the picture as the sync found it, never a mix of the two; the
 // change shows from the next frame, as a flip written in the blank does.
 void Vga::onPicture() {
+    picturePending_ = false;
     frameTime_ = retraceStart_;
     if (layout_ == syncLayout_ || scanouts_ != syncScanouts_) {
         presentIfChanged();
@@ -232,7 +234,18 @@ void Vga::onPicture() {
     handOver(syncPicture_);
 }
 
+bool Vga::settling() const {
+    const std::uint32_t start = (crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow];
+    // A frame under way whose sync found nothing new hands over nothing.
+    const bool frameUnderWay = picturePending_ && syncPicture_.width != 0;
+    return frameUnderWay || generation_ != shownGeneration_ || start != latchedStart_;
+}
+
 void Vga::presentPending() {
+    if (picturePending_) {
+        machine_.events().cancel(pictureEvent_);
+        onPicture();
+    }
     if (generation_ == shownGeneration_) return;
     frameTime_ = machine_.now();
     presentIfChanged();

@@ -154,9 +154,12 @@ class Vga : public Device {
     FrameView displayed();
     // Incremented by every change that may alter the picture.
     std::uint64_t generation() const { return generation_; }
-    // Hands over a picture drawn since the last retrace now, as the machine's
-    // end does (the screen would show it at the next retrace).
+    // Hands over what the screen goes on to show, as the machine's end does:
+    // the frame a sync has begun, as the beam finds it, then a picture drawn
+    // since (the screen would show it at the next retrace).
     void presentPending();
+    // A frame begun and not yet handed over, or a change the next one shows.
+    bool settling() const override;
     // When the frame handed to the host last began: the vertical sync before
     // it (its picture is read from memory after the blank that follows).
     Nanos frameTime() const { return frameTime_; }
@@ -286,6 +289,7 @@ class Vga : public Device {
     Scheduler::Id retraceEvent_ = 0;
     Scheduler::Id retraceEndEvent_ = 0;
     Scheduler::Id pictureEvent_ = 0;
+    bool picturePending_ = false;  // a sync began a frame whose picture is not yet read
     bool inRetrace_ = false;
     Nanos retraceStart_ = 0;
     std::uint32_t latchedStart_ = 0;

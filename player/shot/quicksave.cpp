@@ -1,12 +1,14 @@
 #include "player/shot/quicksave.h"
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/host/quick_save.h"
 #include "platform/machine/machine.h"
 #include "player/shot/avenues.h"
@@ -72,6 +74,61 @@ bool decode(const std::vector<char> &in, Snapshot &s) {
     return true;
 }
 
+// A volume label or a data directory without the disc number at its end
+// ("QVXDEMO1" is QVXDEMO, "TORVA2/" is TORVA): one name for all of a game's discs.
+// The machine's DOS, if a machine runs.
+vpc::Dos *machineDos() {
+    vpc::Machine *m = vpc::currentMachine();
+    return m ? m->findDevice<vpc::Dos>() : nullptr;
+}
+
+std::string withoutDiscNumber(std::string s) {
+    while (!s.empty() && (s.back() == '/' || s.back() == '\\' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && std::isdigit(static_cast<unsigned char>(s.back()))) s.pop_back();
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Why the running game cannot go back to a record: its disc is not in the
+// set, its data path leads out of the data drive or its shot is not on its
+// disc. Empty when it can. Asked before anything of the game changes.
+std::string whyNotRestorable(const Snapshot &s) {
+    vpc::Dos *dos = machineDos();
+    const char letter = dataDriveLetter();
+    const std::size_t discs = dos ? dos->discCount(letter) : 0;
+    if (discs == 0) return std::string("there is no drive ") + letter + ":";
+    if (s.disc >= discs)
+        return "it needs disc " + std::to_string(s.disc + 1) + ", and the game has " +
+               std::to_string(discs);
+    std::string path;
+    std::string part;
+    const std::string dataPath = s.dataPath;
+    for (std::size_t i = 0; i <= dataPath.size(); ++i) {
+        const char c = i < dataPath.size() ? dataPath[i] : '\\';
+        if (c != '/' && c != '\\') {
+            part += c;
+            continue;
+        }
+        if (part.empty()) continue;
+        if (part == "." || part == ".." || part.find(':') != std::string::npos ||
+            !vpc::fitsEightThree(part))
+            return "its data path " + dataPath + " leads out of the game's folders";
+        path += part + "\\";
+        part.clear();
+    }
+    const std::string shot = s.shot;
+    if (shot.empty() || shot.find_first_of("/\\:") != std::string::npos ||
+        !vpc::fitsEightThree(shot))
+        return "its shot " + shot + " is not a file name";
+    if (!dos->discHoldsFile(letter, s.disc, path + shot))
+        return "its shot " + shot + " is not on disc " + std::to_string(s.disc + 1);
+    return {};
+}
+
+bool decodeRecord(std::span<const std::uint8_t> record, Snapshot &s) {
+    return decode(std::vector<char>(record.begin(), record.end()), s);
+}
+
 }  // namespace
 
 void QuickSnapshot(const Shot *shot) {
@@ -101,9 +158,23 @@ std::optional<vpc::SaveSummary> QuickDescribe(std::span<const std::uint8_t> reco
     return vpc::SaveSummary{s.shot, s.disc + 1};
 }
 
+std::string QuickGame() {
+    vpc::Dos *dos = machineDos();
+    const std::string label = withoutDiscNumber(dos ? dos->volumeLabel(dataDriveLetter()) : "");
+    const std::string dir = withoutDiscNumber(DataPath());
+    if (label.empty() || dir.empty()) return label + dir;
+    return label + " " + dir;
+}
+
+std::string QuickCheck(std::span<const std::uint8_t> record) {
+    Snapshot s{};
+    if (!decodeRecord(record, s)) return "the save file does not hold a game of this movie";
+    return whyNotRestorable(s);
+}
+
 bool QuickRestoreRequest(std::span<const std::uint8_t> record) {
     Snapshot s{};
-    if (!decode(std::vector<char>(record.begin(), record.end()), s)) return false;
+    if (!decodeRecord(record, s) || !whyNotRestorable(s).empty()) return false;
     TheShotState().g_pending = s;
     return true;
 }
@@ -116,6 +187,8 @@ void QuickLoadPoll() {
     if (!TheShotState().g_pending) return;
     Snapshot s = *TheShotState().g_pending;
     TheShotState().g_pending.reset();
+    // Asked again as it happens: the game is left as it is unless the shot is there.
+    if (!whyNotRestorable(s).empty()) return;
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>()) dos->changeDisc(dataDriveLetter(), s.disc);
     SetDataPath(s.dataPath);
     std::memcpy(TheShotState().ScoreStore, s.store, sizeof TheShotState().ScoreStore);
@@ -127,5 +200,6 @@ void QuickLoadPoll() {
 }
 
 void InstallQuickSave() {
-    vpc::setGameSaveHooks({QuickCapture, QuickDescribe, QuickRestoreRequest});
+    vpc::setGameSaveHooks(
+        {QuickCapture, QuickDescribe, QuickRestoreRequest, QuickGame, QuickCheck});
 }

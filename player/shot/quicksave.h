@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/host/quick_save.h"
@@ -18,7 +19,14 @@ void QuickSnapshot(const Shot *shot);
 std::optional<std::vector<std::uint8_t>> QuickCapture();
 // The shot and disc of a record; nothing when it is not a whole record.
 std::optional<vpc::SaveSummary> QuickDescribe(std::span<const std::uint8_t> record);
-// Asks for a restore of a record; it happens when the main loop next looks.
+// The running game as its saves name it: the data drive's volume label and
+// the data path, without their disc numbers ("QVXDEMO TORVA").
+std::string QuickGame();
+// Why a record cannot be restored now: its disc is not in the set, its data
+// path leads out of the drive, its shot is not on its disc. Empty when it can.
+std::string QuickCheck(std::span<const std::uint8_t> record);
+// Asks for a restore of a record (refused unless QuickCheck passes); it
+// happens when the main loop next looks, and only if the check still passes.
 bool QuickRestoreRequest(std::span<const std::uint8_t> record);
 // Carries out a pending restore. Called by the main loop between events.
 void QuickLoadPoll();

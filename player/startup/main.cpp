@@ -81,20 +81,6 @@ void setField(char *dst, std::size_t size, const char *src) {
     dst[n] = 0;
 }
 
-// Everything a run starts with: the program's static storage as DOS loads it.
-void ResetGlobals() {
-    StartupReset();   // the start shot, the paths, the drives and the configuration as loaded
-    EventsReset();    // the tick, the pointer, the ring and the timers start as loaded
-    GraphicsReset();  // views and the pointer of an earlier run lived in its memory
-    ShotReset();      // no shot running, no calls to return from, no score kept or quick save made
-    SoundReset();     // the card, the samples and MIDI start as loaded: every effect slot free
-    StreamReset();    // the stream engine starts as loaded: no stream played
-    vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
-    ResetLocalisation();
-    ResetServices();
-    ResetGamePort();  // shared with the installer: no stick calibrated yet
-}
-
 void TakeDown();
 
 // The take-down, in one place: for a short one MIDI, sound, the tick and the
@@ -221,9 +207,10 @@ void CalibrateJoystick() {
             }
             if (absent) {
                 // Nothing on the game port at all: the test below could never
-                // be ended, so the player goes on without a joystick.
+                // be ended, so the player goes on without a joystick. The rest
+                // of the input (the mouse found, its pointer) stays as it is.
                 conPrintf("  Joystick/Gamepad not found.\n");
-                EventsReset();  // the tick, the pointer, the ring and the timers start as loaded
+                SetJoypadMode(0);
                 return;
             }
             CalibrateGamePad();
@@ -257,6 +244,19 @@ void CalibrateJoystick() {
 }
 
 }  // namespace
+
+void ResetGlobals() {
+    StartupReset();   // the start shot, the paths, the drives and the configuration as loaded
+    EventsReset();    // the tick, the pointer, the ring and the timers start as loaded
+    GraphicsReset();  // views and the pointer of an earlier run lived in its memory
+    ShotReset();      // no shot running, no calls to return from, no score kept or quick save made
+    SoundReset();     // the card, the samples and MIDI start as loaded: every effect slot free
+    StreamReset();    // the stream engine starts as loaded: no stream played
+    vpc::pc().setProgramState("shot", "");  // no shot of this run is up yet
+    ResetLocalisation();
+    ResetServices();
+    ResetGamePort();  // shared with the installer: no stick calibrated yet
+}
 
 void SetConfigDefaults(Config *c) {
     std::memset(c, 0, sizeof *c);

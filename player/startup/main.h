@@ -7,6 +7,11 @@
 
 int QvxMain(int argc, char **argv);
 
+// Everything a run starts with: the program's static storage as DOS loads it.
+// QvxMain begins with it; code that uses the player's parts outside a run
+// (on a machine of its own) starts from it too.
+void ResetGlobals();
+
 // CloseDown, the player's one way out, is declared with the services.
 
 // The DOS critical-error handler: 1 asks DOS to retry, 2 to abort. Read

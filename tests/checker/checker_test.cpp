@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch.h"
 #include "tools/check/movie_check.h"
 #include "tools/iff/anim_build.h"
 #include "tools/iff/iff_write.h"
@@ -45,9 +46,7 @@ std::string Upper(std::string s) {
 // every movie gets the picture PIC.LBM, the animation LOOP.ANM (three
 // pictures) and the sample HUM.8SV.
 fs::path BuildMovie(const std::string &sources) {
-    fs::path out =
-        fs::temp_directory_path() / ("qvx-check-" + sources + "-" + std::to_string(::getpid()));
-    fs::remove_all(out);
+    fs::path out = testsupport::FreshTestFolder("qvx-check-" + sources);
     fs::path data = out / "TORVA1";
     fs::create_directories(data);
     for (const auto &e : fs::directory_iterator(kHere / sources)) {

@@ -136,7 +136,7 @@ TEST_F(DemoRoute, MainRoutePlaysToTheEndOfTheGame) {
 TEST_F(DemoRoute, InstalledFromDiscOneAndPlayedThroughTheBatchRunner) {
     const std::string cmd = "QVX_BUILD_DIR='" + std::string(QVX_BINARY_DIR) + "' QVX_DEMO_WORK='" +
                             work.string() + "' '" + QVX_SOURCE_DIR +
-                            "/demo/play.sh' --headless --build=4.31 --max-ticks=20000 2>&1";
+                            "/demo/play.sh' --tour --headless --build=4.31 --max-ticks=20000 2>&1";
     std::string out;
     if (std::FILE *p = popen(cmd.c_str(), "r")) {
         char buf[4096];

@@ -3,7 +3,8 @@
 # over the game and virtual time stops while it is open; a save from the menu
 # is loaded in a later run; the music volume at 0 silences the music and not
 # the effects, and mute silences both, measured in the file of SDL's disk
-# audio driver; a binding of K to KpPlus selects in the keypad-mode shot.
+# audio driver; a binding of K to KpPlus selects in the keypad-mode shot; F5
+# saves into a quick slot of its own, which the Load page lists first.
 #   menu_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -36,7 +37,7 @@ set -u
 work=$1; shift
 log=$work/demo/c/GAMES/TORVA/QVXEXEC.LOG
 audio=$work/audio.raw
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$QVX_ROOT/demo/play.sh" --build=4.31 $EXTRA >"$work/out.txt" 2>&1 &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio "$QVX_ROOT/demo/play.sh" --tour --build=4.31 $EXTRA >"$work/out.txt" 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowactivate --sync $win 2>/dev/null || xdotool windowfocus --sync $win
@@ -83,7 +84,7 @@ fi
 if want 2; then
   run "--script=$work/modes2.txt" 'waitshot MODES2.SHT' 'keys F10 Down Return' 'keys Down Down Return' \
     'keys Escape Escape' 'keys ctrl+Escape'
-  check "the menu's save left no slot 1" '[ -s "$work/data/qvx/saves/slot1.qvs" ]'
+  check "the menu's save left no slot 1" '[ -s "$work/data/qvx/saves/QVXDEMO-TORVA/slot1.qvs" ]'
   run "" 'waitshot START.SHT' 'sleep 1' 'keys F10 Down Down Return' 'keys Down Return' 'waitshot MODES2.SHT' \
     'sleep 0.5' 'keys ctrl+Escape'
   check "loading slot 1 did not return to MODES2 (shots: $(shots))" '[ "$(shots)" = "START.SHT MODES2.SHT " ]'
@@ -120,5 +121,17 @@ if want 4; then
   check "K bound to KpPlus did not select in MODES2" 'grep -aq MODES3.SHT "$work/log-k"'
 fi
 
-[ $fail -eq 0 ] && echo "menu test: time stops, save and load, music volume, mute, key binding"
+# 5. F5 saves into the quick slot, apart from the nine; a later run loads it
+#    from the Load page, where it comes first (Back, the quick slot, slot 1...).
+if want 5; then
+  saves=$work/data/qvx/saves/QVXDEMO-TORVA
+  rm -f "$saves"/*.qvs
+  run "--script=$work/modes2.txt" 'waitshot MODES2.SHT' 'sleep 0.5' 'keys F5' 'sleep 0.5' 'keys ctrl+Escape'
+  check "F5 left no quick slot" '[ -s "$saves/quick.qvs" ] && [ ! -e "$saves/slot1.qvs" ]'
+  run "" 'waitshot START.SHT' 'sleep 1' 'keys F10 Down Down Return' 'keys Down Return' 'waitshot MODES2.SHT' \
+    'sleep 0.5' 'keys ctrl+Escape'
+  check "loading the quick slot did not return to MODES2 (shots: $(shots))" '[ "$(shots)" = "START.SHT MODES2.SHT " ]'
+fi
+
+[ $fail -eq 0 ] && echo "menu test: time stops, save and load, music volume, mute, key binding, quick slot"
 exit $fail

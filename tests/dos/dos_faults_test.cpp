@@ -106,6 +106,26 @@ TEST_F(Faults, AFullDiskGivesShortWritesAndAReplacingStreamKeepsTheOldFile) {
     EXPECT_EQ(get("c/torva.cfg"), "\r\nline\r\nend");  // text mode: LF becomes CR LF
 }
 
+TEST_F(Faults, AReplacingStreamNeverWritesThroughWhatIsAtItsTemporaryName) {
+    // A link at the temporary name to another file of the drive, and a
+    // temporary left by a run that was killed.
+    put("c/victim.txt", "keep me");
+    std::filesystem::create_symlink(root_ / "c/victim.txt", root_ / "c/DISK1.BA$");
+    put("c/TORVA.CF$", "half a file from before");
+    for (const char *name : {"DISK1.BAT", "TORVA.CFG"}) {
+        SCOPED_TRACE(name);
+        std::FILE *f = dosFopenReplacing(name, "wb");
+        ASSERT_NE(f, nullptr);
+        dosFputs("new", f);
+        EXPECT_EQ(dosFclose(f), 0);
+    }
+    EXPECT_EQ(get("c/victim.txt"), "keep me");
+    EXPECT_EQ(get("c/DISK1.BAT"), "new");
+    EXPECT_EQ(get("c/TORVA.CFG"), "new");
+    EXPECT_FALSE(hostExists("c/DISK1.BA$"));
+    EXPECT_FALSE(hostExists("c/TORVA.CF$"));
+}
+
 TEST_F(Faults, TextModeReadsCrLfAsLfAndStopsAtCtrlZ) {
     // Long enough that a CR LF pair falls across the stream's buffer refills.
     std::string text;

@@ -161,6 +161,21 @@ TEST(HostTextFiles, FoldersEndlessDevicesAndLongLinesAreRefused) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(HostOptions, AnEmptyValueIsRefused) {
+    for (const char *opt : {"--record=", "--frame-hashes=", "--capture-frames=", "--soundfont=",
+                            "--max-ticks=", "--scale="}) {
+        char arg0[] = "qvxplay";
+        std::string a = opt;
+        char *argv[] = {arg0, a.data()};
+        EXPECT_EQ(parseHostOptions(2, argv).error,
+                  a.substr(0, a.size() - 1) + " needs a value, got an empty one");
+    }
+    char arg0[] = "qvxplay";
+    std::string name = "--script", empty;
+    char *argv[] = {arg0, name.data(), empty.data()};
+    EXPECT_EQ(parseHostOptions(3, argv).error, "--script needs a value, got an empty one");
+}
+
 TEST(HostOptions, AFlagTakesNoValue) {
     for (const char *flag : {"--headless=yes", "--help=1", "--fullscreen=no", "--no-mouse=x"}) {
         char arg0[] = "qvxplay";

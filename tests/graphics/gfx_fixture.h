@@ -19,6 +19,7 @@
 #include "player/graphics/view.h"
 #include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
+#include "support/scratch.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/iff/png_read.h"
 #include "tools/iff/render.h"
@@ -33,18 +34,11 @@ class GfxTest : public ::testing::Test {
 
     GfxTest() : machine(host) {
         vpc::setCurrentMachine(&machine);
-        dir = std::filesystem::temp_directory_path() /
-              ("qvx_gfx_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = testsupport::FreshTestFolder("qvx-gfx");
         vpc::dos().mount('C', {dir}, "");
         tools::PrepareDisplay();
     }
-    ~GfxTest() override {
-        vpc::setCurrentMachine(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    ~GfxTest() override { vpc::setCurrentMachine(nullptr); }
 
     std::string path(const std::string &name) const { return (dir / name).string(); }
     static std::string dosPath(const std::string &name) { return "C:\\" + name; }

@@ -18,6 +18,7 @@
 #include "platform/machine/exit.h"
 #include "player/events/events.h"
 #include "player/events/private/events_state.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -147,9 +148,8 @@ TEST(ScriptParse, ModulesCanAddActions) {
 class ScriptRun : public MachineTest {
   protected:
     std::string writeScript(const std::string &text) {
-        // One file per test: ctest runs the tests side by side.
-        std::string path = ::testing::TempDir() + "qvx_script_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+        // In a folder of the test's own: ctest runs the tests side by side.
+        std::string path = (testsupport::FreshTestFolder("qvx-script") / "script.txt").string();
         std::ofstream(path) << text;
         return path;
     }

@@ -25,7 +25,7 @@ for p in qvxplay qvxinstall qvxrun qvx-play; do
 done
 [ -x /usr/bin/qvxtool ] || fail "/usr/bin/qvxtool is not installed"
 cd "$tmp"
-HOME=$tmp XDG_CACHE_HOME=$tmp/cache /usr/share/qvx/demo/play.sh --headless >"$tmp/play.out" 2>&1 ||
+HOME=$tmp XDG_CACHE_HOME=$tmp/cache /usr/share/qvx/demo/play.sh --tour --headless >"$tmp/play.out" 2>&1 ||
   fail "the installed demo failed: $(tail -5 "$tmp/play.out")"
 grep -q '^END\.$' "$tmp/play.out" || fail "the installed demo did not reach its end"
 

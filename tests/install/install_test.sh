@@ -46,7 +46,7 @@ got=$(bash -c 'compopt() { :; }; source "$1"; COMP_WORDS=(qvxtool nx); COMP_CWOR
 [ "$got" = $'nxl\nencode' ] || fail "completing qvxtool's command and verb gives '$got'"
 
 # The installed player finds its encoder module: a second of disc one recorded.
-XDG_CACHE_HOME=$tmp/rec-cache "$prefix/share/qvx/demo/play.sh" --headless --max-ticks=1000 \
+XDG_CACHE_HOME=$tmp/rec-cache "$prefix/share/qvx/demo/play.sh" --tour --headless --max-ticks=1000 \
   "--record=$tmp/rec.mkv" >"$tmp/rec.out" 2>&1 ||
   fail "recording from the installed tree failed: $(tail -3 "$tmp/rec.out")"
 [ -s "$tmp/rec.mkv" ] || fail "the installed player wrote no recording: $(tail -3 "$tmp/rec.out")"
@@ -60,14 +60,14 @@ else
 fi
 # (LeakSanitizer cannot run under ptrace: a sanitizer build is traced without it.)
 env -u OLDPWD XDG_CACHE_HOME=$tmp/cache ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-  "${trace[@]}" "$prefix/share/qvx/demo/play.sh" --headless \
+  "${trace[@]}" "$prefix/share/qvx/demo/play.sh" --tour --headless \
   "--frame-hashes=$tmp/installed.hashes" >"$tmp/installed.out" 2>&1 ||
   fail "the installed demo failed: $(tail -5 "$tmp/installed.out")"
 grep -q "^END\.$" "$tmp/installed.out" || fail "the installed demo did not reach its end"
 if [ -f "$tmp/trace" ] && grep -E "\"($src|$build)[/\"]" "$tmp/trace" >"$tmp/touched"; then
   fail "the installed programs reached into the source or build tree: $(head -3 "$tmp/touched")"
 fi
-QVX_BUILD_DIR=$build QVX_DEMO_WORK=$tmp/build-run "$src/demo/play.sh" --headless \
+QVX_BUILD_DIR=$build QVX_DEMO_WORK=$tmp/build-run "$src/demo/play.sh" --tour --headless \
   "--frame-hashes=$tmp/build.hashes" >/dev/null 2>&1 || fail "the build tree's demo failed"
 cmp -s "$tmp/installed.hashes" "$tmp/build.hashes" || fail "installed and build frame hashes differ"
 echo "install test: installed tree plays the demo, $(wc -l <"$tmp/installed.hashes") frames"

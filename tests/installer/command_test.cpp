@@ -105,6 +105,31 @@ TEST_F(Commands, TheDiscCannotBeChangedFromABatchFile) {
     EXPECT_NE(console().find("        0 file(s) copied\r\n"), std::string::npos) << console();
 }
 
+// A batch file is kept by its full path: lines that change the drive or the
+// directory do not lose it, and a batch file it names is found where the
+// line ran.
+TEST_F(Commands, ABatchFileIsKeptByItsFullPath) {
+    put("c/GAMES/DRV.BAT", "@ECHO OFF\r\nD:\r\nECHO on d\r\nC:\r\nCD \\\r\nECHO at root\r\n");
+    put("c/GAMES/HOP.BAT", "@ECHO OFF\r\nCD \\\r\nD:\r\nNEXT\r\n");
+    put("d1/NEXT.BAT", "@ECHO OFF\r\nECHO next on d\r\n");
+    struct Case {
+        const char *batch, *out;
+    } cases[] = {
+        {"DRV", "on d\r\nat root\r\n"},
+        {"C:DRV.BAT", "on d\r\nat root\r\n"},
+        {"C:\\GAMES\\DRV", "on d\r\nat root\r\n"},
+        {"HOP", "next on d\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.batch);
+        machine_->console().clearOutput();
+        ASSERT_EQ(vpc::dos().setCurrentDrive('C'), 0);
+        ASSERT_EQ(vpc::dos().chdir("C:\\GAMES"), 0);
+        EXPECT_EQ(vpc::runBatchFile(c.batch), 0);
+        EXPECT_EQ(console(), c.out);
+    }
+}
+
 // Naming a batch file in a batch file hands control to it for good: no later
 // line runs, and batch files that run themselves or each other loop without
 // recursion until the time limit or the host's quit request ends them.

@@ -19,12 +19,14 @@
 namespace {
 
 using namespace vpc;
+namespace fs = std::filesystem;
 
 // A game whose record is "shot/disc" in plain text, and which remembers what
 // it was asked to restore.
 struct FakeGame {
     std::string shot = "MODES2.SHT";
     int disc = 1;
+    std::string name;  // the game, as saves name it
     std::vector<std::string> restored;
 
     GameSaveHooks hooks() {
@@ -44,6 +46,7 @@ struct FakeGame {
             restored.emplace_back(rec.begin(), rec.end());
             return true;
         };
+        if (!name.empty()) h.game = [this] { return name; };
         return h;
     }
 };
@@ -144,7 +147,11 @@ TEST_F(SaveSlotsTest, TodaysFilesLoadAsVersionOneThroughTheGamesOwnRecord) {
     setCurrentMachine(&machine);
     InstallQuickSave();
     writeFile(dir / "slot2.qvs", versionOneFile("MODES2.SHT", 0));
-    SaveSlots slots(dir, gameSaveHooks());
+    GameSaveHooks hooks = gameSaveHooks();
+    // No machine here, so no disc to look for the shot on: the record is read, not restored.
+    hooks.check = nullptr;
+    hooks.restore = [](std::span<const std::uint8_t>) { return true; };
+    SaveSlots slots(dir, hooks);
     const SlotView &v = slots.slot(2);
     ASSERT_FALSE(v.empty);
     EXPECT_EQ(v.error, "");
@@ -257,6 +264,69 @@ TEST_F(SaveSlotsTest, TheMenuAsksBeforeSavingOverASlotAndLoadingClosesIt) {
     EXPECT_EQ(menu.page(), MenuPage::Main);
     menu.back();
     EXPECT_FALSE(menu.isOpen());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vpc;
+
+TEST_F(SaveSlotsTest, TwoGamesSideBySideKeepTheirOwnSlots) {
+    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    FakeGame demo, other;
+    demo.name = "QVXDEMO TORVA";
+    other.name = "DISC TORVA";
+    other.shot = "START.SHT";
+    std::string message;
+    setGameSaveHooks(demo.hooks());
+    ASSERT_TRUE(quickSave(3, message)) << message;
+    const fs::path demoSlot = gameSaveDirectory() / "slot3.qvs";
+    EXPECT_EQ(demoSlot, dir / "qvx/saves/QVXDEMO-TORVA/slot3.qvs");
+    EXPECT_TRUE(fs::exists(demoSlot));
+
+    // The other game sees none of it, and its own save leaves the demo's alone.
+    setGameSaveHooks(other.hooks());
+    EXPECT_FALSE(quickLoad(3, message));
+    EXPECT_EQ(message, "Slot 3 is empty");
+    ASSERT_TRUE(quickSave(3, message)) << message;
+    setGameSaveHooks(demo.hooks());
+    ASSERT_TRUE(quickLoad(3, message)) << message;
+    EXPECT_EQ(demo.restored, (std::vector<std::string>{"REC MODES2.SHT 1"}));
+    EXPECT_TRUE(other.restored.empty());
+
+    // A save carried into the other game's folder is listed as another game's and not loaded.
+    setGameSaveHooks(other.hooks());
+    fs::copy_file(demoSlot, gameSaveDirectory() / "slot4.qvs");
+    SaveSlots slots(gameSaveDirectory(), other.hooks());
+    EXPECT_EQ(slots.slot(4).error, "it is a save of another game (QVXDEMO TORVA)");
+    EXPECT_FALSE(slots.load(4, message));
+    EXPECT_TRUE(other.restored.empty());
+    ::unsetenv("XDG_DATA_HOME");
+    setGameSaveHooks({});
+}
+
+TEST_F(SaveSlotsTest, TheQuickSlotIsApartFromTheNineAndNamedByDiscShotAndTime) {
+    SaveSlots slots(dir, game.hooks());
+    std::string message;
+    ASSERT_EQ(slots.save(1, "Before the bridge", false, {}, message), SaveSlots::SaveResult::Saved);
+    game.shot = "LAMP.SHT";
+    game.disc = 2;
+    ASSERT_TRUE(slots.quickSave(kQuickSlot, picture(9), message)) << message;
+    EXPECT_EQ(message, "Saved to the quick slot");
+    EXPECT_TRUE(fs::exists(dir / "quick.qvs"));
+    const std::string name = slots.slot(kQuickSlot).save.name;
+    EXPECT_EQ(name.rfind("Disc 2 \u2013 LAMP, ", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("Disc 2 \u2013 LAMP, 14:03").size()) << name;
+    // The named slot keeps its name and its shot.
+    EXPECT_EQ(slots.slot(1).save.name, "Before the bridge");
+    EXPECT_EQ(slots.slot(1).save.shot, "MODES2.SHT");
+    ASSERT_TRUE(slots.load(kQuickSlot, message)) << message;
+    EXPECT_EQ(message, "Loaded the quick slot");
+    EXPECT_EQ(game.restored.back(), "REC LAMP.SHT 2");
+    fs::remove(dir / "quick.qvs");
+    EXPECT_FALSE(slots.load(kQuickSlot, message));
+    EXPECT_EQ(message, "The quick slot is empty");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ play() { # hashes-file discs...
 }
 
 # The folder-based demo, then the images into a fresh installation.
-QVX_BUILD_DIR=$build QVX_DEMO_WORK=$work/demo "$root/demo/play.sh" --headless \
+QVX_BUILD_DIR=$build QVX_DEMO_WORK=$work/demo "$root/demo/play.sh" --tour --headless \
   "--frame-hashes=$work/folders.txt" >"$work/demo.txt" 2>&1 || { cat "$work/demo.txt"; fail "play.sh"; }
 # As `./qvx play build/demo/iso/*.iso --headless` runs it (after building).
 QVX_BUILD_DIR=$build "$root/scripts/play.sh" "$iso"/*.iso --headless \

@@ -231,7 +231,8 @@ TEST_F(MovieTest, QuickLoadReturnsToTheSavedShotAndTheRouteGoesOnAsBefore) {
     std::string output;
     EXPECT_EQ(play(root_, 431, script, became, output), 0);
     ::unsetenv("XDG_DATA_HOME");
-    EXPECT_TRUE(std::filesystem::exists(root_ / "qvx" / "saves" / "slot1.qvs"));
+    // In the folder of this game's saves: the label TORVA1 without its disc number.
+    EXPECT_TRUE(std::filesystem::exists(root_ / "qvx" / "saves" / "TORVA" / "slot1.qvs"));
     std::string log = read("c/QVXEXEC.LOG");
     std::vector<std::string> shots;
     for (std::size_t p = 0; (p = log.find("Shot = ", p)) != std::string::npos; p += 7)

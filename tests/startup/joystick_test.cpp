@@ -64,7 +64,7 @@ TEST_F(PlayerRun, JoystickCalibrationWithAgainAndDone) {
     EXPECT_GT(count(first, "\b\b\b\b\bNone "), 0u);
     EXPECT_TRUE(first.ends_with("\n")) << first;
     EXPECT_TRUE(test.ends_with("\b\b\b\b\bRight")) << test;
-    EXPECT_EQ(state<EventsState>().Joypad, 2);
+    EXPECT_EQ(TheEvents().Joypad, 2);
     EXPECT_NE(output_.find(kReady + "\x10 CD-ROM Drive 'D:' Volume: TORVA1\n"), std::string::npos);
 }
 
@@ -77,7 +77,14 @@ TEST_F(PlayerRun, JoystickWithoutADeviceIsLeftOff) {
                            "\x10 CD-ROM Drive 'D:' Volume: TORVA1\n"),
               std::string::npos)
         << output_;
-    EXPECT_EQ(state<EventsState>().Joypad, 0);
+    EXPECT_EQ(TheEvents().Joypad, 0);
+    // Giving up on the stick leaves the mouse as it was found.
+    EXPECT_NE(output_.find("\x10 Mouse found.\n"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("Mouse (or Driver) not found"), std::string::npos) << output_;
+    EXPECT_EQ(TheEvents().MouseX, 319)
+        << "the pointer does not start where the mouse driver put it";
+    EXPECT_EQ(TheEvents().MouseY, 100)
+        << "the pointer does not start where the mouse driver put it";
 }
 
 TEST_F(PlayerRun, StoredCalibrationNeedsNoTest) {
@@ -89,7 +96,7 @@ TEST_F(PlayerRun, StoredCalibrationNeedsNoTest) {
                   "\x10 Joystick/Gamepad Enabled.\n  Joystick/Gamepad ready to use!\n\x10 CD-ROM"),
               std::string::npos)
         << output_;
-    EXPECT_EQ(state<EventsState>().Joypad, 2);
+    EXPECT_EQ(TheEvents().Joypad, 2);
     EXPECT_EQ(TheStartup().config.x2, 245);
 }
 

@@ -49,6 +49,15 @@ class RunEnd : public ::testing::Test {
             // A stream whose last view waits for Enter.
             {"WAIT.SHT", R"(backdrop { file "WAIT.NXL" type stream } input { mode pointer }
                 event digit 1 { avenue goto "START.SHT" { chance 1 } })"},
+            // Streams that end into a picture shot, which waits.
+            {"S256.SHT", R"(backdrop { file "S256.NXL" type stream } input { mode pointer }
+                event digit 0 { avenue goto "START.SHT" { chance 1 } })"},
+            {"S16.SHT", R"(backdrop { file "S16.NXL" type stream } input { mode pointer }
+                event digit 0 { avenue goto "START.SHT" { chance 1 } })"},
+            {"S256CUT.SHT", R"(backdrop { file "S256.NXL" type stream } input { mode pointer }
+                event digit 0 { avenue goto "CUT.SHT" { chance 1 } })"},
+            {"CUT.SHT", R"(backdrop { file "PIC.LBM" type picture fade cut }
+                input { mode pointer })"},
         };
         for (auto [name, source] : shots) {
             std::vector<std::uint8_t> bytes;
@@ -78,6 +87,32 @@ class RunEnd : public ::testing::Test {
         std::vector<std::uint8_t> stream;
         ASSERT_EQ(nxltool::encodeSource(src, "wait", (root_ / "d").string(), stream), "");
         testsupport::WriteBytes(root_ / "d/WAIT.NXL", stream);
+        // A 256-colour stream of two pictures, a 16-colour one of doubled lines.
+        tools::IndexedImage other = view, half;
+        other.palette = {{0, 0, 0}, {40, 200, 90}};
+        ASSERT_EQ(tools::writeIndexedPng((root_ / "d/other.png").string(), other), "");
+        half.width = 320;
+        half.height = 100;
+        for (int i = 0; i < 16; ++i)
+            half.palette.push_back(
+                {static_cast<std::uint8_t>(i * 16), 90, static_cast<std::uint8_t>(255 - i * 16)});
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 320; ++x)
+                half.pixels.push_back(static_cast<std::uint8_t>((x / 20 + y / 10) % 16));
+        ASSERT_EQ(tools::writeIndexedPng((root_ / "d/half.png").string(), half), "");
+        for (auto [name, text] :
+             {std::pair{"S256.NXL",
+                        "screen width 320 height 200 depth 8\n"
+                        "picture view.png at 0\npicture other.png at 30\nend\n"},
+              std::pair{"S16.NXL",
+                        "screen width 320 height 200 depth 4\n"
+                        "picture half.png at 0 mode double\nend\n"}}) {
+            nxltool::Source s;
+            ASSERT_EQ(nxltool::parseSource(text, name, s), "");
+            std::vector<std::uint8_t> bytes;
+            ASSERT_EQ(nxltool::encodeSource(s, name, (root_ / "d").string(), bytes), "");
+            testsupport::WriteBytes(root_ / "d" / name, bytes);
+        }
         tools::SvxSample loop;
         loop.samplesPerSec = 8000;
         loop.body.assign(4000, 40);
@@ -95,8 +130,8 @@ class RunEnd : public ::testing::Test {
 
     // Runs qvxplay headless with the script; the exit status, and what it
     // printed on standard output and standard error.
-    int run(const std::string &script, const std::string &start, std::string &out,
-            std::string &err) {
+    int run(const std::string &script, const std::string &start, std::string &out, std::string &err,
+            const std::vector<std::string> &more = {}) {
         const fs::path scriptFile = root_ / "script.txt";
         std::ofstream(scriptFile) << script;
         std::vector<std::string> args = {"qvxplay",
@@ -109,6 +144,7 @@ class RunEnd : public ::testing::Test {
                                          "-S",
                                          start};
         if (!script.empty()) args.insert(args.begin() + 2, "--script=" + scriptFile.string());
+        args.insert(args.begin() + 2, more.begin(), more.end());
         std::vector<char *> argv;
         for (std::string &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -176,6 +212,43 @@ TEST_F(RunEnd, AHeadlessRunWaitingForInputNoScriptGivesStopsWithStatusThree) {
         EXPECT_EQ(std::sscanf(err.c_str(), format, &tick), 1) << c.what << ": " << err;
         EXPECT_GE(tick, c.fromTick) << c.what;
         EXPECT_LE(tick, c.toTick) << c.what;
+        fs::remove(root_ / "c/QVXEXEC.LOG");
+    }
+}
+
+// "tick hash" lines of a frame hash file.
+std::vector<std::string> hashLines(const fs::path &file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+long long tickOf(const std::string &line) {
+    return std::stoll(line.substr(0, line.find(' ')));
+}
+
+// A run that stops waiting for input hands over the picture on the screen at
+// that moment: up to the stop its frames are those of the same run kept going
+// by a later script line, tick for tick, and it holds no picture the kept run
+// never showed.
+TEST_F(RunEnd, ARunStoppedWaitingForInputEndsWithThePictureOnTheScreen) {
+    for (const char *start : {"S256.SHT", "S16.SHT", "S256CUT.SHT", "START.SHT"}) {
+        SCOPED_TRACE(start);
+        std::string out, err;
+        const fs::path stopped = root_ / "stopped.txt", kept = root_ / "kept.txt";
+        ASSERT_EQ(run("", start, out, err, {"--frame-hashes=" + stopped.string()}), 3) << err;
+        long long stop = -1;
+        ASSERT_EQ(std::sscanf(err.c_str(), "qvx: tick %lld:", &stop), 1) << err;
+        ASSERT_EQ(run(std::to_string(stop + 100) + " key 2\n", start, out, err,
+                      {"--frame-hashes=" + kept.string()}),
+                  3)
+            << err;
+        std::vector<std::string> a = hashLines(stopped), b = hashLines(kept);
+        std::vector<std::string> upToStop;
+        for (const std::string &line : b)
+            if (tickOf(line) <= stop) upToStop.push_back(line);
+        EXPECT_EQ(a, upToStop) << "stopped at tick " << stop;
         fs::remove(root_ / "c/QVXEXEC.LOG");
     }
 }

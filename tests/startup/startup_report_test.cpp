@@ -173,9 +173,8 @@ TEST_F(PlayerRun, StartUpReport) {
         std::string expected = c.expected;
         if (auto m = expected.find("{MOUSE}"); m != std::string::npos)
             expected.replace(m, 7,
-                             (state<EventsState>().EquipFlg & 1)
-                                 ? "\x10 Mouse found.\n"
-                                 : "\x10 Mouse (or Driver) not found.\n");
+                             (TheEvents().EquipFlg & 1) ? "\x10 Mouse found.\n"
+                                                        : "\x10 Mouse (or Driver) not found.\n");
         expectReport(output_, expected);
     }
 }
@@ -245,6 +244,7 @@ TEST_F(PlayerRun, CriticalErrorHandlerAnswers) {
     vpc::HeadlessHost host;
     vpc::Machine m(host);
     vpc::setCurrentMachine(&m);
+    ResetGlobals();  // as a run starts: no view of an earlier case is up
     TheStartup().DOSErrorRetrys = 0;
     for (int i = 0; i < 9; ++i) EXPECT_EQ(CritErrHndl(11, 3, 0, 0), 1);
     EXPECT_EQ(CritErrHndl(11, 3, 0, 0), 2);

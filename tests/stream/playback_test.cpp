@@ -34,10 +34,12 @@ TEST_F(Playback, FullScreen256ColourPicturesAppearAtTheirTimeCodes) {
         return vpc::Nanos(-1);
     };
     vpc::Nanos ta = first(render(a, 0, 0)), tb = first(render(b, 0, 0));
-    EXPECT_GE(ta, vpc::ticksToNanos(10));
-    EXPECT_LT(ta, vpc::ticksToNanos(11) + vpc::kFramePeriod);
-    EXPECT_GE(tb, vpc::ticksToNanos(40));
-    EXPECT_LT(tb, vpc::ticksToNanos(41) + vpc::kFramePeriod);
+    for (auto [shown, tick] : {std::pair{ta, 10}, std::pair{tb, 40}}) {
+        EXPECT_GE(shown, vpc::ticksToNanos(tick)) << "the picture at " << tick << " came early";
+        EXPECT_LE(shown, vpc::ticksToNanos(tick) + vpc::kFramePeriod)
+            << "the picture at " << tick << " missed the first retrace after its tick, at "
+            << static_cast<double>(shown) / vpc::ticksToNanos(1) << " ticks";
+    }
     EXPECT_EQ(TheGraphics().CurrentView->CurBuf, 1);  // the page on display when the stream ended
 }
 

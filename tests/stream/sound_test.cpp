@@ -53,6 +53,23 @@ class StreamSound : public StreamTest {
             sum += double(host.heard[2 * i]) * host.heard[2 * i];
         return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
     }
+    // The tick (from the first sample the host kept) at which the sound is first
+    // heard, or -1 when it never is.
+    double onsetTick() {
+        vpc::mixer().catchUp();
+        for (std::size_t i = 0; 2 * i < host.heard.size(); ++i)
+            if (std::abs(host.heard[2 * i]) >= 1000) return static_cast<double>(i) / 44100.0 * 60.0;
+        return -1;
+    }
+    // Plays a stream of pictures up to tick 300 with `seconds` of a 441 Hz tone
+    // as its sound, placed by `options` ("from 0 lead 120").
+    void playTone(double seconds, const std::string &options) {
+        saveTone("tone.wav", seconds, 441);
+        build("screen width 320 height 200 depth 8 audio 16000\nsound tone.wav " + options + "\n" +
+              pictures(300) + "end\n");
+        mode256();
+        EXPECT_EQ(play(), 0);
+    }
     // Pictures every 10 ticks up to `ticks`, so the stream runs that long.
     static std::string pictures(int ticks) {
         std::string s;
@@ -62,13 +79,7 @@ class StreamSound : public StreamTest {
 };
 
 TEST_F(StreamSound, PlaysWithoutAGapFromTheSecondBufferToTheLast) {
-    saveTone("tone.wav", 3.0, 441);
-    build(
-        "screen width 320 height 200 depth 8 audio 16000\n"
-        "sound tone.wav from 0 lead 120\n" +
-        pictures(300) + "end\n");
-    mode256();
-    EXPECT_EQ(play(), 0);
+    playTone(3.0, "from 0 lead 120");
     EXPECT_EQ(TheStream().XLAudRdy, 3);
     EXPECT_EQ(TheStream().XLAudStopAtBuf, 2);
     EXPECT_EQ(TheStream().XLAudNoMore, 1);
@@ -76,6 +87,18 @@ TEST_F(StreamSound, PlaysWithoutAGapFromTheSecondBufferToTheLast) {
     for (double t = 0.1; t < 2.9; t += 0.05)
         EXPECT_GT(rms(t, t + 0.05), 3000) << "at " << t << " s";
     EXPECT_LT(rms(3.2, 4.5), 10);
+}
+
+// The stream's sound starts once two of its buffers are in, never on the first:
+// with no lead each second of sound arrives as it is due, so the second buffer
+// is complete with the slice at 1.75 s (tick 105), the first at tick 45.
+TEST_F(StreamSound, SoundStartsWhenItsSecondBufferIsIn) {
+    playTone(4.0, "from 0 lead 0");
+    const double tick = onsetTick();
+    EXPECT_GE(tick, 105) << "the sound started at tick " << tick
+                         << ", before its second buffer was in";
+    EXPECT_LT(tick, 110) << "the sound started at tick " << tick
+                         << ", long after its second buffer was in";
 }
 
 // With clone timing the picture clock follows the sound: a picture is shown
@@ -99,11 +122,8 @@ TEST_F(StreamSound, CloneTimingKeepsPicturesOnTheSoundHoweverLateItStarts) {
         mode256();
         const vpc::Nanos start = machine->now();
         EXPECT_EQ(play(), 0);
-        vpc::mixer().catchUp();
-        std::size_t onset = 0;
-        while (2 * onset < host.heard.size() && std::abs(host.heard[2 * onset]) < 1000) ++onset;
-        ASSERT_LT(2 * onset, host.heard.size()) << "the sound was never heard";
-        const double soundTick = static_cast<double>(onset) / 44100.0 * 60.0;
+        const double soundTick = onsetTick();
+        ASSERT_GE(soundTick, 0) << "the sound was never heard";
         const Rgb want = render(late, 0, 0);
         double shownTick = -1;
         for (auto &f : host.frames)

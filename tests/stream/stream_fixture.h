@@ -23,10 +23,12 @@
 #include "player/events/private/events_state.h"
 #include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/startup/main.h"
 #include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "player/stream/private/xl_state.h"
 #include "player/stream/stream.h"
+#include "support/scratch.h"
 #include "tools/common/indexed_png.h"
 #include "tools/nxl/nxl_encode.h"
 #include "tools/nxl/nxl_source.h"
@@ -80,13 +82,10 @@ inline std::uint32_t shown(const std::array<std::uint8_t, 3> &c) {
 class StreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("qvx-nxl-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        root = testsupport::FreshTestFolder("qvx-nxl");
         machine = std::make_unique<vpc::Machine>(host, profile);
         vpc::setCurrentMachine(machine.get());
+        ResetGlobals();  // nothing of an earlier case: no shot up, no score stored
         vpc::dos().mount('D', {root}, "TORVA1");
         TheStartup().DataDrive = 'D';
         TheStartup().DataPath[0] = 0;
@@ -103,7 +102,6 @@ class StreamTest : public ::testing::Test {
         KillEvents();
         vpc::setCurrentMachine(nullptr);
         machine.reset();
-        std::filesystem::remove_all(root);
     }
 
     // The screen mode a stream's view asks for, with the old picture's page shown.

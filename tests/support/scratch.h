@@ -6,22 +6,59 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace testsupport {
 
+// Removes the folders a test made once it has ended, after its fixture is
+// gone; a failed test keeps them and says where they are.
+class ScratchFolders : public ::testing::EmptyTestEventListener {
+  public:
+    static ScratchFolders &get() {
+        static ScratchFolders *folders = [] {
+            auto *f = new ScratchFolders;
+            ::testing::UnitTest::GetInstance()->listeners().Append(f);  // which owns it
+            return f;
+        }();
+        return *folders;
+    }
+    void add(const std::filesystem::path &dir) { made_.push_back(dir); }
+
+    void OnTestEnd(const ::testing::TestInfo &test) override {
+        for (const std::filesystem::path &dir : made_) {
+            std::error_code ec;
+            if (!test.result()->Failed()) {
+                std::filesystem::remove_all(dir, ec);
+            } else if (std::filesystem::exists(dir, ec)) {
+                std::printf("%s.%s failed: its files are kept in %s\n", test.test_suite_name(),
+                            test.name(), dir.c_str());
+            }
+        }
+        made_.clear();
+    }
+
+  private:
+    std::vector<std::filesystem::path> made_;
+};
+
 // A fresh, empty folder in the temporary directory, named by the prefix, the
-// process and the running test, so test processes running at once never share one.
+// process and the running test, so test processes running at once never share
+// one. It goes when the test has passed; a failed test keeps it.
 inline std::filesystem::path FreshTestFolder(const std::string &prefix) {
     std::string name = prefix + "-" + std::to_string(::getpid());
-    if (const auto *test = ::testing::UnitTest::GetInstance()->current_test_info())
-        name += std::string("-") + test->name();
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test) name += std::string("-") + test->name();
+    for (char &c : name)
+        if (c == '/') c = '_';  // a parameterised test's name holds one
     std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    if (test) ScratchFolders::get().add(dir);
     return dir;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/machine/exit.h"
 #include "vga_fixture.h"
 
 namespace {
@@ -357,6 +358,53 @@ TEST(ScanoutTeardown, APictureNotYetShownIsShownAtTheEnd) {
     ASSERT_EQ(host.frames.size(), 1u);
     EXPECT_EQ(host.frames[0].width, 320);
     EXPECT_EQ(host.frames[0].pixels[0], 0xFFFFFFu);
+}
+
+// A run that stops because no more input will come hands over the picture it
+// drew first, at the retrace that shows it, as it would have shown while the
+// program waited.
+TEST_F(Scanout, AStopForWantOfInputWaitsForThePictureToBeShown) {
+    host.stopWhenInputEnds(true);
+    unchained13();
+    nextPicture();
+    dac(0, 63, 63, 63);
+    const vpc::Nanos drawn = machine.now();
+    int code = -1;
+    try {
+        machine.idleForInput();
+    } catch (const vpc::ProgramExit &e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, vpc::kExitWaitedForInput);
+    ASSERT_FALSE(host.frames.empty());
+    EXPECT_EQ(host.frames.back().pixels[0], 0xFFFFFFu) << "the last picture was not handed over";
+    EXPECT_GT(host.frames.back().at, drawn);
+    EXPECT_FALSE(vga().settling());
+}
+
+// The machine's end hands over the frame a sync has begun as the beam finds
+// it, then what was drawn since: colours changed in the blank never replace
+// the frame under way.
+TEST(ScanoutTeardown, TheFrameUnderWayIsHandedOverBeforeWhatFollows) {
+    RecordingHost host;
+    {
+        vpc::Machine m(host);
+        vpc::setCurrentMachine(&m);
+        vpc::biosSetVideoMode(0x13);
+        auto colour0 = [](std::uint8_t r, std::uint8_t g) {
+            vpc::outp(0x3C8, 0);
+            vpc::outp(0x3C9, r);
+            vpc::outp(0x3C9, g);
+            vpc::outp(0x3C9, 0);
+        };
+        colour0(63, 0);
+        while (!vpc::vga().inRetrace()) m.idle();  // the sync finds red
+        colour0(0, 63);                            // green in its blank
+    }
+    vpc::setCurrentMachine(nullptr);
+    ASSERT_EQ(host.frames.size(), 2u);
+    EXPECT_EQ(host.frames[0].pixels[0], 0xFF0000u) << "the frame under way was lost";
+    EXPECT_EQ(host.frames[1].pixels[0], 0x00FF00u);
 }
 
 }  // namespace

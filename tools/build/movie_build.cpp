@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
 
+#include "platform/machine/atomic_file.h"
 #include "tools/check/movie_check.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/midi/smf_text.h"
@@ -156,17 +158,20 @@ std::string ParseManifest(const fs::path &file, Manifest &m) {
     return ParseManifestText(in, file, m);
 }
 
-// Digits compared as numbers, so FRAME2 comes before FRAME10.
+// Digits compared as numbers, so FRAME2 comes before FRAME10, however many
+// digits a name holds.
 bool NaturalLess(const std::string &a, const std::string &b) {
+    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
-            std::isdigit(static_cast<unsigned char>(b[j]))) {
+        if (digit(a[i]) && digit(b[j])) {
+            while (i + 1 < a.size() && a[i] == '0' && digit(a[i + 1])) ++i;
+            while (j + 1 < b.size() && b[j] == '0' && digit(b[j + 1])) ++j;
             std::size_t ie = i, je = j;
-            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
-            long x = std::stol(a.substr(i, ie - i)), y = std::stol(b.substr(j, je - j));
-            if (x != y) return x < y;
+            while (ie < a.size() && digit(a[ie])) ++ie;
+            while (je < b.size() && digit(b[je])) ++je;
+            if (ie - i != je - j) return ie - i < je - j;  // fewer digits, a smaller number
+            if (int c = a.compare(i, ie - i, b, j, je - j); c != 0) return c < 0;
             i = ie, j = je;
         } else {
             if (a[i] != b[j]) return a[i] < b[j];
@@ -196,6 +201,40 @@ int Run(int (*command)(int, char **), std::vector<std::string> args) {
     return command(static_cast<int>(args.size()), argv.data());
 }
 
+// Whether `path` is `folder` or lies below it (both already resolved).
+bool Below(const fs::path &path, const fs::path &folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty() && std::next(f) == folder.end()) break;  // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+// A path with its links followed as far as it exists.
+fs::path Resolved(const fs::path &p) {
+    std::error_code ec;
+    fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return ec ? fs::absolute(p, ec).lexically_normal() : r;
+}
+
+// Refuses a name of movie.ini that leads out of the folder it must lie in
+// (SRC_DIR, or OUT_DIR for a $OUT/ name), after following links: the disc
+// gets only the movie's own files.
+std::string Confine(const std::string &name, const fs::path &path, const fs::path &folder) {
+    if (Below(Resolved(path), Resolved(folder))) return {};
+    return path.string() + ": '" + name + "' leads out of " + folder.string() +
+           " (names in movie.ini lie below SRC_DIR, or below OUT_DIR with $OUT/)";
+}
+
+// Refuses a disc whose root would be copied into itself: the disc's folder
+// lies inside the folder `root =` copies.
+std::string RootHoldsDisc(const fs::path &root, const fs::path &disc) {
+    if (!Below(Resolved(disc), Resolved(root))) return {};
+    return disc.string() + ": the disc is built inside its root folder " + root.string() +
+           ", which would copy the disc into itself; choose an OUT_DIR outside it";
+}
+
 struct Builder {
     fs::path src, out, manifestFile;
     fs::file_time_type manifestTime;
@@ -207,9 +246,21 @@ struct Builder {
         return src / p;
     }
 
+    // Expand, refusing a name that leaves its folder; false once it has said why.
+    bool ExpandConfined(const std::string &p, fs::path &path) const {
+        path = Expand(p);
+        const bool inOut = p == "$OUT" || p.rfind("$OUT/", 0) == 0;
+        if (std::string e = Confine(p, path, inOut ? out : src); !e.empty()) {
+            std::fprintf(stderr, "qvxtool build: %s\n", e.c_str());
+            return false;
+        }
+        return true;
+    }
+
     // Whether `target` is at least as new as every input and the manifest.
     bool UpToDate(const fs::path &target, const std::vector<fs::path> &inputs) const {
         std::error_code ec;
+        if (fs::is_symlink(target, ec)) return false;  // replaced by a file of its own
         auto t = fs::last_write_time(target, ec);
         if (ec || t < manifestTime) return false;
         for (const fs::path &in : inputs) {
@@ -287,12 +338,11 @@ struct Builder {
                 add({"shot", "compile", inputs[0].string(), t});
                 return Run(qvxtool::ShotCommand, args) == 0;
             case Kind::Copy: {
-                std::error_code ec;
-                fs::copy_file(inputs[0], target, fs::copy_options::overwrite_existing, ec);
-                if (ec)
+                const int e = vpc::copyFileAtomically(inputs[0], target);
+                if (e)
                     std::fprintf(stderr, "qvxtool build: %s: cannot write (%s)\n", t.c_str(),
-                                 ec.message().c_str());
-                return !ec;
+                                 std::strerror(e));
+                return e == 0;
             }
         }
         return false;
@@ -300,14 +350,26 @@ struct Builder {
 
     bool CopyTree(const fs::path &from, const fs::path &to) {
         std::error_code ec;
+        const fs::path inside = Resolved(from);
+        int err = 0;
         for (auto it = fs::recursive_directory_iterator(from, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            fs::path rel = fs::relative(it->path(), from), dst = to / rel;
-            if (it->is_directory()) {
+             !ec && !err && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            fs::path rel = fs::relative(it->path(), from, ec), dst = to / rel;
+            if (ec) break;
+            // A link in the folder brings nothing from outside it.
+            if (!Below(Resolved(it->path()), inside)) {
+                std::fprintf(stderr,
+                             "qvxtool build: %s: a link that leads out of the root folder %s\n",
+                             it->path().string().c_str(), from.string().c_str());
+                return false;
+            }
+            if (it->is_directory(ec)) {
                 fs::create_directories(dst, ec);
             } else if (!UpToDate(dst, {it->path()})) {
                 ++built;
-                fs::copy_file(it->path(), dst, fs::copy_options::overwrite_existing, ec);
+                if ((err = vpc::copyFileAtomically(it->path(), dst)) != 0)
+                    std::fprintf(stderr, "qvxtool build: %s: cannot write (%s)\n",
+                                 dst.string().c_str(), std::strerror(err));
             } else {
                 ++current;
             }
@@ -315,9 +377,25 @@ struct Builder {
         if (ec)
             std::fprintf(stderr, "qvxtool build: %s: cannot copy (%s)\n", from.string().c_str(),
                          ec.message().c_str());
-        return !ec;
+        return !ec && !err;
     }
 };
+
+// Every disc's root folder, before anything is built: below SRC_DIR (or
+// OUT_DIR) and not holding the disc it is copied to.
+bool CheckRoots(const Builder &b, const Manifest &m) {
+    for (const DiscSpec &d : m.discs) {
+        if (d.root.empty()) continue;
+        fs::path root, data = b.out / d.folder;
+        if (!b.ExpandConfined(d.root, root)) return false;
+        fs::path disc = fs::path(d.folder).has_parent_path() ? data.parent_path() : data;
+        if (std::string e = RootHoldsDisc(root, disc); !e.empty()) {
+            std::fprintf(stderr, "qvxtool build: %s\n", e.c_str());
+            return false;
+        }
+    }
+    return true;
+}
 
 const char kUsage[] =
     "usage: qvxtool build SRC_DIR OUT_DIR\n"
@@ -351,6 +429,7 @@ int BuildCommand(int argc, char **argv) {
         return 1;
     }
     b.manifestTime = fs::last_write_time(b.manifestFile);
+    if (!CheckRoots(b, m)) return 1;
     std::vector<fs::path> discFolders;
     for (const DiscSpec &d : m.discs) {
         b.built = b.current = 0;
@@ -370,14 +449,20 @@ int BuildCommand(int argc, char **argv) {
             if (!ok) break;
             if (f.disc != d.number) continue;
             std::vector<fs::path> inputs;
-            for (const std::string &p : f.from) inputs.push_back(b.Expand(p));
-            fs::path base = f.base.empty() ? inputs[0].parent_path() : b.Expand(f.base);
+            for (const std::string &p : f.from) {
+                inputs.emplace_back();
+                if (!b.ExpandConfined(p, inputs.back())) return 1;
+            }
+            fs::path base = inputs[0].parent_path();
+            if (!f.base.empty() && !b.ExpandConfined(f.base, base)) return 1;
             ok = b.One(KindOf(f.name), data / f.name, inputs, f.options, base);
         }
         for (const std::string &folder : d.shots) {
             if (!ok) break;
             std::vector<fs::path> sources;
-            for (const auto &e : fs::directory_iterator(b.Expand(folder), ec))
+            fs::path shots;
+            if (!b.ExpandConfined(folder, shots)) return 1;
+            for (const auto &e : fs::directory_iterator(shots, ec))
                 if (e.path().extension() == ".txt") sources.push_back(e.path());
             if (ec) {
                 std::fprintf(stderr, "qvxtool build: %s: cannot read the folder (%s)\n",

@@ -16,7 +16,8 @@ std::string CheckManifest(const std::string &text);
 // qvxtool new DIR; argv[0] is the command's name.
 int NewCommand(int argc, char **argv);
 
-// Writes the template movie into `dir` (which must not hold a movie.ini yet).
+// Writes the template movie into `dir`, which must be missing or empty: a
+// folder that holds anything is refused, naming what is in the way.
 // Empty on success, else what went wrong.
 std::string WriteTemplateMovie(const std::filesystem::path &dir);
 

@@ -1,6 +1,7 @@
 // qvxtool new: the smallest movie that shows everything a movie is made of.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/machine/atomic_file.h"
 #include "tools/build/movie_build.h"
 #include "tools/iff/png_read.h"
 
@@ -83,10 +85,11 @@ end 480
 )";
 
 bool WriteText(const fs::path &p, const char *text, std::string &err) {
-    std::ofstream f(p, std::ios::binary);
-    f << text;
-    if (!f) err = p.string() + ": cannot write (" + std::strerror(errno) + ")";
-    return static_cast<bool>(f);
+    if (int e = vpc::writeFileAtomically(p, std::string_view(text))) {
+        err = p.string() + ": cannot write (" + std::strerror(e) + ")";
+        return false;
+    }
+    return true;
 }
 
 // Half a second of a bell-like tone that dies away.
@@ -95,7 +98,12 @@ bool WriteChime(const fs::path &p, std::string &err) {
     info.samplerate = 16000;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(p.string().c_str(), SFM_WRITE, &info);
+    vpc::AtomicFile out(p);
+    if (int e = out.open()) {
+        err = p.string() + ": cannot write (" + std::strerror(e) + ")";
+        return false;
+    }
+    SNDFILE *f = sf_open_fd(out.fd(), SFM_WRITE, &info, SF_FALSE);
     if (!f) {
         err = p.string() + ": " + sf_strerror(nullptr);
         return false;
@@ -106,8 +114,13 @@ bool WriteChime(const fs::path &p, std::string &err) {
         double v = std::sin(2 * M_PI * 880 * t) + 0.4 * std::sin(2 * M_PI * 1320 * t);
         pcm[i] = static_cast<short>(std::lround(12000 * v * std::exp(-6 * t)));
     }
-    sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size()));
+    const bool written = sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size())) ==
+                         static_cast<sf_count_t>(pcm.size());
     sf_close(f);
+    if (int e = written ? out.commit() : EIO) {
+        err = p.string() + ": cannot write (" + std::strerror(e) + ")";
+        return false;
+    }
     return true;
 }
 
@@ -123,11 +136,39 @@ bool WriteTitle(const fs::path &p, std::string &err) {
     return WritePngRgb(p.string(), img, err);
 }
 
+// Why `dir` cannot take a new movie: it is not a folder, or it holds
+// something (the template would replace the user's files). Empty when it is
+// missing or empty.
+std::string FolderInTheWay(const fs::path &dir) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(dir, ec);
+    if (!fs::exists(st)) return {};
+    if (!fs::is_directory(fs::status(dir, ec))) return dir.string() + ": not a folder";
+    // The files in the way, with their folders; a folder only when empty.
+    std::vector<std::string> names;
+    std::size_t count = 0;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (it->is_directory(e2) && !fs::is_empty(it->path(), e2)) continue;
+        if (names.size() < 5) names.push_back(it->path().lexically_relative(dir).string());
+        ++count;
+    }
+    if (ec) return dir.string() + ": cannot read the folder (" + ec.message() + ")";
+    if (count == 0) return {};
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) list += (i ? ", " : "") + names[i];
+    if (count > names.size()) list += " and " + std::to_string(count - names.size()) + " more";
+    return dir.string() + ": the folder is not empty (it holds " + list +
+           "); a new movie needs a new or empty folder";
+}
+
 }  // namespace
 
 std::string WriteTemplateMovie(const fs::path &dir) {
     std::error_code ec;
-    if (fs::exists(dir / "movie.ini", ec)) return (dir / "movie.ini").string() + ": already there";
+    if (dir.empty()) return "a new movie needs the name of its folder";
+    if (std::string e = FolderInTheWay(dir); !e.empty()) return e;
     for (const char *sub : {"shots", "pictures", "sounds", "songs"}) {
         fs::create_directories(dir / sub, ec);
         if (ec) return (dir / sub).string() + ": cannot make the folder (" + ec.message() + ")";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/machine/atomic_file.h"
 #include "tools/check/movie_check.h"
 
 namespace check {
@@ -67,11 +68,9 @@ int CheckCommand(int argc, char **argv) {
                          graph.c_str(), error.c_str());
             text = GraphSvg(r);
         }
-        std::ofstream f(graph, std::ios::binary);
-        f << text;
-        if (!f) {
+        if (int e = vpc::writeFileAtomically(graph, text)) {
             std::fprintf(stderr, "qvxtool check: %s: cannot write (%s)\n", graph.c_str(),
-                         std::strerror(errno));
+                         std::strerror(e));
             return 2;
         }
     }

@@ -2,9 +2,13 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+
+#include "platform/machine/atomic_file.h"
 
 namespace tools {
 
@@ -78,8 +82,12 @@ std::string writeIndexedPng(const std::string &path, const IndexedImage &src) {
     // Every index in the picture must name an entry of the colour map.
     for (std::uint8_t p : src.pixels) entries = std::max<std::size_t>(entries, p + 1u);
     img.colormap_entries = static_cast<png_uint_32>(entries);
-    if (!png_image_write_to_file(&img, path.c_str(), 0, src.pixels.data(), 0, cmap.data()))
+    vpc::AtomicFile out(path);
+    if (int e = out.open(); e || !out.stream())
+        return path + ": cannot write (" + std::strerror(e ? e : errno) + ")";
+    if (!png_image_write_to_stdio(&img, out.stream(), 0, src.pixels.data(), 0, cmap.data()))
         return path + ": cannot write PNG (" + img.message + ")";
+    if (int e = out.commit()) return path + ": cannot write (" + std::strerror(e) + ")";
     return {};
 }
 

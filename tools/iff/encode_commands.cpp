@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/atomic_file.h"
 #include "tools/common/indexed_png.h"
 #include "tools/common/player_limits.h"
 #include "tools/iff/anim_build.h"
@@ -24,24 +25,8 @@ namespace {
 
 // Written to a temporary name and renamed, so a refused or failed run leaves no file.
 bool WriteFile(const std::string &path, const Bytes &data, std::string &err) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        if (!out) {
-            err = path + ": cannot write (" + std::strerror(errno) + ")";
-            return false;
-        }
-        out.write(reinterpret_cast<const char *>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-        if (!out) {
-            err = path + ": cannot write (" + std::strerror(errno) + ")";
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        err = path + ": cannot write (" + std::strerror(errno) + ")";
-        std::remove(tmp.c_str());
+    if (int e = vpc::writeFileAtomically(path, data)) {
+        err = path + ": cannot write (" + std::strerror(e) + ")";
         return false;
     }
     return true;
@@ -261,13 +246,12 @@ int AnimDecode(const std::string &in, const std::string &dir) {
     command += " " + in + " --fps " + std::to_string(a.fps) +
                OptionWords(a.options, PlanesFor(a.frames[0].palette.size()));
     std::string timing = (std::filesystem::path(dir) / "anim.txt").string();
-    std::ofstream t(timing, std::ios::binary);
-    t << "# " << a.frames.size() << " frames at " << a.fps
-      << " frames a second; to encode them again:\n"
-      << command << "\n";
-    if (!t) {
+    const std::string note = "# " + std::to_string(a.frames.size()) + " frames at " +
+                             std::to_string(a.fps) + " frames a second; to encode them again:\n" +
+                             command + "\n";
+    if (int e = vpc::writeFileAtomically(timing, note)) {
         std::fprintf(stderr, "qvxtool anim: %s: cannot write (%s)\n", timing.c_str(),
-                     std::strerror(errno));
+                     std::strerror(e));
         return 1;
     }
     std::printf("%s\n", command.c_str());

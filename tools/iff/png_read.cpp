@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "platform/machine/atomic_file.h"
 
 namespace tools {
 
@@ -73,10 +76,9 @@ bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
 }
 
 bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err) {
-    std::string tmp = path + ".tmp";
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(tmp.c_str(), "wb"));
-    if (!f) {
-        err = "cannot create " + path;
+    vpc::AtomicFile f(path);
+    if (int e = f.open(); e || !f.stream()) {
+        err = "cannot create " + path + " (" + std::strerror(e ? e : errno) + ")";
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -91,7 +93,7 @@ bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err)
         err = "cannot write " + path;
         return false;
     }
-    png_init_io(png, f.get());
+    png_init_io(png, f.stream());
     png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
                  static_cast<png_uint_32>(img.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -100,10 +102,8 @@ bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err)
         png_write_row(png, img.rgb.data() + static_cast<std::size_t>(y) * img.width * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    f.reset();
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        err = "cannot write " + path;
+    if (int e = f.commit()) {
+        err = "cannot write " + path + " (" + std::strerror(e) + ")";
         return false;
     }
     return true;

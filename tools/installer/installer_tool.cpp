@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/png.h"
+#include "platform/machine/atomic_file.h"
 #include "platform/vga/psf_font.h"
 
 namespace qvxtool {
@@ -22,17 +23,7 @@ constexpr int kCubeR = 6, kCubeG = 6, kCubeB = 3;  // 108 picture colours at 0..
 constexpr int kFontW = 320, kFontH = 64, kCellW = 10, kCellH = 7;
 
 bool writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes) {
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    return vpc::writeFileAtomically(path, bytes) == 0;
 }
 
 int usage(const char *text) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/machine/atomic_file.h"
+
 namespace qvxtool {
 namespace {
 
@@ -193,20 +195,8 @@ int bnkCommand(int argc, char **argv) {
             return 1;
         }
         auto bytes = vpc::writeBnk(bank);
-        std::string tmp = std::string(argv[3]) + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char *>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-            if (!out) {
-                std::fprintf(stderr, "qvxtool bnk: %s: cannot write (%s)\n", argv[3],
-                             std::strerror(errno));
-                return 1;
-            }
-        }
-        if (std::rename(tmp.c_str(), argv[3]) != 0) {
-            std::fprintf(stderr, "qvxtool bnk: %s: cannot write (%s)\n", argv[3],
-                         std::strerror(errno));
+        if (int e = vpc::writeFileAtomically(argv[3], bytes)) {
+            std::fprintf(stderr, "qvxtool bnk: %s: cannot write (%s)\n", argv[3], std::strerror(e));
             return 1;
         }
         return 0;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/byte_cursor.h"
 #include "platform/soundkit/midi/smf.h"
 #include "tools/midi/midi_render.h"
@@ -369,20 +370,9 @@ int midiCommand(int argc, char **argv) {
                          err.c_str());
             return 1;
         }
-        std::string tmp = std::string(argv[3]) + ".tmp";
-        {
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f.write(reinterpret_cast<const char *>(smf.data()),
-                    static_cast<std::streamsize>(smf.size()));
-            if (!f) {
-                std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
-                             std::strerror(errno));
-                return 1;
-            }
-        }
-        if (std::rename(tmp.c_str(), argv[3]) != 0) {
+        if (int e = vpc::writeFileAtomically(argv[3], smf)) {
             std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
-                         std::strerror(errno));
+                         std::strerror(e));
             return 1;
         }
         return 0;
@@ -397,11 +387,9 @@ int midiCommand(int argc, char **argv) {
             std::fputs(text.c_str(), stdout);
             return 0;
         }
-        std::ofstream f(argv[3], std::ios::binary | std::ios::trunc);
-        f << text;
-        if (!f) {
+        if (int e = vpc::writeFileAtomically(argv[3], text)) {
             std::fprintf(stderr, "qvxtool midi: %s: cannot write (%s)\n", argv[3],
-                         std::strerror(errno));
+                         std::strerror(e));
             return 1;
         }
         return 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/machine/atomic_file.h"
 #include "player/stream/nxl_format.h"
 #include "tools/common/indexed_png.h"
 #include "tools/nxl/nxl_encode.h"
@@ -287,11 +288,9 @@ int dumpCommand(const std::string &inPath, const std::string &outPath) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    std::ofstream o(outPath, std::ios::binary);
-    o << text;
-    if (!o) {
+    if (int e = vpc::writeFileAtomically(outPath, text)) {
         std::fprintf(stderr, "qvxtool nxl: %s: cannot write (%s)\n", outPath.c_str(),
-                     std::strerror(errno));
+                     std::strerror(e));
         return 1;
     }
     return 0;

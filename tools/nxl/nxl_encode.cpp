@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/machine/atomic_file.h"
 #include "player/stream/nxl_format.h"
 #include "tools/common/player_limits.h"
 
@@ -560,25 +561,9 @@ int encodeCommand(const std::string &srcPath, const std::string &outPath,
         std::fprintf(stderr, "qvxtool nxl: %s\n", e.c_str());
         return 1;
     }
-    std::string tmp = outPath + ".tmp";
-    {
-        std::ofstream o(tmp, std::ios::binary);
-        if (o)
-            o.write(reinterpret_cast<const char *>(out.data()),
-                    static_cast<std::streamsize>(out.size()));
-        if (!o) {
-            std::fprintf(stderr, "qvxtool nxl: %s: cannot write (%s)\n", outPath.c_str(),
-                         std::strerror(errno));
-            std::remove(tmp.c_str());
-            return 1;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, outPath, ec);
-    if (ec) {
+    if (int e = vpc::writeFileAtomically(outPath, out)) {
         std::fprintf(stderr, "qvxtool nxl: %s: cannot write (%s)\n", outPath.c_str(),
-                     ec.message().c_str());
-        std::remove(tmp.c_str());
+                     std::strerror(e));
         return 1;
     }
     return 0;

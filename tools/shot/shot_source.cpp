@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/iff_chunks.h"
+#include "platform/machine/atomic_file.h"
 #include "tools/iff/iff_write.h"
 #include "tools/shot/score_lang.h"
 #include "tools/shot/source_lexer.h"
@@ -1091,20 +1092,9 @@ int ShotCommand(int argc, char **argv) {
                 argv[2], out.size());
             return 1;
         }
-        std::string tmp = std::string(argv[3]) + ".tmp";
-        {
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f.write(reinterpret_cast<const char *>(out.data()),
-                    static_cast<std::streamsize>(out.size()));
-            if (!f) {
-                std::fprintf(stderr, "qvxtool shot: cannot write %s\n", argv[3]);
-                std::remove(tmp.c_str());
-                return 1;
-            }
-        }
-        if (std::rename(tmp.c_str(), argv[3])) {
-            std::fprintf(stderr, "qvxtool shot: cannot write %s\n", argv[3]);
-            std::remove(tmp.c_str());
+        if (int err = vpc::writeFileAtomically(argv[3], out)) {
+            std::fprintf(stderr, "qvxtool shot: %s: cannot write (%s)\n", argv[3],
+                         std::strerror(err));
             return 1;
         }
         return 0;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/machine/atomic_file.h"
 #include "tools/common/player_limits.h"
 
 namespace tools {
@@ -38,16 +39,8 @@ bool readFile(const std::string &path, std::vector<std::uint8_t> &out) {
 
 // Written to a temporary name and renamed, so a failed run leaves no half file.
 bool writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes) {
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(reinterpret_cast<const char *>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-        if (!f) return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    if (int err = vpc::writeFileAtomically(path, bytes)) {
+        errno = err;
         return false;
     }
     return true;
@@ -189,7 +182,12 @@ int decode(int argc, char **argv) {
     info.samplerate = v.samplesPerSec;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(argv[2], SFM_WRITE, &info);
+    vpc::AtomicFile out(argv[2]);
+    if (int e = out.open()) {
+        std::fprintf(stderr, "qvxtool 8svx: %s: cannot write (%s)\n", argv[2], std::strerror(e));
+        return 1;
+    }
+    SNDFILE *f = sf_open_fd(out.fd(), SFM_WRITE, &info, SF_FALSE);
     if (!f) {
         std::fprintf(stderr, "qvxtool 8svx: %s: cannot write (%s)\n", argv[2],
                      sf_strerror(nullptr));
@@ -199,7 +197,7 @@ int decode(int argc, char **argv) {
     for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<short>(v.body[i] * 256);
     sf_count_t wrote = sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size()));
     sf_close(f);
-    if (wrote != static_cast<sf_count_t>(pcm.size())) {
+    if (wrote != static_cast<sf_count_t>(pcm.size()) || out.commit() != 0) {
         std::fprintf(stderr, "qvxtool 8svx: %s: cannot write all of it\n", argv[2]);
         return 1;
     }

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/machine/atomic_file.h"
+
 namespace vpc {
 namespace {
 
@@ -17,6 +19,7 @@ constexpr char kVersion1Magic[8] = {'Q', 'V', 'X', 'Q', 'S', 'A', 'V', '1'};
 constexpr std::size_t kHeaderSize = sizeof kMagic + 2 + 4 + 4;
 constexpr std::size_t kMaxName = 256;
 constexpr std::size_t kMaxShot = 64;
+constexpr std::size_t kMaxGame = 64;
 
 void put16(std::vector<std::uint8_t> &out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -98,6 +101,7 @@ std::vector<std::uint8_t> encodeSaveFile(const SaveFile &save) {
     put32(body, static_cast<std::uint32_t>(t >> 32));
     put16(body, static_cast<std::uint32_t>(save.disc));
     putText(body, save.shot, kMaxShot);
+    putText(body, save.game, kMaxGame);
     const bool picture = !save.picture.empty() && save.picture.width <= kSavePictureWidth &&
                          save.picture.height <= kSavePictureHeight &&
                          save.picture.rgb.size() ==
@@ -140,7 +144,7 @@ std::optional<SaveFile> decodeSaveFile(std::span<const std::uint8_t> bytes, std:
         error = "the save file is cut short";
         return std::nullopt;
     }
-    if (version != kSaveVersion) {
+    if (version != kSaveVersion && version != 2) {
         error = version > kSaveVersion
                     ? "the save was made by a newer QVX (version " + std::to_string(version) + ")"
                     : "unknown save version " + std::to_string(version);
@@ -167,6 +171,8 @@ std::optional<SaveFile> decodeSaveFile(std::span<const std::uint8_t> bytes, std:
     s.time = static_cast<std::int64_t>(lo | (hi << 32));
     s.disc = static_cast<int>(r.u16());
     s.shot = r.text(kMaxShot);
+    s.version = static_cast<std::uint16_t>(version);
+    if (version >= 3) s.game = r.text(kMaxGame);
     s.picture.width = static_cast<int>(r.u16());
     s.picture.height = static_cast<int>(r.u16());
     if (s.picture.width > kSavePictureWidth || s.picture.height > kSavePictureHeight ||
@@ -193,25 +199,9 @@ std::optional<SaveFile> decodeSaveFile(std::span<const std::uint8_t> bytes, std:
 bool writeSaveFile(const std::filesystem::path &path, const SaveFile &save, std::string &error) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    auto tmp = path;
-    tmp += ".tmp";
-    const std::vector<std::uint8_t> bytes = encodeSaveFile(save);
-    {
-        errno = 0;
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            error = writeFailure(errno, path.parent_path());
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);  // the old save stays until the new one is whole
-    if (ec) {
-        error = writeFailure(ec.value(), path.parent_path());
-        std::filesystem::remove(tmp, ec);
+    // The old save stays until the new one is whole.
+    if (int err = writeFileAtomically(path, encodeSaveFile(save))) {
+        error = writeFailure(err, path.parent_path());
         return false;
     }
     return true;

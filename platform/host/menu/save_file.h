@@ -5,7 +5,8 @@
 // its picture never disagree.
 //
 // Files written before the header existed hold the game's record alone; they
-// read as version 1, with no picture, name or time.
+// read as version 1, with no picture, name or time. Version 2 files name no
+// game; version 3 adds the game the save belongs to.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@
 
 namespace vpc {
 
-inline constexpr std::uint16_t kSaveVersion = 2;
+inline constexpr std::uint16_t kSaveVersion = 3;
 // The largest picture and game record a save file may hold.
 inline constexpr int kSavePictureWidth = 160;
 inline constexpr int kSavePictureHeight = 120;
@@ -39,6 +40,7 @@ struct SaveFile {
     std::int64_t time = 0;  // seconds since 1970 (UTC); 0 when unknown
     int disc = 0;           // 1, 2, 3; 0 when unknown
     std::string shot;       // e.g. "MODES2.SHT"
+    std::string game;       // the game it belongs to ("QVXDEMO TORVA"); empty when unknown
     SavePicture picture;
     std::vector<std::uint8_t> state;  // the game's record, opaque here
 };

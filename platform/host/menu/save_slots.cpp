@@ -1,6 +1,8 @@
 #include "platform/host/menu/save_slots.h"
 
+#include <cctype>
 #include <chrono>
+#include <ctime>
 
 namespace vpc {
 
@@ -10,13 +12,33 @@ std::string defaultSaveName(int disc, const std::string &shot) {
     return "Disc " + std::to_string(disc) + " \u2013 " + base;
 }
 
+std::string slotTitle(int n) {
+    return n == kQuickSlot ? "The quick slot" : "Slot " + std::to_string(n);
+}
+
+namespace {
+// "slot 3", "the quick slot": a slot in the middle of a sentence.
+std::string slotWords(int n) {
+    std::string t = slotTitle(n);
+    t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+    return t;
+}
+bool validSlot(int n) {
+    return n >= kQuickSlot && n <= kQuickSaveSlots;
+}
+}  // namespace
+
 SaveSlots::SaveSlots(std::filesystem::path dir, GameSaveHooks hooks)
     : dir_(std::move(dir)), hooks_(std::move(hooks)) {
     refresh();
 }
 
+std::filesystem::path SaveSlots::slotPath(const std::filesystem::path &dir, int n) {
+    return dir / (n == kQuickSlot ? std::string("quick.qvs") : "slot" + std::to_string(n) + ".qvs");
+}
+
 std::filesystem::path SaveSlots::path(int n) const {
-    return dir_ / ("slot" + std::to_string(n) + ".qvs");
+    return slotPath(dir_, n);
 }
 
 SlotView SaveSlots::read(int n) const {
@@ -30,6 +52,11 @@ SlotView SaveSlots::read(int n) const {
     if (hooks_.describe) summary = hooks_.describe(save->state);
     if (!summary) {
         v.error = "the save file does not hold a game of this movie";
+        return v;
+    }
+    const std::string game = hooks_.game ? hooks_.game() : std::string();
+    if (!save->game.empty() && !game.empty() && save->game != game) {
+        v.error = "it is a save of another game (" + save->game + ")";
         return v;
     }
     if (save->version == 1) {
@@ -52,11 +79,12 @@ SlotView SaveSlots::read(int n) const {
 }
 
 void SaveSlots::refresh() {
-    for (int n = 1; n <= kQuickSaveSlots; ++n) slots_[n - 1] = read(n);
+    for (int n = kQuickSlot; n <= kQuickSaveSlots; ++n)
+        slots_[static_cast<std::size_t>(n)] = read(n);
 }
 
 const SlotView &SaveSlots::slot(int n) const {
-    return slots_.at(static_cast<std::size_t>(n - 1));
+    return slots_.at(static_cast<std::size_t>(n));
 }
 
 std::string SaveSlots::defaultName() const {
@@ -69,7 +97,7 @@ std::string SaveSlots::defaultName() const {
 
 SaveSlots::SaveResult SaveSlots::save(int n, const std::string &name, bool overwrite,
                                       const SavePicture &picture, std::string &message) {
-    if (n < 1 || n > kQuickSaveSlots) {
+    if (!validSlot(n)) {
         message = "There is no slot " + std::to_string(n);
         return SaveResult::Failed;
     }
@@ -82,7 +110,7 @@ SaveSlots::SaveResult SaveSlots::save(int n, const std::string &name, bool overw
         return SaveResult::Failed;
     }
     if (!slot(n).empty && !overwrite) {
-        message = "Slot " + std::to_string(n) + " is in use: save over it?";
+        message = slotTitle(n) + " is in use: save over it?";
         return SaveResult::AskFirst;
     }
     SaveFile f;
@@ -92,6 +120,7 @@ SaveSlots::SaveResult SaveSlots::save(int n, const std::string &name, bool overw
                  .count();
     f.disc = summary->disc;
     f.shot = summary->shot;
+    if (hooks_.game) f.game = hooks_.game();
     f.picture = picture;
     f.state = std::move(*record);
     std::string error;
@@ -99,14 +128,28 @@ SaveSlots::SaveResult SaveSlots::save(int n, const std::string &name, bool overw
         message = error;
         return SaveResult::Failed;
     }
-    slots_[n - 1] = read(n);
-    message = "Saved to slot " + std::to_string(n);
+    slots_[static_cast<std::size_t>(n)] = read(n);
+    message = "Saved to " + slotWords(n);
     return SaveResult::Saved;
 }
 
 bool SaveSlots::quickSave(int n, const SavePicture &picture, std::string &message) {
     std::string name;
-    if (n >= 1 && n <= kQuickSaveSlots) {
+    if (n == kQuickSlot) {
+        // The disc and shot, and when: "Disc 1 – MODES2, 14:03".
+        std::optional<std::vector<std::uint8_t>> record;
+        if (hooks_.capture) record = hooks_.capture();
+        std::optional<SaveSummary> summary;
+        if (record && hooks_.describe) summary = hooks_.describe(*record);
+        if (summary) {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            char hhmm[16];
+            std::strftime(hhmm, sizeof hhmm, "%H:%M", &local);
+            name = defaultSaveName(summary->disc, summary->shot) + ", " + hhmm;
+        }
+    } else if (validSlot(n)) {
         const SlotView &old = slot(n);
         // A name the player gave stays; one that only named the old shot follows the new one.
         if (!old.empty && old.error.empty() &&
@@ -117,25 +160,31 @@ bool SaveSlots::quickSave(int n, const SavePicture &picture, std::string &messag
 }
 
 bool SaveSlots::load(int n, std::string &message) {
-    if (n < 1 || n > kQuickSaveSlots) {
+    if (!validSlot(n)) {
         message = "There is no slot " + std::to_string(n);
         return false;
     }
-    slots_[n - 1] = read(n);
+    slots_[static_cast<std::size_t>(n)] = read(n);
     const SlotView &v = slot(n);
     if (v.empty) {
-        message = "Slot " + std::to_string(n) + " is empty";
+        message = slotTitle(n) + " is empty";
         return false;
     }
     if (!v.error.empty()) {
-        message = "Slot " + std::to_string(n) + " cannot be loaded: " + v.error;
+        message = slotTitle(n) + " cannot be loaded: " + v.error;
         return false;
+    }
+    if (hooks_.check) {
+        if (std::string why = hooks_.check(v.save.state); !why.empty()) {
+            message = slotTitle(n) + " cannot be loaded: " + why;
+            return false;
+        }
     }
     if (!hooks_.restore || !hooks_.restore(v.save.state)) {
-        message = "Slot " + std::to_string(n) + " cannot be loaded now";
+        message = slotTitle(n) + " cannot be loaded now";
         return false;
     }
-    message = "Loaded slot " + std::to_string(n);
+    message = "Loaded " + slotWords(n);
     return true;
 }
 

@@ -1,4 +1,5 @@
-// The nine save slots as the menu's save and load pages see them.
+// The save slots of one game as the menu's save and load pages see them: the
+// nine named ones and the quick slot of F5 and F9.
 #pragma once
 
 #include <array>
@@ -18,6 +19,8 @@ struct SlotView {
 
 // "Disc 1 – MODES2": the name a save gets unless the player gives another.
 std::string defaultSaveName(int disc, const std::string &shot);
+// "Slot 3", "The quick slot": a slot as a sentence begins with it.
+std::string slotTitle(int n);
 
 class SaveSlots {
   public:
@@ -25,8 +28,9 @@ class SaveSlots {
 
     // Reads every slot's file again.
     void refresh();
-    const SlotView &slot(int n) const;  // 1 ... kQuickSaveSlots
+    const SlotView &slot(int n) const;  // kQuickSlot, 1 ... kQuickSaveSlots
     std::filesystem::path path(int n) const;
+    static std::filesystem::path slotPath(const std::filesystem::path &dir, int n);
 
     // The name a save of the running game gets by default; empty when there
     // is nothing to save yet.
@@ -37,10 +41,12 @@ class SaveSlots {
     // (AskFirst, nothing written) unless `overwrite` is set.
     SaveResult save(int n, const std::string &name, bool overwrite, const SavePicture &picture,
                     std::string &message);
-    // F5: saves without asking; an edited name of the slot is kept.
+    // Saves without asking. The quick slot (F5) is named by its disc, shot
+    // and time; a named slot keeps a name the player gave it.
     bool quickSave(int n, const SavePicture &picture, std::string &message);
-    // Restores the game from slot n. A slot that cannot be used changes
-    // nothing in the running game.
+    // Restores the game from slot n. A slot that cannot be used (another
+    // game's, or one whose disc or shot is not there) changes nothing in the
+    // running game, and the message says why.
     bool load(int n, std::string &message);
 
   private:
@@ -48,7 +54,7 @@ class SaveSlots {
 
     std::filesystem::path dir_;
     GameSaveHooks hooks_;
-    std::array<SlotView, kQuickSaveSlots> slots_;
+    std::array<SlotView, kQuickSaveSlots + 1> slots_;  // by number; 0 is the quick slot
 };
 
 }  // namespace vpc

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/host/options.h"
+#include "platform/machine/atomic_file.h"
 
 namespace vpc {
 namespace {
@@ -240,22 +241,8 @@ bool writeSettings(const std::filesystem::path &path, const Settings &s, std::st
     }
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    auto tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << formatSettings(s);
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(tmp, ec);
-            error = "cannot write " + tmp.string();
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        error = "cannot write " + path.string() + ": " + ec.message();
+    if (int err = writeFileAtomically(path, formatSettings(s))) {
+        error = writeError(path, err);
         return false;
     }
     return true;

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop host's screenshots and recordings.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host/data_dir.h"
 #include "platform/host/png.h"
 #include "platform/host/record/recorder.h"
 #include "platform/host/screenshot_scale.h"
 #include "platform/host/sdl/sdl_host.h"
+#include "platform/machine/atomic_file.h"
 #include "platform/machine/machine.h"
 
 namespace vpc {
 
 // $XDG_DATA_HOME/qvx/NAME (or ~/.local/share/qvx/NAME).
 static std::filesystem::path dataDir(const char *name) {
-    if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
-        return std::filesystem::path(x) / "qvx" / name;
-    if (const char *h = std::getenv("HOME"); h && *h)
-        return std::filesystem::path(h) / ".local" / "share" / "qvx" / name;
-    return {};
+    const std::filesystem::path base = userDataHome();
+    return base.empty() ? base : base / "qvx" / name;
 }
 
 // The first free name of qvx-0001.EXT, qvx-0002.EXT, ... in the data folder
@@ -37,8 +37,14 @@ static std::filesystem::path freeDataFile(const char *kind, const char *ext, std
     for (int n = 1; n < 100000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "qvx-%04d.%s", n, ext);
+        // Claimed as a new file: a link planted at the name is never written through.
         auto path = dir / name;
-        if (!std::filesystem::exists(path, ec)) return path;
+        const int err = createNewFile(path);
+        if (err == 0) return path;
+        if (err != EEXIST) {
+            error = writeError(path, err);
+            return {};
+        }
     }
     error = "no free name in " + dir.string();
     return {};
@@ -76,6 +82,8 @@ void SdlHost::toggleRecording(Machine &m) {
     o.path = path.string();
     o.dropWhenBusy = true;  // the game is never held back by the encoder
     if (std::string why; !rec.start(o, why)) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);  // the name claimed for it
         showMessage("Could not record: " + why);
         return;
     }
@@ -105,6 +113,8 @@ void SdlHost::saveScreenshot() {
         std::fprintf(stderr, "qvx: screenshot saved as %s\n", path.string().c_str());
         showMessage("Screenshot saved: " + path.filename().string());
     } else {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);  // the name claimed for it
         showMessage("Could not save the screenshot: cannot write " + path.string());
     }
 }

@@ -240,7 +240,7 @@ void SdlHost::changeVolume(int step, bool toggleMute) {
 }
 
 void SdlHost::perform(Machine &m, HostAction a) {
-    const int slot = settings_.quickSlot;
+    const int slot = kQuickSlot;  // F5 and F9
     std::string message;
     switch (a) {
         case HostAction::None:

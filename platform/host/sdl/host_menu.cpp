@@ -22,7 +22,7 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
     suspend(m);
     SDL_ShowCursor(SDL_ENABLE);
     menu_.reset();
-    slots_.emplace(saveDirectory(), gameSaveHooks());
+    slots_.emplace(gameSaveDirectory(), gameSaveHooks());
     menu_.emplace(*slots_, settings_);
     menuView_->forget();
     menu_->open(page);

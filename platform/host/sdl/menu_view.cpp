@@ -75,7 +75,7 @@ void MenuView::forget() {
 }
 
 SDL_Texture *MenuView::picture(int slot, const SlotView &v) {
-    const std::size_t i = static_cast<std::size_t>(slot - 1);
+    const std::size_t i = static_cast<std::size_t>(slot);
     if (v.empty || !v.error.empty() || v.save.picture.empty()) return nullptr;
     const std::string key = std::to_string(v.save.time) + v.save.shot + v.save.name;
     if (pictures_[i] && pictureOf_[i] == key) return pictures_[i];
@@ -158,7 +158,7 @@ void MenuView::drawMain(Menu &menu) {
 
 void MenuView::drawSlots(Menu &menu, bool saving) {
     if (auto asked = menu.overwriteAsked()) {
-        ImGui::TextWrapped("Slot %d is in use: save over it?", *asked);
+        ImGui::TextWrapped("%s is in use: save over it?", slotTitle(*asked).c_str());
         if (ImGui::Button("Save over it")) menu.confirmOverwrite();
         ImGui::SameLine();
         if (ImGui::Button("Cancel")) menu.back();
@@ -176,8 +176,10 @@ void MenuView::drawSlots(Menu &menu, bool saving) {
     ImGui::BeginChild("slots", ImVec2(0, 0), false, ImGuiWindowFlags_NavFlattened);
     const float pictureH = ImGui::GetTextLineHeightWithSpacing() * 3;
     const ImVec2 pictureSize(pictureH * 4 / 3, pictureH);
-    for (int n = 1; n <= kQuickSaveSlots; ++n) {
+    // The quick slot of F5 and F9 is loaded from here; it is saved by F5 alone.
+    for (int n = saving ? 1 : kQuickSlot; n <= kQuickSaveSlots; ++n) {
         const SlotView &v = menu.slots().slot(n);
+        if (n == kQuickSlot && v.empty) continue;
         ImGui::PushID(n);
         const ImVec2 start = ImGui::GetCursorPos();
         const bool chosen = ImGui::Selectable(
@@ -189,7 +191,10 @@ void MenuView::drawSlots(Menu &menu, bool saving) {
             ImGui::Dummy(pictureSize);
         ImGui::SameLine();
         ImGui::BeginGroup();
-        ImGui::Text("Slot %d%s", n, n == menu.settings().quickSlot ? "  (quick slot: F5, F9)" : "");
+        if (n == kQuickSlot)
+            ImGui::TextUnformatted("Quick save (F5, F9)");
+        else
+            ImGui::Text("Slot %d", n);
         if (v.empty) {
             ImGui::TextDisabled("Empty slot");
         } else if (!v.error.empty()) {

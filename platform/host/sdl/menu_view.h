@@ -34,8 +34,8 @@ class MenuView {
     SDL_Texture *picture(int slot, const SlotView &v);
 
     SDL_Renderer *renderer_;
-    std::array<SDL_Texture *, kQuickSaveSlots> pictures_{};
-    std::array<std::string, kQuickSaveSlots> pictureOf_;  // which save each picture shows
+    std::array<SDL_Texture *, kQuickSaveSlots + 1> pictures_{};  // by slot number
+    std::array<std::string, kQuickSaveSlots + 1> pictureOf_;     // which save each picture shows
     MenuPage drawnPage_ = MenuPage::Quit;
     bool wasOpen_ = false;
     float font_ = 16;

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The host in a web page (Emscripten): the picture on a canvas, the sound to
+// an AudioWorklet, keyboard, mouse, touch and game pads from the page.
+//
+// The program runs on the page's own thread. Its waits yield to the browser
+// (Asyncify turns emscripten_sleep into a return to the event loop and a
+// resumption later), so the page keeps drawing and taking input while the
+// virtual PC idles. The page (web/qvx-page.js) sets Module.qvxPage, which
+// this host calls to draw, play sound and show text.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/host/display_fit.h"
+#include "platform/host/host.h"
+#include "platform/host/host_input.h"
+#include "platform/host/options.h"
+#include "platform/host/pacer.h"
+
+namespace vpc {
+
+class WebHost : public Host {
+  public:
+    static std::unique_ptr<Host> create(const HostOptions &options);
+    ~WebHost() override;
+
+    bool realTime() const override { return true; }
+    void waitUntil(Machine &m, Nanos next) override;
+    void pump(Machine &m) override;
+    void presentFrame(Machine &m, const FrameView &frame) override;
+    void consoleText(std::string_view text) override;
+    bool hasJoystick() const override { return padAtStart_; }
+    void audio(Machine &m, std::span<const std::int16_t> frames) override;
+    void programEnded(Machine &m) override;
+
+    // Input as the page's handlers deliver it, taken at the next pump.
+    struct Input {
+        enum class Kind { Key, Move, Button, ReleaseAll } kind = Kind::Key;
+        PcKey key;
+        double fx = 0, fy = 0;
+        int button = 0;
+        bool down = false;
+    };
+    void queue(const Input &in);
+    // Where the picture is in the page's stage, for pointer positions.
+    Rect pictureRect() const;
+
+  private:
+    explicit WebHost(const HostOptions &options);
+    Nanos wallNow() const;  // the page's clock, scaled by the speed
+    void yieldToPage(int ms);
+    void draw();
+    void readScale();
+    void pollPad(Machine &m);
+    void flushSound();
+
+    double speed_ = 1;  // virtual time per wall time; 0: as fast as it goes
+    bool sound_ = true;
+    ScaleMode scale_ = ScaleMode::Sharp;
+    double startMs_ = 0;
+    double lastYieldMs_ = 0;
+    Pacer pacer_;
+    bool gotInput_ = false;
+    std::deque<Input> input_;
+    std::vector<std::uint32_t> rgba_;  // the newest picture, as the canvas takes it
+    int frameW_ = 0, frameH_ = 0;
+    bool dirty_ = false;
+    std::vector<std::int16_t> soundBuffer_;  // not yet handed to the page
+    bool padAtStart_ = false;
+    bool padConnected_ = false;
+    int padX_ = 0, padY_ = 0;
+    bool padA_ = false, padB_ = false;
+};
+
+}  // namespace vpc
