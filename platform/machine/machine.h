@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/host/host.h"
 #include "platform/machine/console.h"
 #include "platform/machine/device.h"
+#include "platform/machine/host.h"
 #include "platform/machine/memory_arena.h"
 #include "platform/machine/port_bus.h"
 #include "platform/machine/profile.h"

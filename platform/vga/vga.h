@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/host.h"
 #include "platform/machine/device.h"
+#include "platform/machine/host.h"
 #include "platform/machine/scheduler.h"
 #include "platform/machine/time.h"
 #include "platform/vga/vga_regs.h"

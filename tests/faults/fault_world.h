@@ -17,12 +17,12 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
-#include "platform/dos/memory_arena.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/host/runner.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/memory_arena.h"
 #include "platform/xms/xms.h"
 #include "player/events/events.h"
 #include "player/graphics/private/graphics_state.h"

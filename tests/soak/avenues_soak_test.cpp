@@ -31,11 +31,11 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
-#include "platform/dos/memory_arena.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/host/runner.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/memory_arena.h"
 #include "platform/xms/xms.h"
 #include "player/services/services.h"
 #include "player/shot/avenues.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/host/display_fit.h"
-#include "platform/host/host.h"
 #include "platform/host/host_input.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
+#include "platform/machine/host.h"
 
 namespace vpc {
 
