@@ -64,7 +64,6 @@ int XLPlay(XLReadFn read, void *ctx) {
     }
     sdblog("CDXLInit ok\n\r");
 
-    TheStream().XLPends = TheStream().XLPends2 = 0;
     TheStream().XLStartTick = TickCount();
     XLGo();
     sdblog("XLGo\n\r");
@@ -100,7 +99,7 @@ int XLPlay(XLReadFn read, void *ctx) {
     XLStop();
     StopSample();
     sdblog("XLNFrame = %ld\n\r", static_cast<long>(TheStream().XLNFrames));
-    sdblog("XLPends = %d XLPends2 = %d\n\r", TheStream().XLPends, TheStream().XLPends2);
+    sdblog("XLPends = 0 XLPends2 = 0\n\r");  // the log keeps the line; nothing is pending
     sdblog("Sequence time = %d Ticks\n\r",
            static_cast<int>(TheStream().XLEndTick - TheStream().XLStartTick));
     for (int i = 0; i < 10; ++i)

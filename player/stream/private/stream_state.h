@@ -51,8 +51,6 @@ struct StreamState {
     std::uint32_t XLFrameNum = 0;
     std::uint16_t XLNFrames = 0;
     std::uint32_t XLFrameLeft = 0;
-    std::int16_t XLPends = 0;
-    std::int16_t XLPends2 = 0;
     std::int16_t Count = 0;
 
     // Picture.
