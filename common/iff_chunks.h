@@ -34,6 +34,7 @@ struct IffChunk : IffHeader {
     char type[4] = {};                   // a group's type
     std::span<const std::uint8_t> body;  // the data (a group's after its type), cut at the end
     bool cut = false;                    // the length runs past the end of the bytes
+    bool typeIs(const char *tag) const { return std::memcmp(type, tag, 4) == 0; }
 };
 
 // Walks the chunks one after the other. Headers are read in [from, end) of

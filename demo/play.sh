@@ -14,6 +14,17 @@
 # with PREFIX/games, in $XDG_CACHE_HOME/qvx/demo-run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+for a in "$@"; do
+  case "$a" in
+    --help | -h)
+      # Before anything is installed or played.
+      echo "Usage: $(basename "$0") [--tour] [HOST OPTIONS]"
+      echo "Plays the showcase movie (or with --tour the feature tour) as its user would:"
+      echo "installs it with the installer, then plays it with the batch runner. Host options"
+      echo "(--headless, --max-ticks=N, --script=FILE, ...: see qvxrun --help) go to the runner."
+      exit 0 ;;
+  esac
+done
 tour=0
 for a in "$@"; do [ "$a" = --tour ] && tour=1; done
 if [ -d "$here/disc1" ] && [ -x "$here/../../../games/qvxrun" ]; then

@@ -1,10 +1,12 @@
 // The ILBM and ANIM decoders of qvxtool on any bytes: what they decode must
-// encode again without fault.
+// encode again without fault; and the reason the player refuses a picture.
 #include "tools/iff/iff_decode.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "tools/common/player_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     tools::Bytes file(data, data + size);
@@ -14,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (tools::DecodeIlbm(file, pic, err)) seen += tools::EncodeIlbm(pic.pic, pic.options).size();
     tools::AnimFrames anim;
     if (tools::DecodeAnim(file, anim, err)) seen += anim.frames.size();
+    seen += tools::PictureFileProblem(file).size();
     return static_cast<int>(seen + err.size()) & 0;
 }

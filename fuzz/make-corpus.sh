@@ -23,6 +23,7 @@ printf '[sound]\nmaster = 80\nmute = off\n[window]\nscaling = sharp\nsize = 640x
   >"$out/settings/qvx.ini"
 # Save files: the two magics, for the reader to grow whole files from.
 printf 'QVXSAVE\032\002\000' >"$out/save_file/v2-head"
+printf 'QVXSAVE\032\003\000' >"$out/save_file/v3-head"
 printf 'QVXQSAV1MODES2.SHT' >"$out/save_file/v1-head"
 # Small pictures and animations in each depth and compression.
 if [ -x "$tool" ] && command -v convert >/dev/null; then

@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string text(reinterpret_cast<const char *>(data), size);
     std::vector<std::uint8_t> first, second;
     std::string error, dump;
+    const auto lines = qvxtool::ShotSourceLines(text);
+    for (const auto &event : lines)
+        if (event.empty()) std::abort();
     if (!qvxtool::CompileShotSource("fuzz.txt", text, first, error)) return 0;
     if (!qvxtool::DumpShot(first.data(), first.size(), dump, error)) return 0;
     if (!qvxtool::CompileShotSource("dump.txt", dump, second, error) || first != second)

@@ -28,7 +28,12 @@
 #include "platform/dos/dos_names.h"
 #include "platform/host/data_dir.h"
 #include "platform/host/disc_set.h"
+#include "platform/host/game_library.h"
+#include "platform/host/options.h"
 #include "platform/host/version.h"
+#ifdef QVX_HAVE_SDL
+#include "platform/host/sdl/launcher.h"
+#endif
 
 extern char **environ;
 
@@ -54,15 +59,53 @@ constexpr const char *kUsage =
     "Other options (--headless, --fullscreen, --scale=..., --script=FILE, --max-ticks=N,\n"
     "--frame-hashes=FILE, ...) go to the player; see qvxrun --help.\n";
 
+// Started from the desktop, standard error goes nowhere a person sees; there
+// a failure is shown in a message box as well.
+bool g_boxes = false;
+
 [[noreturn]] void fail(const std::string &line, int status = 2) {
     std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
+#ifdef QVX_HAVE_SDL
+    if (g_boxes) vpc::showErrorBox("QVX", line);
+#endif
     std::exit(status);
 }
 
 fs::path gamesFolder() {
-    const fs::path data = vpc::userDataHome();
-    if (data.empty()) fail("neither XDG_DATA_HOME nor HOME is set: nowhere to install");
-    return data / "qvx" / "games";
+    auto games = vpc::gamesFolder();
+    if (!games) fail("neither XDG_DATA_HOME nor HOME is set: nowhere to install");
+    return *games;
+}
+
+// The movies that come with the program, from its data: the showcase first,
+// then the feature tour, each as its disc images (they carry its label) where
+// the build made them, else as its folders.
+std::vector<vpc::OfferedMovie> offeredMovies() {
+    const fs::path data = vpc::dataDir();
+    if (data.empty()) return {};
+    auto discs = [](const std::vector<fs::path> &dirs, const std::string &label) {
+        std::error_code ec;
+        for (const fs::path &dir : dirs) {
+            std::vector<fs::path> images, folders;
+            for (int n = 1; n <= vpc::kGameDiscs; ++n) {
+                const fs::path iso = dir / "iso" / (label + std::to_string(n) + ".iso");
+                const fs::path folder = dir / ("disc" + std::to_string(n));
+                if (fs::is_regular_file(iso, ec)) images.push_back(iso);
+                if (fs::is_directory(folder, ec)) folders.push_back(folder);
+            }
+            if (images.size() == vpc::kGameDiscs) return images;
+            if (folders.size() == vpc::kGameDiscs) return folders;
+        }
+        return std::vector<fs::path>();
+    };
+    std::vector<vpc::OfferedMovie> movies;
+    // The build keeps the showcase in showcase/, an installed tree in demo/showcase/.
+    if (auto d = discs({data / "demo" / "showcase", data / "showcase"}, "QVXSHOW"); !d.empty())
+        movies.push_back(
+            {"The showcase", "A short interactive story made by this project, on three discs.", d});
+    if (auto d = discs({data / "demo"}, "QVXDEMO"); !d.empty())
+        movies.push_back({"The feature tour", "Every feature of the player, on three discs.", d});
+    return movies;
 }
 
 fs::path programDir() {
@@ -192,9 +235,39 @@ int main(int argc, char **argv) {
         }
     }
     if (listOnly) return list();
+    g_boxes = !headless && !::isatty(STDERR_FILENO);
+    if (!hostArgs.empty()) {
+        // The runner takes these; a mistake is named here, not in its usage.
+        std::vector<std::string> check = {kProgram};
+        check.insert(check.end(), hostArgs.begin(), hostArgs.end());
+        std::vector<char *> v;
+        for (std::string &a : check) v.push_back(a.data());
+        v.push_back(nullptr);
+        const vpc::ParsedCommandLine parsed =
+            vpc::parseHostOptions(static_cast<int>(v.size()) - 1, v.data());
+        if (!parsed.error.empty()) fail(parsed.error + " (see qvx-play --help)");
+    }
     if (paths.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+#ifdef QVX_HAVE_SDL
+        // Started with no discs (from the desktop menu): the launcher chooses them.
+        if (!headless) {
+            vpc::LauncherSetup setup;
+            setup.games = gamesFolder();
+            setup.movies = offeredMovies();
+            setup.check = [](const std::vector<fs::path> &p) {
+                std::string why;
+                return vpc::gatherDiscs(p, why) ? std::string() : why;
+            };
+            bool opened = false;
+            auto choice = vpc::runLauncher(setup, opened);
+            if (opened && !choice) return 0;
+            if (choice) paths = choice->discs;
+        }
+#endif
+        if (paths.empty()) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
     }
 
     std::string error;
@@ -235,6 +308,21 @@ int main(int argc, char **argv) {
         fail(c.string() + ": the installation's path cannot hold a comma", 1);
     const std::string cDrive = "--drive=C:" + c.string() + "@" + set->name;
 
+    // Where the discs were found, for the launcher's next start.
+    {
+        std::error_code ec;
+        fs::create_directories(c, ec);
+        std::vector<fs::path> where;
+        for (const vpc::GameDisc &d : set->discs) where.push_back(fs::absolute(d.path, ec));
+        std::string why;
+        if (!vpc::rememberDiscs(c, where, why))
+            std::fprintf(stderr, "%s: %s (the launcher will ask for the discs)\n", kProgram,
+                         why.c_str());
+        // The title screen of the first start, for the launcher's list.
+        if (!fs::exists(c / vpc::kTitlePictureFile, ec))
+            hostArgs.push_back("--title-picture=" + (c / vpc::kTitlePictureFile).string());
+    }
+
     auto dir = vpc::installedDirectory(c);
     if ((!dir || reinstall) && headless && installScript.empty())
         fail("installing needs the window, or --install-script=FILE with --headless");
@@ -247,7 +335,10 @@ int main(int argc, char **argv) {
         std::printf("%s: installing %s from disc one (drive C: is %s)\n", kProgram,
                     set->name.c_str(), c.c_str());
         std::fflush(stdout);
-        std::vector<std::string> args = {installer.string(), cDrive, discs, "--start-dir=D:\\"};
+        // The game follows at once: the installer's last screen ("type DISK1
+        // to play") does not wait for a key.
+        std::vector<std::string> args = {installer.string(), cDrive, discs, "--start-dir=D:\\",
+                                         "--exit-on-end"};
         if (!installScript.empty()) {
             args.push_back("--script=" + installScript);
             if (headless) args.push_back("--max-ticks=3600");

@@ -13,8 +13,10 @@ if ! command -v espeak-ng >/dev/null 2>&1; then
   echo "showcase: espeak-ng is needed for the voices (apt-get install espeak-ng)" >&2
   exit 1
 fi
+spoken=" "
 while IFS='|' read -r id voice pitch speed text; do
   case "$id" in '' | '#'*) continue ;; esac
+  spoken+="$id "
   # Only a changed line is newer than what was made from it.
   espeak-ng -v "$voice" -p "$pitch" -s "$speed" -w "$out/voices/$id.wav.new" "$text"
   if cmp -s "$out/voices/$id.wav.new" "$out/voices/$id.wav"; then
@@ -23,6 +25,12 @@ while IFS='|' read -r id voice pitch speed text; do
     mv "$out/voices/$id.wav.new" "$out/voices/$id.wav"
   fi
 done <"$src/voices.txt"
+# A line taken out of voices.txt leaves no file behind.
+for f in "$out/voices"/*.wav; do
+  [ -e "$f" ] || continue
+  id=$(basename "$f" .wav)
+  case "$spoken" in *" $id "*) ;; *) rm "$f" ;; esac
+done
 "$gen" "$out/work" "$out/voices"
 rm -rf "$out/installer/disc"
 cp -r "$installer" "$out/installer/disc"

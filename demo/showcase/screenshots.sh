@@ -40,6 +40,7 @@ still tower 1 LHOUSE.LBM
 still hall 1 HALL.ANM 2
 still chart 2 CHART.LBM
 still keypad 2 CODE1.LBM
+still village 1 VILLAGE.LBM
 still light 3 ENDA.LBM
 
 # The streams: a moment of the flight, and the beam in the cut-scene.
@@ -65,10 +66,11 @@ play 1 "$work/d1.txt"
 play 2 "$work/d2.txt"
 scale "$work/beam.png" "$out/showcase-beam.png"
 
-# The first minute: disc one along the first route, at 8 frames a second.
+# The first minute: disc one along the first route, recorded at 4:3 and
+# shown at 320 x 240, 8 frames a second.
 rm -f "$work/QVXEXEC.LOG" "$work/KESTREL.SAV"
-play 1 "$root/demo/showcase/routes/light1.txt" --record="$work/first.mkv" --record-size=raw
+play 1 "$root/demo/showcase/routes/light1.txt" --record="$work/first.mkv"
 ffmpeg -loglevel error -y -i "$work/first.mkv" -t 60 -vf \
-  "crop=640:400:40:0,fps=8,scale=320:200:flags=area,split[a][b];[a]palettegen=max_colors=128:stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle" \
+  "fps=8,scale=320:240:flags=area,split[a][b];[a]palettegen=max_colors=128:stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4:diff_mode=rectangle" \
   "$out/showcase-first-minute.gif"
 ls -l "$out"/showcase-*

@@ -156,6 +156,10 @@ const HostOptionSpec kHostOptions[] = {
      setText<&HostOptions::captureFrames>},
     {"frame-hashes", "FILE", HostOptionValue::File, "write the tick and a hash of each new picture",
      setText<&HostOptions::frameHashes>},
+    {"title-picture", "FILE.png", HostOptionValue::File,
+     "save the first picture that stays up for two seconds\n"
+     "(the title) as FILE.png; qvx-play's launcher shows it",
+     setText<&HostOptions::titlePicture>},
     {"capture-audio", "FILE.wav", HostOptionValue::File, "write the mixed sound as a WAV file",
      setText<&HostOptions::captureAudio>},
     {"record", "FILE.mkv|FILE.mp4", HostOptionValue::File,

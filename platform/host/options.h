@@ -30,6 +30,7 @@ struct HostOptions {
     std::vector<std::string> discScripts;  // --disc-scripts=FILE1,FILE2,...: qvxrun, one per disc
     std::string startDir;                  // --start-dir=L:\PATH: current drive and directory
     std::string captureFrames;             // --capture-frames=DIR
+    std::string titlePicture;              // --title-picture=FILE.png
     std::string frameHashes;               // --frame-hashes=FILE
     std::string captureAudio;              // --capture-audio=FILE.wav
     std::string soundFont;                 // --soundfont=FILE

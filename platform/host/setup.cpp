@@ -13,6 +13,7 @@
 #include "platform/host/pause_action.h"
 #include "platform/host/quick_save.h"
 #include "platform/host/record/recorder.h"
+#include "platform/host/title_picture.h"
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
@@ -136,6 +137,7 @@ bool setUpMachine(Machine &m, const HostOptions &options, std::string &error) {
     if (options.midiSynth == "fm") m.device<MidiKit>().forceSynth(MidiKit::Synth::Fm);
     if (options.midiSynth == "gm") m.device<MidiKit>().forceSynth(MidiKit::Synth::GeneralMidi);
     if (!setUpFrameCapture(m, options, error)) return false;
+    watchForTitlePicture(m, options.titlePicture);
     if (!options.captureAudio.empty() &&
         !m.device<Mixer>().startCapture(options.captureAudio, error))
         return false;

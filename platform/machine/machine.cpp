@@ -66,16 +66,16 @@ void Machine::runDue() {
     run(now());
 }
 
-bool Machine::quitRequested() const {
-    return quitRequested_ || g_quitSignal != 0;
-}
-
-void Machine::checkQuit() {
+bool Machine::quitRequested() {
     if (g_quitSignal) {
         g_quitSignal = 0;
         quitRequested_ = true;
     }
-    if (!quitRequested_ || quitTaken_) return;
+    return quitRequested_;
+}
+
+void Machine::checkQuit() {
+    if (!quitRequested() || quitTaken_) return;
     quitTaken_ = true;  // the exit's own waits run on
     std::function<void()> handler = std::move(quitHandler_);
     quitHandler_ = nullptr;

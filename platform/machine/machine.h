@@ -55,9 +55,10 @@ class Machine {
     // Headless: stop the program (exit status 0) once virtual time reaches this.
     void setTimeLimit(std::optional<Nanos> limit) { limit_ = limit; }
     // The host asked the program to end (window closed, script "quit", a
-    // signal, also one the next idle() has yet to take).
+    // signal, also one the next idle() has yet to take: asking takes it onto
+    // this machine, so it never reaches the next run in the process).
     void requestQuit() { quitRequested_ = true; }
-    bool quitRequested() const;
+    bool quitRequested();
     // The program's own orderly exit, which a quit request takes from whatever
     // wait loop the program is in: the first idle() after the request calls it
     // (once; it ends the program through exitProgram). Without one the program

@@ -169,7 +169,12 @@ int ReadIFFCMAP(FileInfo *fi, std::uint8_t **pal, std::uint32_t len) {
 int ReadIFFBODY(FileInfo *fi, ViewRec *view, std::uint32_t len, int anANIM) {
     std::int64_t n = Even(len);
     // The body is drawn from the 64 KB transfer buffer; a longer one would overrun it.
-    if (n > kTransferSize || !view->XMSBuffer) return -1;
+    if (n > kTransferSize) {
+        sdblog("BODY of %ld bytes is over the %ld-byte limit\n\r", static_cast<long>(len),
+               static_cast<long>(kTransferSize));
+        return -1;
+    }
+    if (!view->XMSBuffer) return -1;
     view->DataPos = static_cast<std::int32_t>(view->XMSSize);
     view->DataLen = static_cast<std::int32_t>(n);
     std::uint32_t done = 0;

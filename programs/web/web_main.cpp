@@ -66,8 +66,15 @@ int playGame(int argc, char **argv) {
         return 2;
     }
     std::string discs = "--drive=D:";
-    for (std::size_t i = 0; i < set->discs.size(); ++i)
-        discs += (i ? "," : "") + set->discs[i].path.string();
+    for (std::size_t i = 0; i < set->discs.size(); ++i) {
+        const std::string p = set->discs[i].path.string();
+        if (p.find(',') != std::string::npos) {
+            std::fprintf(stderr, "%s: %s: a disc's path cannot hold a comma\n", kProgram,
+                         p.c_str());
+            return 2;
+        }
+        discs += (i ? "," : "") + p;
+    }
     discs += "@" + set->name;
     const std::filesystem::path c = kGames / set->name;
     const std::string cDrive = "--drive=C:" + c.string() + "@" + set->name;

@@ -11,7 +11,9 @@ offer() { # "EXPECTED WORDS" WORD... (the last word is the one completed)
   COMP_CWORD=$(($# - 1))
   COMPREPLY=()
   _qvxtool 2>/dev/null || true
-  local got="${COMPREPLY[*]}"
+  # Words that end the option get a space of their own (the completion uses nospace).
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed 's/ $//' | paste -sd' ')
   if [ "$got" != "$expected" ]; then
     echo "completing '$*': expected '$expected', got '$got'" >&2
     exit 1
@@ -20,6 +22,13 @@ offer() { # "EXPECTED WORDS" WORD... (the last word is the one completed)
 offer "build" qvxtool bu
 offer "encode decode --planes --compress --mask --ham --page --no-camg --colours --fit" qvxtool ilbm ""
 offer "--fps --fit" qvxtool anim encode --f
+offer "--banks" qvxtool midi render x.mid --ba
+offer "midi" qvxtool help mi
+offer "" qvxtool help midi ""
+# An option that takes its value after '=' is completed without a space.
+offer "--rate=" qvxtool 8svx encode --ra
+[ "${COMPREPLY[0]}" = "--rate=" ] || { echo "--rate= got a space" >&2; exit 1; }
+offer "--name=" qvxtool 8svx encode --na
 # Every command the tool lists is completed.
 for c in $("$1/bin/qvxtool" --help | awk '/^  [a-z0-9]/ {print $1}'); do
   offer "$c" qvxtool "$c"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/soundkit/midi/smf.h"
 #include "tests/authoring/tool_run.h"
 #include "tools/iff/png_read.h"
 #include "tools/midi/smf_text.h"
@@ -134,6 +135,43 @@ TEST(SongRoundTrip, NoteListsMakeTheSameBytes) {
     ASSERT_TRUE(qvxtool::smfToText(made, text, err));
     EXPECT_NE(text.find("note 30 1 64 80 90"), std::string::npos) << text;
     EXPECT_EQ(text.find("track-bytes"), std::string::npos) << text;
+}
+
+// A file with running status has no exact note list; --notes gives a
+// readable one that plays the same messages and says what it left out.
+TEST(SongRoundTrip, NotesOfAFileWithRunningStatus) {
+    const std::vector<std::uint8_t> track = {
+        0x00, 0xFF, 0x03, 0x02, 'P',  'n',               // track name
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // tempo
+        0x00, 0xC0, 0x05,                                // program
+        0x00, 0x90, 60,   100,  0x60, 60,   0,    0x00,  // running status
+        62,   90,   0x60, 62,   0,    0x00, 0xFF, 0x2F, 0x00};
+    std::vector<std::uint8_t> smf = {
+        'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+        1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<std::uint8_t>(track.size())};
+    smf.insert(smf.end(), track.begin(), track.end());
+    std::string exact, notes, err;
+    ASSERT_TRUE(qvxtool::smfToText(smf, exact, err)) << err;
+    EXPECT_NE(exact.find("track-bytes"), std::string::npos) << exact;
+    ASSERT_TRUE(qvxtool::smfToText(smf, notes, err, true)) << err;
+    for (const char *line : {"# left out: 1 track name\n", "tempo 0 500000\n", "program 0 0 5\n",
+                             "note 0 0 60 100 96\n", "note 96 0 62 90 96\n"})
+        EXPECT_NE(notes.find(line), std::string::npos) << line << "\n" << notes;
+    std::vector<std::uint8_t> again;
+    ASSERT_TRUE(qvxtool::makeSmf(notes, again, err)) << err << "\n" << notes;
+    vpc::MidiSong a, b;
+    ASSERT_EQ(vpc::parseSmf(smf, a), vpc::SmfError::None);
+    ASSERT_EQ(vpc::parseSmf(again, b), vpc::SmfError::None);
+    ASSERT_EQ(a.messages.size(), b.messages.size());
+    // A note-on of velocity 0 is a note-off.
+    auto status = [](const auto &m) {
+        return (m.status & 0xF0) == 0x90 && m.data2 == 0 ? 0x80 | (m.status & 0x0F) : m.status;
+    };
+    for (std::size_t i = 0; i < a.messages.size(); ++i) {
+        EXPECT_EQ(a.messages[i].at, b.messages[i].at) << i;
+        EXPECT_EQ(status(a.messages[i]), status(b.messages[i])) << i;
+        EXPECT_EQ(a.messages[i].data1, b.messages[i].data1) << i;
+    }
 }
 
 }  // namespace

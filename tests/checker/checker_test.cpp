@@ -99,6 +99,24 @@ fs::path BuildMovie(const std::string &sources) {
     return out;
 }
 
+// A disc folder (TORVA1/) with the clean movie's PIC.LBM and the shots
+// compiled from their sources, removed again by the caller.
+fs::path ShotsMovie(const std::string &name,
+                    const std::vector<std::pair<std::string, std::string>> &shots) {
+    const fs::path movie =
+        fs::temp_directory_path() / ("qvx-check-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(movie);
+    fs::create_directories(movie / "TORVA1");
+    fs::copy_file(BuildMovie("clean") / "TORVA1" / "PIC.LBM", movie / "TORVA1" / "PIC.LBM");
+    for (const auto &[shot, source] : shots) {
+        std::vector<std::uint8_t> bytes;
+        std::string err;
+        EXPECT_TRUE(qvxtool::CompileShotSource(shot, source, bytes, err)) << err;
+        WriteBytes(movie / "TORVA1" / (shot + ".SHT"), bytes);
+    }
+    return movie;
+}
+
 std::string All(const check::Report &r) {
     std::string s;
     for (const check::Finding &f : r.findings) s += check::FormatFinding(f) + "\n";
@@ -258,19 +276,10 @@ TEST(Checker, RedirectLoopsNoInputCanLeave) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path movie =
-            fs::temp_directory_path() / ("qvx-check-loop-" + std::to_string(::getpid()));
-        fs::remove_all(movie);
-        fs::create_directories(movie / "TORVA1");
-        fs::copy_file(BuildMovie("clean") / "TORVA1" / "PIC.LBM", movie / "TORVA1" / "PIC.LBM");
-        for (const auto &[name, script] : c.shots) {
-            std::vector<std::uint8_t> bytes;
-            std::string err;
-            ASSERT_TRUE(qvxtool::CompileShotSource(name, picture + "script { " + script + " }\n",
-                                                   bytes, err))
-                << err;
-            WriteBytes(movie / "TORVA1" / (name + ".SHT"), bytes);
-        }
+        std::vector<std::pair<std::string, std::string>> sources;
+        for (const auto &[name, script] : c.shots)
+            sources.push_back({name, picture + "script { " + script + " }\n"});
+        const fs::path movie = ShotsMovie("loop", sources);
         const check::Report r = check::CheckMovie({movie});
         std::vector<std::string> loops;
         for (const check::Finding &f : r.findings)
@@ -281,6 +290,78 @@ TEST(Checker, RedirectLoopsNoInputCanLeave) {
         } else {
             EXPECT_TRUE(loops.empty()) << All(r);
         }
+        fs::remove_all(movie);
+    }
+}
+
+// Findings about what the player does with events and score variables:
+// each case is a small movie of shot sources, and the findings it must give
+// (kind and text) and must not give (a kind alone).
+TEST(Checker, EventsAndVariablesAsThePlayerTakesThem) {
+    const std::string head = "backdrop { file \"PIC.LBM\" type picture }\ninput { mode pointer }\n";
+    const std::string end = "event timeout { secs 1 avenue end-of-game { chance 1 } }\n";
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> shots;  // name, source after the head
+        std::vector<std::pair<std::string, std::string>> found;  // kind, text
+        std::vector<std::string> absent;                         // kinds
+    } cases[] = {
+        {"a shot without events",
+         {{"START", "script { $X = \"1\" }\n"}},
+         {{"no-events", "the player waits here for ever"}},
+         {}},
+        {"a shot whose script always goes on needs none",
+         {{"START", "script { $N = \"B\" . \".SHT\" goto $N }\n"}, {"B", end}},
+         {},
+         {"no-events"}},
+        {"a second cancel event",
+         {{"START",
+           "event cancel { avenue end-of-game { chance 1 } }\n"
+           "event cancel { avenue goto \"B.SHT\" { chance 1 } }\n"},
+          {"B", end}},
+         {{"second-event", "a second cancel event: the player always takes the first (event 1)"},
+          {"unreachable", ""}},
+         {}},
+        {"the disc's last CD is set by the shot that ends it",
+         {{"START",
+           "script { $CD = \"1\" }\nevent timeout { secs 1 avenue goto \"END1.SHT\" "
+           "{ chance 1 } }\n"},
+          {"END1",
+           "script { $CD = \"2\" }\nevent timeout { secs 1 avenue end-of-disk "
+           "{ chance 1 } }\n"}},
+         {},
+         {"disk-number"}},
+        {"the avenue's own script sets CD last",
+         {{"START",
+           "script { $CD = \"2\" }\nevent timeout { secs 1 avenue end-of-disk "
+           "{ chance 1 script { $CD = \"1\" } } }\n"}},
+         {{"disk-number", "sets CD to 1, the disc this avenue is on"}},
+         {}},
+        // The unset variable reads "0", a number, so the player compares numbers and
+        // "tired" counts as 0; with the text on the left it compares texts.
+        {"comparisons with a variable nothing sets",
+         {{"START",
+           "script { if $MOOD == \"tired\" { goto \"START.SHT\" } "
+           "if \"tired\" == $LEVEL { $X = \"1\" } }\n" +
+               end}},
+         {{"never-written", "$MOOD == \"tired\" (shot script) is always true"},
+          {"never-written", "\"tired\" == $LEVEL (shot script) is always false"}},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> sources;
+        for (const auto &[name, source] : c.shots) sources.push_back({name, head + source});
+        const fs::path movie = ShotsMovie("events", sources);
+        const check::Report r = check::CheckMovie({movie});
+        for (const auto &[kind, text] : c.found) {
+            bool found = false;
+            for (const check::Finding &f : r.findings)
+                found |= f.kind == kind && f.text.find(text) != std::string::npos;
+            EXPECT_TRUE(found) << kind << ": " << text << "\n" << All(r);
+        }
+        for (const std::string &kind : c.absent)
+            for (const check::Finding &f : r.findings) EXPECT_NE(f.kind, kind) << All(r);
         fs::remove_all(movie);
     }
 }

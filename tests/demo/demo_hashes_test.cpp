@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/demo/hash_table.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,21 +29,6 @@ const fs::path kBin = fs::path(QVX_BINARY_DIR) / "bin";
 const fs::path kDemo = fs::path(QVX_BINARY_DIR) / "demo";
 const fs::path kRoutes = fs::path(QVX_SOURCE_DIR) / "demo/routes";
 const fs::path kTable = fs::path(QVX_SOURCE_DIR) / "tests/demo/route_hashes.txt";
-
-// FNV-1a over a file's bytes, as 16 hex digits; "missing" for no file.
-std::string fileHash(const fs::path &file) {
-    std::ifstream f(file, std::ios::binary);
-    if (!f) return "missing";
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    char c;
-    while (f.get(c)) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
-}
 
 // Runs a shell command; returns its output, failing the test on a non-zero status.
 std::string run(const std::string &cmd) {
@@ -53,20 +40,6 @@ std::string run(const std::string &cmd) {
         EXPECT_EQ(pclose(p), 0) << cmd << "\n" << out;
     }
     return out;
-}
-
-// The table: "name kind hash" a line; '#' starts a comment.
-std::map<std::string, std::string> readTable() {
-    std::map<std::string, std::string> t;
-    std::ifstream f(kTable);
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream s(line);
-        std::string name, kind, hash;
-        if (s >> name >> kind >> hash) t[name + " " + kind] = hash;
-    }
-    return t;
 }
 
 void writeTable(const std::vector<std::pair<std::string, std::string>> &rows) {
@@ -100,7 +73,7 @@ TEST(DemoHashes, RoutesShowAndPlayAsPinned) {
             audio.string() + "' " + gameArgs);
         for (const auto &[kind, file] : {std::pair{"frames", frames}, std::pair{"audio", audio}}) {
             EXPECT_TRUE(fs::exists(file)) << name << " wrote no " << kind;
-            rows.emplace_back(name + " " + kind, fileHash(file));
+            rows.emplace_back(name + " " + kind, demo_test::fileHash(file));
         }
     };
     capture("install", "qvxinstall",
@@ -122,7 +95,7 @@ TEST(DemoHashes, RoutesShowAndPlayAsPinned) {
         writeTable(rows);
         GTEST_SKIP() << "wrote " << kTable;
     }
-    const auto pinned = readTable();
+    const auto pinned = demo_test::readHashTable(kTable);
     for (const auto &[key, hash] : rows) {
         const auto it = pinned.find(key);
         ASSERT_NE(it, pinned.end()) << key << " is not in " << kTable;

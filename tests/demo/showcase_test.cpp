@@ -4,13 +4,14 @@
 // own so the scores saved at the end of a disc carry to the next. Checks
 // that each route reaches its ending, that the routes together take every
 // shot of the three discs, that the checker finds nothing, and pins what the
-// routes show and play (the voices espeak-ng spoke included) as the tour's
-// hashes are pinned:
+// routes show and play as the tour's hashes are pinned, and espeak-ng's
+// spoken lines with them:
 //   QVX_UPDATE_ROUTE_HASHES=1 build/bin/test_demo --gtest_filter='Showcase.*'
 // rewrites tests/demo/showcase_hashes.txt; commit it with the change.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/demo/hash_table.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,20 +32,6 @@ const fs::path kBin = fs::path(QVX_BINARY_DIR) / "bin";
 const fs::path kShow = fs::path(QVX_BINARY_DIR) / "showcase";
 const fs::path kRoutes = fs::path(QVX_SOURCE_DIR) / "demo/showcase/routes";
 const fs::path kTable = fs::path(QVX_SOURCE_DIR) / "tests/demo/showcase_hashes.txt";
-
-std::string fileHash(const fs::path &file) {
-    std::ifstream f(file, std::ios::binary);
-    if (!f) return "missing";
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    char c;
-    while (f.get(c)) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
-}
 
 std::string run(const std::string &cmd, int *status = nullptr) {
     std::string out;
@@ -116,8 +105,8 @@ TEST_F(Showcase, ThreeRoutesReachThreeEndingsTakingEveryShotAsPinned) {
             if (n < 3) {
                 EXPECT_NE(last.find(done), std::string::npos) << id << ":\n" << last;
             }
-            rows.emplace_back(id + " frames", fileHash(frames));
-            rows.emplace_back(id + " audio", fileHash(audio));
+            rows.emplace_back(id + " frames", demo_test::fileHash(frames));
+            rows.emplace_back(id + " audio", demo_test::fileHash(audio));
         }
         const auto shots = shotsOf(dir / "QVXEXEC.LOG");
         ASSERT_FALSE(shots.empty()) << r.name;
@@ -138,6 +127,16 @@ TEST_F(Showcase, ThreeRoutesReachThreeEndingsTakingEveryShotAsPinned) {
                     << "no route takes disc " << n << "'s " << e.path().filename();
             }
 
+    // espeak-ng's own files, each line as it spoke it (another espeak-ng that
+    // speaks differently shows here first).
+    std::vector<fs::path> voices;
+    for (const auto &e : fs::directory_iterator(kShow / "voices"))
+        if (e.path().extension() == ".wav") voices.push_back(e.path());
+    std::sort(voices.begin(), voices.end());
+    EXPECT_FALSE(voices.empty()) << "no voices in " << kShow / "voices";
+    for (const auto &v : voices)
+        rows.emplace_back("voice-" + v.stem().string() + " wav", demo_test::fileHash(v));
+
     if (const char *update = std::getenv("QVX_UPDATE_ROUTE_HASHES");
         update && *update && !HasFailure()) {
         std::ofstream f(kTable);
@@ -147,15 +146,7 @@ TEST_F(Showcase, ThreeRoutesReachThreeEndingsTakingEveryShotAsPinned) {
         for (const auto &[key, hash] : rows) f << key << " " << hash << "\n";
         GTEST_SKIP() << "wrote " << kTable;
     }
-    std::map<std::string, std::string> pinned;
-    std::ifstream f(kTable);
-    std::string line;
-    while (std::getline(f, line)) {
-        std::istringstream s(line);
-        std::string name, kind, hash;
-        if (line.empty() || line[0] == '#') continue;
-        if (s >> name >> kind >> hash) pinned[name + " " + kind] = hash;
-    }
+    const auto pinned = demo_test::readHashTable(kTable);
     for (const auto &[key, hash] : rows) {
         const auto it = pinned.find(key);
         ASSERT_NE(it, pinned.end()) << key << " is not in " << kTable;

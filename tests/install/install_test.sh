@@ -43,7 +43,13 @@ got=$(bash -c 'compopt() { :; }; source "$1"; COMP_WORDS=(qvxplay --hel); COMP_C
 got=$(bash -c 'compopt() { :; }; source "$1"; COMP_WORDS=(qvxtool nx); COMP_CWORD=1; _qvxtool
   echo "${COMPREPLY[*]}"; COMP_WORDS=(qvxtool nxl e); COMP_CWORD=2; _qvxtool; echo "${COMPREPLY[*]}"' \
   _ "$prefix/share/bash-completion/completions/qvxtool")
-[ "$got" = $'nxl\nencode' ] || fail "completing qvxtool's command and verb gives '$got'"
+# A verb gets its space from the completion itself (nospace, for options ending in '=').
+[ "$got" = $'nxl\nencode ' ] || fail "completing qvxtool's command and verb gives '$got'"
+
+# The installed demo's --help says how to use it, and installs nothing.
+XDG_CACHE_HOME=$tmp/help-cache "$prefix/share/qvx/demo/play.sh" --help | grep -q '^Usage:' ||
+  fail "play.sh --help prints no usage"
+[ ! -e "$tmp/help-cache" ] || fail "play.sh --help installed the demo"
 
 # The installed player finds its encoder module: a second of disc one recorded.
 XDG_CACHE_HOME=$tmp/rec-cache "$prefix/share/qvx/demo/play.sh" --tour --headless --max-ticks=1000 \

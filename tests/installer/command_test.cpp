@@ -329,6 +329,10 @@ TEST_F(Commands, AQuitRequestEndsTheBatchRunnerAtTheDiscChange) {
     EXPECT_LT(machine_->ticks(), 110);
     EXPECT_FALSE(playerQuitCalled);  // the player's way out went with it
     EXPECT_NE(console().find("Press a key to run DISK2"), std::string::npos) << console();
+    // The runner ended on the signal without taking it; a machine takes it
+    // here, so that the cases after this one do not start with it.
+    vpc::runOnMachine(*machine_, {"X"}, [](int, char **) { return vpc::pc().idle(), 0; });
+    EXPECT_FALSE(vpc::quitSignalPending());
 }
 
 TEST_F(Commands, BatchRunnerRefusesADiscScriptThatDoesNotParse) {

@@ -153,3 +153,29 @@ TEST(Machine, QuietEventsRunOnTheWayWithoutEndingAWait) {
 
 }  // namespace
 }  // namespace vpc
+
+namespace {
+
+// A quit signal belongs to the machine that first sees it, by asking (as the
+// batch runner does before it ends) or by idling: a machine made after it (the
+// next run in the process) starts without one.
+TEST(Machine, AQuitSignalEndsOneRunAndNeverReachesTheNext) {
+    vpc::HeadlessHost host;
+    for (bool idles : {false, true}) {
+        SCOPED_TRACE(idles ? "taken by idle()" : "asked about");
+        {
+            vpc::Machine m(host);
+            vpc::noteQuitSignal();
+            if (idles) {
+                EXPECT_THROW(m.idle(), vpc::ProgramExit);
+            } else {
+                EXPECT_TRUE(m.quitRequested());
+            }
+            EXPECT_TRUE(m.quitRequested()) << "the signal went unseen";
+        }
+        vpc::Machine next(host);
+        EXPECT_FALSE(next.quitRequested()) << "the signal reached the next run";
+    }
+}
+
+}  // namespace

@@ -72,6 +72,13 @@ TEST(PlantedLinks, NoWriterWritesThroughItsTemporaryName) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".tmp")));
         }
     }
+    // A numbered name (a screenshot's, a recording's) is claimed only where
+    // nothing is, not even a dangling link, whose target stays unmade.
+    fs::create_symlink(dir / "elsewhere.mkv", dir / "qvx-0001.mkv");
+    EXPECT_EQ(createNewFile(dir / "qvx-0001.mkv"), EEXIST);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.mkv"));
+    EXPECT_EQ(createNewFile(dir / "qvx-0002.mkv"), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "qvx-0002.mkv")));
     // A temporary a killed run left is replaced, never appended to.
     std::ofstream(dir / "left.txt.tmp") << "half a file from before";
     ASSERT_EQ(writeFileAtomically(dir / "left.txt", std::string_view("whole")), 0);

@@ -70,7 +70,8 @@ grep -q "installing QVXDEMO" "$work/out.txt" || fail "the next run: $(cat "$work
 [ -f "$game/DISK1.BAT" ] && [ -f "$game/TORVA.CFG" ] || fail "the next run did not install"
 
 # In a window the installer waits for its user: SIGTERM to qvx-play ends it.
-if command -v xvfb-run >/dev/null && command -v pgrep >/dev/null; then
+if command -v xvfb-run >/dev/null && command -v pgrep >/dev/null &&
+  grep -q '^QVX_SDL:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
   rm -rf "$c"
   cat >"$work/drive.sh" <<DRIVE
 #!/usr/bin/env bash
@@ -93,6 +94,6 @@ DRIVE
   grep -q "the installation was stopped (signal 15)" "$work/window.txt" ||
     fail "window: $(cat "$work/window.txt")"
 else
-  echo "the window part needs xvfb-run and pgrep: not run"
+  echo "the window part needs xvfb-run, pgrep and the window (QVX_SDL): not run"
 fi
 echo "interrupted installs: all checks passed"

@@ -110,7 +110,8 @@ class MovieTest : public ::testing::Test {
 // shot that became current with its tick, sampled every tick.
 int play(const std::filesystem::path &root, int build, const char *script,
          std::vector<std::pair<std::string, std::int64_t>> &became, std::string &output,
-         std::vector<std::string> args = {}, std::int64_t limitTicks = 4000) {
+         std::vector<std::string> args = {}, std::int64_t limitTicks = 4000,
+         const std::string &label = "TORVA1") {
     vpc::HostOptions o;
     o.build = build;
     vpc::setHostOptions(o);
@@ -120,7 +121,7 @@ int play(const std::filesystem::path &root, int build, const char *script,
     vpc::setCurrentMachine(&machine);
     TheShotState().CurrentShot = nullptr;  // the shot of an earlier run lived in that run's memory
     vpc::dos().mount('C', {root / "c"}, "HARDDISK");
-    vpc::dos().mount('D', {root / "d"}, "TORVA1");
+    vpc::dos().mount('D', {root / "d"}, label);
     vpc::dos().setCurrentDrive('C');
     std::vector<vpc::ScriptStep> steps;
     std::string error;
@@ -242,6 +243,37 @@ TEST_F(MovieTest, QuickLoadReturnsToTheSavedShotAndTheRouteGoesOnAsBefore) {
                                                "KEYPAD.SHT", "REDIR.SHT", "SAVE.SHT", "LOAD.SHT"}))
         << log;
     EXPECT_NE(output.find("Disk One Complete."), std::string::npos) << output;
+}
+
+// Two games on one machine's saves: the same movie under another volume
+// label is another game, whose slots the first one's saves never reach.
+TEST_F(MovieTest, TwoGamesKeepTheirOwnSlots) {
+    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    vpc::registerQuickSaveScriptActions();
+    const std::filesystem::path saves = root_ / "qvx" / "saves";
+    std::vector<std::pair<std::string, std::int64_t>> became;
+    std::string output;
+    auto shots = [&] {
+        std::string log = read("c/QVXEXEC.LOG"), list;
+        for (std::size_t p = 0; (p = log.find("Shot = ", p)) != std::string::npos; p += 7)
+            list += log.substr(p + 7, log.find('\n', p) - p - 7) + " ";
+        std::filesystem::remove(root_ / "c" / "QVXEXEC.LOG");
+        return list;
+    };
+    play(root_, 431, "600 click 160 100\n650 quicksave 1\n700 key 3\n", became, output, {}, 800);
+    ASSERT_TRUE(std::filesystem::exists(saves / "TORVA" / "slot1.qvs"));
+    shots();
+    const std::string first = read("qvx/saves/TORVA/slot1.qvs");
+    ASSERT_FALSE(first.empty());
+    // The other game finds its slot 1 empty: its quickload goes nowhere.
+    play(root_, 431, "600 click 160 100\n700 key 3\n800 key Esc\n900 quickload 1\n", became, output,
+         {}, 1000, "OTHER1");
+    EXPECT_EQ(shots(), "START.SHT DIGIT.SHT CANCEL.SHT TIMER.SHT ");
+    // Its own save goes into its own folder; the first game's stays as it was.
+    play(root_, 431, "600 click 160 100\n650 quicksave 1\n", became, output, {}, 700, "OTHER1");
+    EXPECT_TRUE(std::filesystem::exists(saves / "OTHER" / "slot1.qvs"));
+    EXPECT_EQ(read("qvx/saves/TORVA/slot1.qvs"), first);
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 // Score scripts that send the player on and on: a shot sending to itself or a

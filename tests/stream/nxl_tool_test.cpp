@@ -5,6 +5,7 @@
 
 #include "player/stream/nxl_format.h"
 #include "stream_fixture.h"
+#include "tools/iff/png_read.h"
 #include "tools/nxl/nxl_dump.h"
 
 namespace streamtest {
@@ -152,6 +153,58 @@ TEST_F(Tool, DumpGivesEveryFileBackByteForByte) {
                           std::string::npos);
             }
         }
+    }
+}
+
+// frames GLOB: one picture a matching file in the order of their numbers,
+// fps apart; with fit and colours any PNG is scaled onto the screen and
+// reduced. Patterns that match nothing or leave the source's folder fail.
+TEST_F(Tool, FramesMakeOnePictureAFileInNumberOrder) {
+    std::filesystem::create_directories(root / "video");
+    for (int i : {1, 2, 10}) {
+        // Red, green, blue in number order, a gradient of noise over each.
+        const std::uint32_t base = i == 1 ? 0xC00000 : i == 2 ? 0x00C000 : 0x0000C0;
+        tools::RgbImage f = tools::MakeRgbImage(640, 480, [&](int x, int y) {
+            return base | static_cast<std::uint32_t>((x * 7 + y * 3) % 32) * 0x010101;
+        });
+        std::string err;
+        ASSERT_TRUE(tools::WritePngRgb(
+            (root / "video" / ("f" + std::to_string(i) + ".png")).string(), f, err))
+            << err;
+    }
+    std::filesystem::create_directories(root / "video/f3.png.d");  // a folder never matches
+    std::vector<std::uint8_t> out = build(
+        "screen width 320 height 200 depth 8\nframes video/f*.png at 30 fps 4 fit "
+        "colours 32\nend\n");
+    std::string text;
+    ASSERT_EQ(nxltool::dumpNxl(out, (root / "d").string(), text), "");
+    for (const char *line : {"picture d-0001.png at 30 frame 1", "picture d-0002.png at 45 frame 2",
+                             "picture d-0003.png at 60 frame 3"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("d-0004.png"), std::string::npos) << text;
+    // The third picture is f10.png, the blue one, scaled onto the screen.
+    tools::IndexedImage third;
+    ASSERT_EQ(tools::readIndexedPng((root / "d-0003.png").string(), third), "");
+    ASSERT_EQ(third.width, 320);
+    ASSERT_EQ(third.height, 200);
+    const auto &centre = third.palette[third.at(160, 100)];
+    EXPECT_GT(centre[2], 150);
+    EXPECT_LT(centre[0], 60);
+
+    struct Case {
+        const char *source, *error;
+    } cases[] = {
+        {"frames video/g*.png\n", "test:1: frames video/g*.png: no file matches"},
+        {"frames ../video/f*.png\n", "test:1: frames ../video/f*.png: the pattern stays below"},
+        {"frames v*/f*.png\n", "test:1: frames v*/f*.png: the pattern is FOLDER/NAME*.png"},
+        {"frames video/f*.png fps 0\n", "test:1: 'fps' is 1 to 60"},
+    };
+    for (const Case &c : cases) {
+        nxltool::Source src;
+        ASSERT_EQ(nxltool::parseSource(c.source, "test", src), "") << c.source;
+        std::vector<std::uint8_t> bytes;
+        std::string e = nxltool::encodeSource(src, "test", root.string(), bytes);
+        EXPECT_EQ(e.rfind(c.error, 0), 0u) << e;
     }
 }
 

@@ -5,9 +5,11 @@
 //   native headless runs, with the same frame hashes tick for tick and the
 //   same sound sample for sample (as fast as it goes, and once in real time);
 // - the title, as the browser shows it, is the native frame of that tick;
-// - the user's discs, given through the file input, are installed once and
-//   kept: after a reload the game starts without the installer, and "Forget
-//   this game" removes them.
+// - the user's discs, given through the file input, are checked as qvx-play
+//   checks them, installed once and kept: after a reload the game starts
+//   without the installer, and "Forget this game" removes them;
+// - "Play the demo" runs the installer, and the browser's keys reach it and
+//   pause it as they do the window.
 //   node tests/web/web_test.mjs [NATIVE_BUILD] [SITE]
 // QVX_WEB_SHOTS=DIR keeps the page's screenshots there (docs/images/).
 import { test, before, after } from 'node:test';
@@ -172,6 +174,13 @@ test("the user's discs are installed once, kept over a reload, and forgotten on 
     const consoleText = "document.getElementById('console').textContent";
     await page.goto(`${server.url}?install=route&speed=max`);
     await page.waitFor(ready, 30000);
+    // Two discs of three: the page says what qvx-play says, and installs nothing.
+    await page.setFiles('#discs', [iso(1), iso(2)]);
+    const error = await page.waitFor("[...document.querySelectorAll('#console .error')].map((e) => e.textContent).join('')", 30000);
+    assert.match(error, /^qvx-play: .*disc 3/m);
+    assert.deepEqual(await page.evaluate('window.qvxStarted'), ['qvx-play']);
+    await page.goto(`${server.url}?install=route&speed=max`);
+    await page.waitFor(ready, 30000);
     await page.setFiles('#discs', [iso(3), iso(1), iso(2)]);  // in any order
     await page.waitFor("window.qvxStarted.includes('qvxrun')", 120000);
     assert.deepEqual(await page.evaluate('window.qvxStarted'), ['qvx-play', 'qvxinstall', 'qvxrun']);
@@ -192,6 +201,60 @@ test("the user's discs are installed once, kept over a reload, and forgotten on 
     await page.waitFor(ready, 30000);
     assert.deepEqual(await page.evaluate(`[document.getElementById('play-own').hidden,
       window.qvxModule.FS.readdir('/store/games').length]`), [true, 2]);  // only . and ..
+  } finally {
+    await own.close();
+  }
+});
+
+test('"Play the demo" runs the installer in the page; the browser\'s keys reach it and pause it', async () => {
+  const own = await launch();
+  try {
+    const page = await own.newPage();
+    await page.goto(server.url);
+    await page.waitFor("!document.getElementById('play-demo').disabled", 30000);
+    await page.evaluate("document.getElementById('play-demo').click()");
+    await page.waitFor("window.qvxStarted.includes('qvxinstall')", 30000);
+    // The installer's main menu, once it stops changing.
+    const picture = "document.getElementById('screen').toDataURL()";
+    let before = await page.evaluate(picture);
+    for (let still = 0; still < 10;) {
+      await new Promise((r) => setTimeout(r, 200));
+      const now = await page.evaluate(picture);
+      still = now === before ? still + 1 : 0;
+      before = now;
+    }
+    const key = { code: 'Enter', key: 'Enter', windowsVirtualKeyCode: 13 };
+    await page.call('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
+    await page.call('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+    await page.waitFor(`${picture} !== ${JSON.stringify(before)}`, 10000);  // the README opens
+    // Pause, as in the window: the page says so, and the next key goes on.
+    const press = async (k) => {
+      await page.call('Input.dispatchKeyEvent', { type: 'keyDown', ...k });
+      await page.call('Input.dispatchKeyEvent', { type: 'keyUp', ...k });
+    };
+    await press({ code: 'Pause', key: 'Pause', windowsVirtualKeyCode: 19 });
+    await page.waitFor("document.getElementById('message').textContent.startsWith('Paused')", 5000);
+    await press({ code: 'Space', key: ' ', windowsVirtualKeyCode: 32 });
+    await page.waitFor("document.getElementById('message').hidden", 5000);
+    // F5 is the window's quick save there too (and no reload of the page):
+    // the installer has no game to save.
+    await press({ code: 'F5', key: 'F5', windowsVirtualKeyCode: 116 });
+    await page.waitFor("document.getElementById('message').textContent.startsWith('Could not save')", 5000);
+    assert.ok(await page.evaluate("window.qvxStarted.length === 2"), 'the page was not reloaded');
+  } finally {
+    await own.close();
+  }
+});
+
+test('"Play Kestrel Point" installs the showcase apart from the tour', async () => {
+  const own = await launch();
+  try {
+    const page = await own.newPage();
+    await page.goto(`${server.url}?speed=max`);
+    await page.waitFor("!document.getElementById('play-showcase').disabled", 30000);
+    await page.evaluate("document.getElementById('play-showcase').click()");
+    await page.waitFor("window.qvxStarted.includes('qvxinstall')", 30000);
+    await page.waitFor("document.getElementById('console').textContent.includes('installing KESTREL from disc one')", 10000);
   } finally {
     await own.close();
   }

@@ -13,6 +13,7 @@
 
 #include "platform/machine/atomic_file.h"
 #include "tools/check/movie_check.h"
+#include "tools/common/natural_order.h"
 #include "tools/iff/iff_commands.h"
 #include "tools/midi/smf_text.h"
 #include "tools/nxl/nxl_encode.h"
@@ -96,7 +97,8 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
                 if (number < 1 || number > 9) return fail("discs are numbered 1 to 9");
                 for (const DiscSpec &d : m.discs)
                     if (d.number == number)
-                        return fail("disc " + std::to_string(number) + " twice");
+                        return fail("[disc " + std::to_string(number) +
+                                    "] again: it is already at line " + std::to_string(d.line));
                 m.discs.push_back({number, "", {}, "", n});
                 disc = &m.discs.back();
             } else {
@@ -149,6 +151,15 @@ std::string ParseManifestText(std::istream &in, const fs::path &file, Manifest &
             return file.string() + ":" + std::to_string(f.line) + ": [" + f.name + "] needs 'from'";
     }
     if (m.discs.empty()) return file.string() + ": no [disc N] section";
+    // A file named twice for one disc: the two would write the same file.
+    for (std::size_t i = 0; i < m.files.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (Upper(m.files[i].name) == Upper(m.files[j].name) &&
+                m.files[i].disc == m.files[j].disc)
+                return file.string() + ":" + std::to_string(m.files[i].line) + ": [" +
+                       m.files[i].name + "] again: it is already at line " +
+                       std::to_string(m.files[j].line) + " (for disc " +
+                       std::to_string(m.files[i].disc) + ")";
     return {};
 }
 
@@ -156,29 +167,6 @@ std::string ParseManifest(const fs::path &file, Manifest &m) {
     std::ifstream in(file);
     if (!in) return file.string() + ": cannot read (" + std::strerror(errno) + ")";
     return ParseManifestText(in, file, m);
-}
-
-// Digits compared as numbers, so FRAME2 comes before FRAME10, however many
-// digits a name holds.
-bool NaturalLess(const std::string &a, const std::string &b) {
-    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            while (i + 1 < a.size() && a[i] == '0' && digit(a[i + 1])) ++i;
-            while (j + 1 < b.size() && b[j] == '0' && digit(b[j + 1])) ++j;
-            std::size_t ie = i, je = j;
-            while (ie < a.size() && digit(a[ie])) ++ie;
-            while (je < b.size() && digit(b[je])) ++je;
-            if (ie - i != je - j) return ie - i < je - j;  // fewer digits, a smaller number
-            if (int c = a.compare(i, ie - i, b, j, je - j); c != 0) return c < 0;
-            i = ie, j = je;
-        } else {
-            if (a[i] != b[j]) return a[i] < b[j];
-            ++i, ++j;
-        }
-    }
-    return a.size() - i < b.size() - j;
 }
 
 enum class Kind { Picture, Animation, Sample, Song, Stream, Shot, Copy };
@@ -199,6 +187,63 @@ int Run(int (*command)(int, char **), std::vector<std::string> args) {
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return command(static_cast<int>(args.size()), argv.data());
+}
+
+// The list of what build wrote below OUT_DIR, each file with its sources,
+// so that a file whose sources changed as a set is made again and one that
+// no source makes any more is removed.
+constexpr const char *kBuiltList = ".qvxtool-build";
+
+using BuiltFiles = std::map<std::string, std::vector<std::string>>;  // OUT-relative -> sources
+
+}  // namespace
+
+std::map<std::string, std::vector<std::string>> ParseBuiltList(const std::string &text) {
+    BuiltFiles files;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        // Only names below OUT_DIR are ever removed.
+        if (!PlainRelative(fields[0])) continue;
+        files[fields[0]].assign(fields.begin() + 1, fields.end());
+    }
+    return files;
+}
+
+namespace {
+
+BuiltFiles ReadBuiltList(const fs::path &out) {
+    std::ifstream in(out / kBuiltList, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseBuiltList(text.str());
+}
+
+bool WriteBuiltList(const fs::path &out, const BuiltFiles &files) {
+    const fs::path tmp = out / (std::string(kBuiltList) + ".tmp");
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f << "# the files qvxtool build wrote below this folder, each with its sources\n";
+        for (const auto &[name, sources] : files) {
+            f << name;
+            for (const std::string &s : sources) f << '\t' << s;
+            f << '\n';
+        }
+        if (!f) return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, out / kBuiltList, ec);
+    return !ec;
+}
+
+// A name for the list: no tab or line end inside.
+bool Listable(const std::string &s) {
+    return s.find_first_of("\t\r\n") == std::string::npos;
 }
 
 // Whether `path` is `folder` or lies below it (both already resolved).
@@ -239,6 +284,32 @@ struct Builder {
     fs::path src, out, manifestFile;
     fs::file_time_type manifestTime;
     int built = 0, current = 0;
+    BuiltFiles before, now;
+
+    std::string Rel(const fs::path &target) const {
+        return target.lexically_relative(out).generic_string();
+    }
+    static std::vector<std::string> Names(const std::vector<fs::path> &paths) {
+        std::vector<std::string> r;
+        for (const fs::path &p : paths) r.push_back(p.lexically_normal().generic_string());
+        return r;
+    }
+    // Records what made `target`; after a failure the earlier record stays.
+    void Record(const fs::path &target, const std::vector<fs::path> &inputs, bool ok) {
+        const std::string rel = Rel(target);
+        if (!PlainRelative(rel) || !Listable(rel)) return;
+        std::vector<std::string> names = Names(inputs);
+        if (!std::all_of(names.begin(), names.end(), Listable)) names.clear();
+        if (ok)
+            now[rel] = names;
+        else if (auto it = before.find(rel); it != before.end())
+            now[rel] = it->second;
+    }
+    // Whether the sources are the ones that made the target last time.
+    bool SameSources(const fs::path &target, const std::vector<fs::path> &inputs) const {
+        auto it = before.find(Rel(target));
+        return it != before.end() && it->second == Names(inputs);
+    }
 
     fs::path Expand(const std::string &p) const {
         if (p == "$OUT") return out;
@@ -276,8 +347,9 @@ struct Builder {
         std::ifstream in(source, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        nxltool::Source s;
-        if (nxltool::parseSource(text.str(), source.string(), s).empty())
+        nxltool::Source given, s;
+        if (nxltool::parseSource(text.str(), source.string(), given).empty() &&
+            nxltool::expandFrames(given, source.string(), base.string(), s).empty())
             for (const nxltool::Statement &st : s.statements)
                 if (!st.file.empty() &&
                     (st.kind == "picture" || st.kind == "sound" || st.kind == "effect"))
@@ -304,11 +376,19 @@ struct Builder {
         }
         std::vector<fs::path> checked = inputs;
         if (kind == Kind::Stream) checked = StreamInputs(inputs[0], base);
-        if (UpToDate(target, checked)) {
+        if (UpToDate(target, checked) && SameSources(target, checked)) {
             ++current;
+            Record(target, checked, true);
             return true;
         }
         ++built;
+        const bool ok = Make(kind, target, inputs, options, base);
+        Record(target, checked, ok);
+        return ok;
+    }
+
+    bool Make(Kind kind, const fs::path &target, const std::vector<fs::path> &inputs,
+              const std::vector<std::string> &options, const fs::path &base) {
         std::vector<std::string> args;
         std::string t = target.string();
         auto add = [&](std::initializer_list<std::string> l) {
@@ -348,6 +428,41 @@ struct Builder {
         return false;
     }
 
+    // Removes what an earlier build wrote that no source makes any more,
+    // then keeps the new list.
+    bool RemoveStale() {
+        for (const auto &entry : before) {
+            const std::string &rel = entry.first;
+            if (now.count(rel)) continue;
+            const fs::path stale = out / rel;
+            std::error_code ec;
+            if (fs::is_symlink(stale, ec) || !fs::is_regular_file(stale, ec)) continue;
+            // Never through a link to a folder elsewhere.
+            if (!Below(Resolved(stale), Resolved(out))) continue;
+            if (fs::remove(stale, ec))
+                std::printf("qvxtool build: removed %s (no source makes it any more)\n",
+                            stale.string().c_str());
+            if (ec) {
+                std::fprintf(stderr, "qvxtool build: %s: cannot remove (%s)\n",
+                             stale.string().c_str(), ec.message().c_str());
+                now[rel] = entry.second;
+            }
+        }
+        if (!WriteBuiltList(out, now)) {
+            std::fprintf(stderr, "qvxtool build: %s: cannot write the list of built files\n",
+                         (out / kBuiltList).string().c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // After a failed build: what this run and earlier ones wrote, nothing removed.
+    void KeepList() {
+        BuiltFiles all = before;
+        for (const auto &[name, sources] : now) all[name] = sources;
+        WriteBuiltList(out, all);
+    }
+
     bool CopyTree(const fs::path &from, const fs::path &to) {
         std::error_code ec;
         const fs::path inside = Resolved(from);
@@ -365,13 +480,15 @@ struct Builder {
             }
             if (it->is_directory(ec)) {
                 fs::create_directories(dst, ec);
-            } else if (!UpToDate(dst, {it->path()})) {
+            } else if (!UpToDate(dst, {it->path()}) || !SameSources(dst, {it->path()})) {
                 ++built;
                 if ((err = vpc::copyFileAtomically(it->path(), dst)) != 0)
                     std::fprintf(stderr, "qvxtool build: %s: cannot write (%s)\n",
                                  dst.string().c_str(), std::strerror(err));
+                Record(dst, {it->path()}, err == 0);
             } else {
                 ++current;
+                Record(dst, {it->path()}, true);
             }
         }
         if (ec)
@@ -380,6 +497,28 @@ struct Builder {
         return !ec && !err;
     }
 };
+
+// A finding about a built shot names its source, and the line of the event
+// or avenue it is about ("event 2 hotspot, avenue 1 goto ROOM.SHT").
+void NameSource(check::Finding &f, const std::map<std::string, fs::path> &sources) {
+    auto it = sources.find(f.shot);
+    if (it == sources.end()) return;
+    f.source = it->second.string();
+    int event = 0, avenue = 0;
+    if (std::sscanf(f.where.c_str(), "event %d", &event) != 1) return;
+    if (std::size_t at = f.where.find(", avenue "); at != std::string::npos)
+        avenue = std::atoi(f.where.c_str() + at + 9);
+    std::ifstream in(it->second, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<std::vector<int>> lines = qvxtool::ShotSourceLines(text.str());
+    if (event < 1 || static_cast<std::size_t>(event) > lines.size()) return;
+    const std::vector<int> &ev = lines[static_cast<std::size_t>(event - 1)];
+    const std::size_t pick = avenue >= 1 && static_cast<std::size_t>(avenue) < ev.size()
+                                 ? static_cast<std::size_t>(avenue)
+                                 : 0;
+    f.source += ":" + std::to_string(ev[pick]);
+}
 
 // Every disc's root folder, before anything is built: below SRC_DIR (or
 // OUT_DIR) and not holding the disc it is copied to.
@@ -430,7 +569,9 @@ int BuildCommand(int argc, char **argv) {
     }
     b.manifestTime = fs::last_write_time(b.manifestFile);
     if (!CheckRoots(b, m)) return 1;
+    b.before = ReadBuiltList(b.out);
     std::vector<fs::path> discFolders;
+    std::map<std::string, fs::path> shotSources;  // the checker's name of a shot -> its source
     for (const DiscSpec &d : m.discs) {
         b.built = b.current = 0;
         fs::path data = b.out / d.folder;
@@ -467,20 +608,29 @@ int BuildCommand(int argc, char **argv) {
             if (ec) {
                 std::fprintf(stderr, "qvxtool build: %s: cannot read the folder (%s)\n",
                              b.Expand(folder).string().c_str(), ec.message().c_str());
+                b.KeepList();
                 return 1;
             }
             std::sort(sources.begin(), sources.end());
             for (const fs::path &s : sources) {
-                ok = b.One(Kind::Shot, data / (s.stem().string() + ".SHT"), {s}, {}, {});
+                const std::string name = s.stem().string() + ".SHT";
+                shotSources[(m.discs.size() > 1 ? "disc " + std::to_string(d.number) + ":" : "") +
+                            Upper(name)] = s;
+                ok = b.One(Kind::Shot, data / name, {s}, {}, {});
                 if (!ok) break;
             }
         }
         std::printf("qvxtool build: disc %d (%s): %d files, %d built, %d up to date\n", d.number,
                     data.string().c_str(), b.built + b.current, b.built, b.current);
         std::fflush(stdout);
-        if (!ok) return 1;
+        if (!ok) {
+            b.KeepList();
+            return 1;
+        }
     }
+    if (!b.RemoveStale()) return 1;
     check::Report r = check::CheckMovie(discFolders);
+    for (check::Finding &f : r.findings) NameSource(f, shotSources);
     int warnings = 0;
     for (const check::Finding &f : r.findings) {
         warnings += f.severity == check::Severity::Warning;

@@ -16,13 +16,16 @@
 #include "player/graphics/view.h"
 #include "player/services/localise.h"
 #include "player/services/services.h"
+#include "player/shot/scores.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_reader.h"
+#include "player/shot/shot_runner.h"
 #include "player/sound/sound.h"
 #include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "player/stream/nxl_format.h"
 #include "tools/check/script_scan.h"
+#include "tools/common/player_limits.h"
 #include "tools/iff/render.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +39,8 @@ int Report::errors() const {
 }
 
 std::string FormatFinding(const Finding &f) {
-    std::string s = f.severity == Severity::Error ? "error" : "warning";
+    std::string s = f.source.empty() ? "" : f.source + ": ";
+    s += f.severity == Severity::Error ? "error" : "warning";
     s += " [" + f.kind + "]";
     if (!f.shot.empty()) s += " " + f.shot;
     if (!f.where.empty()) s += " (" + f.where + ")";
@@ -160,7 +164,12 @@ class Checker {
         int node, disc;
         std::string where;
         bool ownCD;
+        // The literal values of CD from the last script to set it before the
+        // avenue: its own, else its shot's; empty: any script of the disc.
+        std::set<std::string> last;
     };
+    // Comparisons of each variable with a literal, and where the first is.
+    std::map<std::string, std::pair<ScriptUse::Comparison, std::string>> comparisons_;
     std::vector<DiscEnd> discEnds_;
     bool streams_ = false;
 
@@ -168,7 +177,7 @@ class Checker {
 
     void add(Severity s, const std::string &kind, const std::string &shot, const std::string &where,
              const std::string &text) {
-        report_.findings.push_back({s, kind, shot, where, text});
+        report_.findings.push_back({s, kind, shot, where, text, ""});
     }
 
     const Disc *discOf(int number) const {
@@ -235,7 +244,7 @@ class Checker {
         std::vector<DiscEnd> ends;
         ends.swap(discEnds_);
         for (const DiscEnd &e : ends) {
-            const std::set<std::string> &values = cdValues_[e.disc];
+            const std::set<std::string> &values = e.last.empty() ? cdValues_[e.disc] : e.last;
             bool any = false;
             for (const std::string &v : values) {
                 int n = std::atoi(v.c_str());
@@ -300,6 +309,8 @@ class Checker {
         if (fi) bclose(fi);
         if (!v) {
             m.problem = "not a picture or animation the player can read";
+            if (std::string why = tools::PictureFileProblem(bytes); !why.empty())
+                m.problem += ": " + why;
             return;
         }
         m.frames = v->AnimType == 1 && v->NumAnim > 0 ? v->NumAnim : 1;
@@ -370,7 +381,7 @@ class Checker {
 
     void useScript(const std::uint8_t *data, std::size_t size, const std::string &shot,
                    const std::string &where, int disc, int from, const std::string &edgeLabel,
-                   bool *setsCD = nullptr) {
+                   std::set<std::string> *cd = nullptr) {
         if (!data || size == 0) return;
         ScriptUse u = ScanScript(data, size);
         if (u.truncated)
@@ -379,10 +390,12 @@ class Checker {
         for (const std::string &r : u.reads)
             if (!reads_.count(r)) reads_[r] = {shot, where};
         for (const std::string &w : u.writes) writes_.insert(w);
+        for (const ScriptUse::Comparison &c : u.comparisons)
+            comparisons_.emplace(c.variable, std::make_pair(c, where));
         for (const auto &[name, value] : u.literals) {
             if (name == "CD") {
                 cdValues_[disc].insert(value);
-                if (setsCD) *setsCD = true;
+                if (cd) cd->insert(value);
             }
             literalValues_[name].insert(value);
         }
@@ -390,12 +403,14 @@ class Checker {
             if (!g.empty() && g != "0") edge(from, node(disc, g, false, shot, where), edgeLabel);
         if (edgeLabel == "script" && !u.alwaysGoesTo.empty())
             forcedRedirect_[from] = node(disc, u.alwaysGoesTo, false, shot, where);
+        if (edgeLabel == "script" && u.alwaysRedirects) redirects_.insert(from);
         for (const std::string &v : u.gotoVariables)
             varGotos_.push_back({from, disc, v, edgeLabel + " $" + v, shot, where});
     }
 
-    // Shots whose own script always redirects, and where to.
+    // Shots whose own script always redirects, and where to when it is one shot.
     std::map<int, int> forcedRedirect_;
+    std::set<int> redirects_;
 
     // A chain of redirects that comes back to a shot of its own: the player
     // goes round it for ever before any shot takes input.
@@ -421,8 +436,10 @@ class Checker {
                 for (std::size_t i = at[n]; i < path.size(); ++i) chain += label(path[i]) + " -> ";
                 chain += label(n);
                 add(Severity::Error, "redirect-loop", label(n), "shot script",
-                    "the shot scripts always redirect round " + chain +
-                        ": the player never stops for input");
+                    "the shot scripts always redirect round " + chain + ": the player follows " +
+                        std::to_string(kMaxShotRedirects) +
+                        " redirects without stopping for input, then ends with \"Failed to find "
+                        "data files.\"");
             }
             done.insert(path.begin(), path.end());
         }
@@ -489,7 +506,12 @@ class Checker {
     }
 
     void checkShot(const Shot &s, const Disc &d, int idx, const std::string &shot) {
-        useScript(s.Score, s.ScoreLen, shot, "shot script", d.number, idx, "script");
+        std::set<std::string> shotCD;
+        useScript(s.Score, s.ScoreLen, shot, "shot script", d.number, idx, "script", &shotCD);
+        if (!s.Events && !redirects_.count(idx))
+            add(Severity::Warning, "no-events", shot, "",
+                "the shot has no events: nothing the user does and no time-out leads on, so "
+                "the player waits here for ever");
 
         std::string back =
             FixedText(reinterpret_cast<const char *>(s.Gr.gr_BackDrop), kLongNameLen);
@@ -541,10 +563,23 @@ class Checker {
         }
 
         int evNum = 0;
+        std::map<int, int> firstOfType;
         for (const EventList *e = s.Events; e; e = e->NextEv) {
             ++evNum;
             int type = e->Ev.ev_EventType;
             std::string where = "event " + std::to_string(evNum) + " " + EventName(type);
+            // Keys, digits and cancel take the first event of their type; a
+            // stream's stop takes the last digit event, and time-outs all run.
+            const bool input = type >= 1 && type <= kLastEventType && type != 14 && type != 12 &&
+                               type != 13 && !(stream && type >= 2 && type <= 11);
+            if (auto first = firstOfType.find(type); input && first != firstOfType.end()) {
+                add(Severity::Warning, "second-event", shot, where,
+                    "a second " + EventName(type) + " event: the player always takes the first (" +
+                        "event " + std::to_string(first->second) +
+                        "), so this one never fires and nothing it leads to is reached from it");
+                continue;
+            }
+            firstOfType.emplace(type, evNum);
             if (type < 0 || type > kLastEventType || type == 12 || type == 13)
                 add(Severity::Error, "event-type", shot, where,
                     "no input produces events of this type");
@@ -557,7 +592,7 @@ class Checker {
             if (!e->Avenues)
                 add(Severity::Warning, "no-avenue", shot, where,
                     "the event has no avenue and does nothing");
-            checkAvenues(*e, d, idx, shot, where, frames, stream, scheduled.count(e) != 0);
+            checkAvenues(*e, d, idx, shot, where, frames, stream, scheduled.count(e) != 0, shotCD);
         }
     }
 
@@ -656,7 +691,8 @@ class Checker {
     }
 
     void checkAvenues(const EventList &e, const Disc &d, int idx, const std::string &shot,
-                      const std::string &evWhere, int frames, bool stream, bool scheduled) {
+                      const std::string &evWhere, int frames, bool stream, bool scheduled,
+                      const std::set<std::string> &shotCD) {
         int shownFrames = stream ? 1 : std::clamp(frames, 1, kMaxFrames);
         // Frames on which no active avenue has a chance: a scheduled event then takes its first
         // avenue.
@@ -702,7 +738,7 @@ class Checker {
             if (a->FM && a->FM->fm_Action == 1)
                 mediaFinding(d, shot, where, "song", FixedText(a->FM->fm_FileName, kLongNameLen),
                              2);
-            bool ownCD = false;
+            std::set<std::string> ownCD;
             useScript(a->Score, a->ScoreLen, shot, where, d.number, idx, lab + " script", &ownCD);
             switch (type) {
                 case kAvGoTo:
@@ -714,7 +750,8 @@ class Checker {
                     break;
                 case kAvEndOfDisk:
                     edge(idx, node(d.number, "END OF DISK " + std::to_string(d.number), true), lab);
-                    discEnds_.push_back({idx, d.number, where, ownCD});
+                    discEnds_.push_back(
+                        {idx, d.number, where, !ownCD.empty(), ownCD.empty() ? shotCD : ownCD});
                     break;
                 case kAvEndOfGame:
                     edge(idx, node(0, "END OF GAME", true), lab);
@@ -752,10 +789,27 @@ class Checker {
         }
         if (streams_)
             for (int i = 0; i < 10; ++i) writes_.insert("NXL-SCORE" + std::to_string(i));
-        for (const auto &[name, reader] : reads_)
-            if (!writes_.count(name))
-                add(Severity::Error, "never-written", reader.first, reader.second,
-                    "score variable " + name + " is read but never written (it is always 0)");
+        for (const auto &[name, reader] : reads_) {
+            if (writes_.count(name)) continue;
+            std::string text =
+                "score variable " + name + " is read but never written (it is always 0)";
+            // What a comparison with it then always gives, as the player compares.
+            if (auto c = comparisons_.find(name); c != comparisons_.end()) {
+                const ScriptUse::Comparison &cmp = c->second.first;
+                const std::string lit = cmp.literal;
+                const bool result = cmp.variableFirst ? EvalROp("0", cmp.op, lit.c_str())
+                                                      : EvalROp(lit.c_str(), cmp.op, "0");
+                const std::string var = "$" + name, quoted = "\"" + lit + "\"";
+                const char *op = cmp.op == kROpEq   ? "=="
+                                 : cmp.op == kROpNe ? "!="
+                                 : cmp.op == kROpGt ? ">"
+                                                    : "<";
+                text += ", so " + (cmp.variableFirst ? var : quoted) + " " + op + " " +
+                        (cmp.variableFirst ? quoted : var) + " (" + c->second.second +
+                        ") is always " + (result ? "true" : "false");
+            }
+            add(Severity::Error, "never-written", reader.first, reader.second, text);
+        }
     }
 };
 

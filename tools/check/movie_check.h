@@ -16,6 +16,7 @@ struct Finding {
     std::string shot;   // the shot file the finding is about ("" for the movie)
     std::string where;  // event, avenue or file inside the shot
     std::string text;
+    std::string source;  // "FILE:LINE" of the shot source it is about, when known
 };
 
 // One arrow of the shot graph.

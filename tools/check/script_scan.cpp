@@ -1,5 +1,6 @@
 #include "tools/check/script_scan.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -121,12 +122,19 @@ ScriptUse ScanScript(const std::uint8_t *data, std::size_t size) {
                 target(t, r);
                 break;
             }
-            case kOpIf:
-                operand(c.text());
+            case kOpIf: {
+                const std::string a = c.text();
+                const std::uint8_t rop = c.pos < size ? data[c.pos] : 0;
                 c.byte();
-                operand(c.text());
+                const std::string b = c.text();
+                operand(a);
+                operand(b);
+                const bool varA = !a.empty() && a[0] == '$', varB = !b.empty() && b[0] == '$';
+                if (varA != varB)
+                    u.comparisons.push_back({(varA ? a : b).substr(1), varA ? b : a, rop, varA});
                 blocks.push_back(env);
                 break;
+            }
             case kOpIfArith:
                 c.text();  // the left side is the text itself, not a variable
                 c.byte();
@@ -148,6 +156,11 @@ ScriptUse ScanScript(const std::uint8_t *data, std::size_t size) {
                 if (!sawGoto && blocks.empty() && val.known && val.v.size() == 1 &&
                     !val.v.begin()->empty() && *val.v.begin() != "0")
                     u.alwaysGoesTo = *val.v.begin();
+                if (!sawGoto && blocks.empty())
+                    u.alwaysRedirects = !val.known || std::none_of(val.v.begin(), val.v.end(),
+                                                                   [](const std::string &t) {
+                                                                       return t.empty() || t == "0";
+                                                                   });
                 sawGoto = true;
                 if (val.known)
                     u.gotoTargets.insert(u.gotoTargets.end(), val.v.begin(), val.v.end());

@@ -22,6 +22,15 @@ struct ScriptUse {
     // The shot the script goes to whatever the store holds: its first goto is
     // outside every if and names one shot. Empty when it may not redirect.
     std::string alwaysGoesTo;
+    // Its first goto is outside every if and leads to a shot (one or several).
+    bool alwaysRedirects = false;
+    // Comparisons of a variable with a literal: `if $MOOD == "tired"`.
+    struct Comparison {
+        std::string variable, literal;
+        std::uint8_t op = 0;
+        bool variableFirst = true;
+    };
+    std::vector<Comparison> comparisons;
     bool drawsGames = false;
     bool truncated = false;  // the script runs off its end without 0xFF
 };

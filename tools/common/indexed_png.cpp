@@ -32,9 +32,14 @@ std::string readIndexedPng(const std::string &path, IndexedImage &out) {
     out.width = static_cast<int>(img.width);
     out.height = static_cast<int>(img.height);
     std::size_t n = static_cast<std::size_t>(img.width) * img.height;
+    // Read with alpha where the file has any, so that libpng need not
+    // blend it into a background; the colours stay as they are.
+    const bool alpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    const std::size_t channels = alpha ? 4 : 3;
+    out.transparent = -1;
     if (indexed) {
-        img.format = PNG_FORMAT_RGB_COLORMAP;
-        std::vector<std::uint8_t> cmap(3 * 256);
+        img.format = alpha ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
+        std::vector<std::uint8_t> cmap(4 * 256);
         out.pixels.resize(n);
         if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, cmap.data())) {
             std::string m = img.message;
@@ -42,12 +47,15 @@ std::string readIndexedPng(const std::string &path, IndexedImage &out) {
             return path + ": " + m;
         }
         out.palette.resize(img.colormap_entries);
-        for (std::size_t i = 0; i < out.palette.size(); ++i)
-            out.palette[i] = {cmap[3 * i], cmap[3 * i + 1], cmap[3 * i + 2]};
+        for (std::size_t i = 0; i < out.palette.size(); ++i) {
+            const std::uint8_t *e = &cmap[channels * i];
+            out.palette[i] = {e[0], e[1], e[2]};
+            if (alpha && e[3] == 0 && out.transparent < 0) out.transparent = static_cast<int>(i);
+        }
         return {};
     }
-    img.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(3 * n);
+    img.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(channels * n);
     if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
         std::string m = img.message;
         png_image_free(&img);
@@ -57,12 +65,13 @@ std::string readIndexedPng(const std::string &path, IndexedImage &out) {
     out.pixels.resize(n);
     out.palette.clear();
     for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t c = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+        const std::uint8_t *p = &rgb[channels * i];
+        std::uint32_t c = p[0] << 16 | p[1] << 8 | p[2];
         auto it = index.find(c);
         if (it == index.end()) {
             if (out.palette.size() == 256) return path + ": more than 256 colours";
             it = index.emplace(c, static_cast<std::uint8_t>(out.palette.size())).first;
-            out.palette.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+            out.palette.push_back({p[0], p[1], p[2]});
         }
         out.pixels[i] = it->second;
     }

@@ -14,10 +14,12 @@ struct IndexedImage {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;                  // one palette index per pixel, row-major
     std::vector<std::array<std::uint8_t, 3>> palette;  // 8-bit red, green, blue
+    int transparent = -1;  // the first fully transparent palette entry, if any
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
 // Empty error on success; otherwise what went wrong, with the file name.
+// Transparency is read and dropped: a transparent entry keeps its colour.
 std::string readIndexedPng(const std::string &path, IndexedImage &out);
 std::string writeIndexedPng(const std::string &path, const IndexedImage &img);
 // Whether the file is a palette PNG (colour type 3).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/iff_chunks.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "player/graphics/iff.h"
@@ -131,6 +132,58 @@ std::size_t MaxShotFileBytes() {
 }
 std::size_t MaxSongBytes() {
     return std::numeric_limits<std::uint16_t>::max();  // the song loader's 16-bit size
+}
+
+std::size_t MaxBodyBytes() {
+    return kTransferSize;
+}
+
+std::string PictureFileProblem(const std::vector<std::uint8_t> &file) {
+    IffChunks top(file);
+    IffChunk form;
+    if (!top.next(form) || !form.group || !form.is("FORM")) return {};
+    // An animation's picture is its first ILBM.
+    std::span<const std::uint8_t> ilbm;
+    if (form.typeIs("ILBM")) {
+        ilbm = form.body;
+    } else if (form.typeIs("ANIM")) {
+        IffChunks inner(form.body);
+        IffChunk first;
+        if (!inner.next(first) || !first.group || !first.typeIs("ILBM")) return {};
+        ilbm = first.body;
+    } else {
+        return {};
+    }
+    IffChunks walk(ilbm);
+    IffChunk c;
+    int width = 0, height = 0, planes = 0;
+    bool ham = false, camg = false, bmhd = false;
+    while (walk.next(c)) {
+        vpc::ByteCursor data(c.body.data(), c.body.size());
+        if (c.is("BMHD") && c.body.size() >= 20) {
+            data.skip(8);
+            planes = data.u8();
+            data.skip(7);
+            width = data.be16();
+            height = data.be16();
+            bmhd = true;
+        } else if (c.is("CAMG") && c.body.size() >= 4) {
+            camg = true;
+            ham = (data.be32() & 0x800) != 0;
+        } else if (c.is("BODY")) {
+            if (!bmhd) return {};
+            if (!camg && planes == 6) ham = true;
+            if (std::string mode = PictureModeProblem(width, height, planes, ham); !mode.empty())
+                return mode;
+            std::uint64_t n = IffPadded(c.length);
+            if (n > MaxBodyBytes())
+                return "its BODY is " + std::to_string(c.length) +
+                       " bytes, over the player's limit of " + std::to_string(MaxBodyBytes()) +
+                       " bytes (encode it again with fewer colours or as a smaller picture)";
+            return {};
+        }
+    }
+    return {};
 }
 
 }  // namespace tools

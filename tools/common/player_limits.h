@@ -37,5 +37,11 @@ int MaxStreamWidth();              // the stream screen
 int MaxStreamHeight();
 std::size_t MaxShotFileBytes();  // what the shot reader reads
 std::size_t MaxSongBytes();      // the song loader's 16-bit size
+std::size_t MaxBodyBytes();      // a picture's BODY, read into the transfer buffer
+
+// Why the player's picture reader refuses an ILBM or ANIM file that is a
+// well-formed IFF: a BODY over MaxBodyBytes() or a page size and depth with
+// no screen mode. Empty when neither (or when the file is no picture at all).
+std::string PictureFileProblem(const std::vector<std::uint8_t> &file);
 
 }  // namespace tools

@@ -1,9 +1,19 @@
 #include "tools/completion/bash_completion.h"
 
+#include <algorithm>
+
 #include "platform/host/options.h"
 
 namespace qvxtool {
 namespace {
+
+// With nospace set: a space after every word offered except an option that
+// takes its value after '=', so the value can follow at once.
+const std::string kSpaceUnlessValue =
+    "        local i\n"
+    "        for i in \"${!COMPREPLY[@]}\"; do\n"
+    "            [[ ${COMPREPLY[$i]} == *= ]] || COMPREPLY[$i]+=' '\n"
+    "        done\n";
 
 // A bash function name from a program name (qvx-play: _qvx_play).
 std::string functionName(const std::string &program) {
@@ -23,7 +33,12 @@ std::string valueWords(const char *placeholder) {
 std::string hostOptionsScript(const std::string &program, const std::vector<std::string> &extra) {
     const std::string fn = functionName(program);
     std::string options, files, folders, words;
+    // "!--name" in `extra` leaves a host option out (one the program sets itself).
+    auto left_out = [&](const char *name) {
+        return std::find(extra.begin(), extra.end(), std::string("!--") + name) != extra.end();
+    };
     for (const vpc::HostOptionSpec &s : vpc::hostOptionSpecs()) {
+        if (left_out(s.name)) continue;
         const std::string opt = std::string("--") + s.name + (*s.value ? "=" : "");
         options += (options.empty() ? "" : " ") + opt;
         switch (s.kind) {
@@ -41,7 +56,8 @@ std::string hostOptionsScript(const std::string &program, const std::vector<std:
                 break;
         }
     }
-    for (const std::string &w : extra) options += " " + w;
+    for (const std::string &w : extra)
+        if (w.front() != '!') options += " " + w;
     std::string out = "# bash completion for " + program +
                       ", made by qvxtool completion from its option table\n" + fn +
                       "() {\n"
@@ -70,12 +86,7 @@ std::string hostOptionsScript(const std::string &program, const std::vector<std:
         "    if [[ $cur == -* ]]; then\n"
         "        compopt -o nospace\n"
         "        COMPREPLY=($(compgen -W '" +
-        options +
-        "' -- \"$cur\"))\n"
-        "        local i\n"
-        "        for i in \"${!COMPREPLY[@]}\"; do\n"
-        "            [[ ${COMPREPLY[$i]} == *= ]] || COMPREPLY[$i]+=' '\n"
-        "        done\n"
+        options + "' -- \"$cur\"))\n" + kSpaceUnlessValue +
         "        return\n"
         "    fi\n"
         "    compopt -o filenames\n"
@@ -102,12 +113,17 @@ std::string toolScript(std::span<const CompletedCommand> commands) {
            "        return\n"
            "    fi\n"
            "    local words=\n"
-           "    case ${COMP_WORDS[1]} in\n" +
-           cases +
+           "    case ${COMP_WORDS[1]} in\n"
+           "        help) [[ $COMP_CWORD -eq 2 ]] && COMPREPLY=($(compgen -W '" +
+           names + "' -- \"$cur\")); return ;;\n" + cases +
            "    esac\n"
            "    if [[ $COMP_CWORD -eq 2 || $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
-           "        [[ ${#COMPREPLY[@]} -gt 0 ]] && return\n"
+           "        if [[ ${#COMPREPLY[@]} -gt 0 ]]; then\n"
+           "            compopt -o nospace\n" +
+           kSpaceUnlessValue +
+           "            return\n"
+           "        fi\n"
            "    fi\n"
            "    compopt -o filenames\n"
            "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"

@@ -88,7 +88,12 @@ bool BuildAnimIndexed(const std::vector<Indexed> &pics, const AnimOptions &opt, 
     dpan.resize(8, 0);
     Bytes dpanChunk;
     AppendChunk(dpanChunk, "DPAN", dpan);
-    Bytes forms = Form("ILBM", IlbmChunks(pics[0], opt.ilbm, dpanChunk));
+    IlbmOptions first = opt.ilbm;
+    if (std::string e = FitBody(pics[0], first); !e.empty()) {
+        err = "frame 1: " + e;
+        return false;
+    }
+    Bytes forms = Form("ILBM", IlbmChunks(pics[0], first, dpanChunk));
 
     // Delta k (1..n+1) makes picture k mod n out of picture k-2 (mod n; P0 for k = 1).
     for (int k = 1; k <= n + 1; ++k) {

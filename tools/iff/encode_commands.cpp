@@ -84,6 +84,14 @@ bool PictureOption(int argc, char **argv, int &i, IlbmOptions &o, PictureSetting
     if (a == "--colours" || a == "--colors") return number(2, 256, p.colours);
     if (a == "--fit") {
         p.fit = true;
+        // The size may follow as the next word (--fit 320x200) when it is one.
+        int w = 0, h = 0;
+        char rest = 0;
+        if (!inlineValue && i + 1 < argc &&
+            std::sscanf(argv[i + 1], "%dx%d%c", &w, &h, &rest) == 2) {
+            v = argv[++i];
+            inlineValue = true;
+        }
         return !inlineValue || size(p.fitWidth, p.fitHeight);
     }
     if (a == "--compress") {
@@ -140,9 +148,28 @@ bool PreparePictures(const std::vector<RgbImage *> &pics, const PictureSettings 
     return true;
 }
 
+// Drops the palette entries no pixel uses, keeping the others in order.
+void DropUnusedColours(Indexed &pic) {
+    std::vector<int> to(pic.palette.size(), -1);
+    for (std::uint8_t p : pic.pix)
+        if (p < to.size()) to[p] = 0;
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < to.size(); ++i)
+        if (to[i] == 0) {
+            to[i] = static_cast<int>(kept.size());
+            kept.push_back(pic.palette[i]);
+        }
+    for (std::uint8_t &p : pic.pix)
+        if (p < to.size()) p = static_cast<std::uint8_t>(to[p]);
+    pic.palette = kept;
+}
+
 // A palette PNG as the picture it holds: its own palette (8-bit values) and
-// indices, so that a decoded picture encodes to the same bytes.
-bool ReadPalettePicture(const std::string &path, int planes, Indexed &pic, std::string &err) {
+// indices, so that a decoded picture encodes to the same bytes. Entries no
+// pixel uses are dropped where the palette would not fit otherwise; with a
+// mask, a transparent entry becomes colour 0, the one the mask leaves out.
+bool ReadPalettePicture(const std::string &path, const IlbmOptions &o, Indexed &pic,
+                        std::string &err) {
     IndexedImage img;
     if (std::string e = readIndexedPng(path, img); !e.empty()) {
         err = e;
@@ -155,7 +182,17 @@ bool ReadPalettePicture(const std::string &path, int planes, Indexed &pic, std::
     pic.palette.clear();
     for (const auto &c : img.palette)
         pic.palette.push_back(static_cast<std::uint32_t>(c[0]) << 16 | c[1] << 8 | c[2]);
+    if (o.mask && img.transparent > 0) {
+        const auto t = static_cast<std::uint8_t>(img.transparent);
+        std::swap(pic.palette[0], pic.palette[t]);
+        for (std::uint8_t &p : pic.pix) p = p == t ? 0 : p == 0 ? t : p;
+    }
+    const int most = MostColoursAt(o.pageWidth ? o.pageWidth : pic.width,
+                                   o.pageHeight ? o.pageHeight : pic.height);
+    const int room = o.planes ? 1 << o.planes : most;
+    if (room > 0 && pic.palette.size() > static_cast<std::size_t>(room)) DropUnusedColours(pic);
     const int need = PlanesFor(pic.palette.size());
+    const int planes = o.planes;
     pic.planes = planes ? planes : need;
     if (pic.width % 16) {
         err = path + ": picture width must be a multiple of 16";
@@ -301,12 +338,17 @@ int IlbmCommand(int argc, char **argv) {
     RgbImage img;
     Indexed pic;
     if (!o.ham && !ps.fit && !ps.colours && isPalettePng(files[0])) {
-        if (!ReadPalettePicture(files[0], o.planes, pic, err)) {
+        if (!ReadPalettePicture(files[0], o, pic, err)) {
             std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
             return 1;
         }
     } else {
-        if (!ReadPngRgb(files[0], img, err) || !PreparePictures({&img}, ps, o.ham, files[0], err)) {
+        if (!ReadPngRgb(files[0], img, err)) {
+            std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
+            return 1;
+        }
+        const RgbImage original = img;
+        if (!PreparePictures({&img}, ps, o.ham, files[0], err)) {
             std::fprintf(stderr, "qvxtool ilbm: %s\n", err.c_str());
             return 1;
         }
@@ -314,12 +356,36 @@ int IlbmCommand(int argc, char **argv) {
             std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), err.c_str());
             return 1;
         }
+        // --fit chooses the colours: as many as the player's body limit allows.
+        IlbmOptions trial = o;
+        PictureSettings fewer = ps;
+        for (int colours = static_cast<int>(pic.palette.size()) / 2;
+             ps.fit && !ps.colours && !o.ham && colours >= 2 && !FitBody(pic, trial).empty();
+             colours /= 2) {
+            img = original;
+            fewer.colours = colours;
+            if (!PreparePictures({&img}, fewer, false, files[0], err) ||
+                !Quantise(img, o, pic, err)) {
+                std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), err.c_str());
+                return 1;
+            }
+            trial = o;
+            if (FitBody(pic, trial).empty())
+                std::fprintf(stderr,
+                             "qvxtool ilbm: %s: note: %zu colours, so that the picture fits the "
+                             "player's limit of %zu bytes\n",
+                             files[0].c_str(), pic.palette.size(), MaxBodyBytes());
+        }
     }
     int pageW = o.pageWidth ? o.pageWidth : pic.width,
         pageH = o.pageHeight ? o.pageHeight : pic.height;
     std::string mode = PictureModeProblem(pageW, pageH, pic.planes, o.ham);
     if (!mode.empty()) {
         std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), mode.c_str());
+        return 1;
+    }
+    if (std::string e = FitBody(pic, o); !e.empty()) {
+        std::fprintf(stderr, "qvxtool ilbm: %s: %s\n", files[0].c_str(), e.c_str());
         return 1;
     }
     if (!WriteFile(files[1], EncodeIlbm(pic, o), err)) {
@@ -355,6 +421,13 @@ int AnimCommand(int argc, char **argv) {
             files.push_back(argv[i]);
         }
     }
+    if (files.size() == 2) {
+        std::fprintf(stderr,
+                     "qvxtool anim: %s: an animation needs at least two frames (one picture is "
+                     "an ilbm encode)\n",
+                     files[0].c_str());
+        return 1;
+    }
     if (files.size() < 3) {
         std::fputs(kAnimUsage, stderr);
         return 2;
@@ -367,7 +440,7 @@ int AnimCommand(int argc, char **argv) {
         std::vector<Indexed> pics(files.size() - 1);
         bool same = true;
         for (std::size_t i = 0; i < pics.size(); ++i) {
-            if (!ReadPalettePicture(files[i], o.ilbm.planes, pics[i], err)) {
+            if (!ReadPalettePicture(files[i], o.ilbm, pics[i], err)) {
                 std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
                 return 1;
             }
@@ -390,7 +463,11 @@ int AnimCommand(int argc, char **argv) {
                 return 1;
             }
             Bytes out;
-            if (!BuildAnimIndexed(pics, o, out, err) || !WriteFile(files.back(), out, err)) {
+            if (!BuildAnimIndexed(pics, o, out, err)) {
+                std::fprintf(stderr, "qvxtool anim: %s: %s\n", files[0].c_str(), err.c_str());
+                return 1;
+            }
+            if (!WriteFile(files.back(), out, err)) {
                 std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
                 return 1;
             }
@@ -417,11 +494,6 @@ int AnimCommand(int argc, char **argv) {
         std::fprintf(stderr, "qvxtool anim: %s\n", err.c_str());
         return 1;
     }
-    Bytes out;
-    if (!BuildAnim(frames, o, out, err)) {
-        std::fprintf(stderr, "qvxtool anim: %s: %s\n", names.c_str(), err.c_str());
-        return 1;
-    }
     const int planes =
         o.ilbm.planes ? o.ilbm.planes : PlanesFor(CountColours({pics.begin(), pics.end()}));
     std::string mode =
@@ -429,6 +501,11 @@ int AnimCommand(int argc, char **argv) {
                            o.ilbm.pageHeight ? o.ilbm.pageHeight : frames[0].height, planes, false);
     if (!mode.empty()) {
         std::fprintf(stderr, "qvxtool anim: %s: %s\n", files[0].c_str(), mode.c_str());
+        return 1;
+    }
+    Bytes out;
+    if (!BuildAnim(frames, o, out, err)) {
+        std::fprintf(stderr, "qvxtool anim: %s: %s\n", names.c_str(), err.c_str());
         return 1;
     }
     if (!WriteFile(files.back(), out, err)) {

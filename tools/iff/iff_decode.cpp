@@ -36,7 +36,7 @@ bool Unpack(const std::uint8_t *&p, const std::uint8_t *end, bool compressed, st
             int n) {
     if (!compressed) {
         if (end - p < n) return false;
-        std::memcpy(row, p, static_cast<std::size_t>(n));
+        if (n > 0) std::memcpy(row, p, static_cast<std::size_t>(n));
         p += n;
         return true;
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "tools/common/player_limits.h"
+
 namespace tools {
 
 void PutBe16(Bytes &b, std::uint16_t v) {
@@ -196,6 +198,7 @@ bool MapToPalette(const RgbImage &img, const std::vector<std::uint32_t> &palette
 void PlaneRows(const Indexed &pic, int y, int planes, Bytes &out) {
     int rowBytes = pic.width / 8;
     out.assign(static_cast<std::size_t>(planes) * rowBytes, 0);
+    if (pic.width <= 0) return;
     const std::uint8_t *row = &pic.pix[static_cast<std::size_t>(y) * pic.width];
     for (int x = 0; x < pic.width; ++x)
         for (int p = 0; p < planes; ++p)
@@ -262,6 +265,36 @@ Bytes BodyChunkData(const Indexed &pic, const IlbmOptions &opt) {
         }
     }
     return body;
+}
+
+std::string FitBody(const Indexed &pic, IlbmOptions &opt) {
+    const std::size_t limit = MaxBodyBytes();
+    auto fits = [&](std::size_t n) { return n + (n & 1) <= limit; };
+    const std::size_t asked = BodyChunkData(pic, opt).size();
+    if (fits(asked)) return {};
+    IlbmOptions other = opt;
+    other.compress = !opt.compress;
+    const std::size_t otherSize = BodyChunkData(pic, other).size();
+    if (fits(otherSize)) {
+        opt.compress = other.compress;
+        return {};
+    }
+    const std::size_t packed = opt.compress ? asked : otherSize,
+                      unpacked = opt.compress ? otherSize : asked;
+    std::string text = "its BODY would be " + std::to_string(packed) + " bytes packed (" +
+                       std::to_string(unpacked) + " unpacked), over the player's limit of " +
+                       std::to_string(limit) + " bytes; ";
+    // Unpacked, every plane of the picture takes the same room.
+    const std::size_t plane = static_cast<std::size_t>(pic.width / 8) * pic.height;
+    const int planesFit = static_cast<int>(limit / plane) - (opt.mask ? 1 : 0);
+    if (!pic.ham && planesFit >= 1 && planesFit < pic.planes) {
+        const int colours = 1 << std::min(planesFit, 8);
+        text += "reduce to " + std::to_string(colours) + " colours with --colours " +
+                std::to_string(colours) + " (which always fits) or use a smaller picture";
+    } else {
+        text += "use a smaller picture (such as --fit=320x200)";
+    }
+    return text;
 }
 
 Bytes IlbmChunks(const Indexed &pic, const IlbmOptions &opt, const Bytes &extraBeforeBody) {

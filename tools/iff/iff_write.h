@@ -51,6 +51,10 @@ void PlaneRows(const Indexed &pic, int y, int planes, Bytes &out);
 Bytes BmhdChunkData(const Indexed &pic, const IlbmOptions &opt);
 Bytes CmapChunkData(const std::vector<std::uint32_t> &palette, int entries);
 Bytes BodyChunkData(const Indexed &pic, const IlbmOptions &opt);
+// Makes the body fit the player's limit: packed as asked, else stored the
+// other way where that fits (and opt.compress changed to say so). Empty on
+// success; else the sizes, the limit and what to do.
+std::string FitBody(const Indexed &pic, IlbmOptions &opt);
 // The chunks of an ILBM form (without the FORM header): BMHD, CAMG, CMAP, BODY.
 Bytes IlbmChunks(const Indexed &pic, const IlbmOptions &opt, const Bytes &extraBeforeBody = {});
 Bytes EncodeIlbm(const Indexed &pic, const IlbmOptions &opt);

@@ -17,6 +17,13 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
+
+// libpng's messages go into the tool's own line instead of standard error.
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+    if (auto *text = static_cast<std::string *>(png_get_error_ptr(png))) *text = message;
+    png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
 }  // namespace
 
 bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
@@ -25,7 +32,9 @@ bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
         err = "cannot open " + path;
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    std::string pngMessage;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngMessage, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -35,7 +44,7 @@ bool ReadPngRgb(const std::string &path, RgbImage &out, std::string &err) {
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        err = path + ": not a readable PNG";
+        err = path + ": not a readable PNG" + (pngMessage.empty() ? "" : " (" + pngMessage + ")");
         return false;
     }
     png_init_io(png, f.get());
@@ -81,7 +90,9 @@ bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err)
         err = "cannot create " + path + " (" + std::strerror(e ? e : errno) + ")";
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    std::string pngMessage;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngMessage, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -90,7 +101,7 @@ bool WritePngRgb(const std::string &path, const RgbImage &img, std::string &err)
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        err = "cannot write " + path;
+        err = "cannot write " + path + (pngMessage.empty() ? "" : " (" + pngMessage + ")");
         return false;
     }
     png_init_io(png, f.stream());

@@ -7,15 +7,32 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "platform/machine/atomic_file.h"
 #include "platform/machine/byte_cursor.h"
 #include "platform/soundkit/midi/smf.h"
+#include "tools/common/player_limits.h"
 #include "tools/midi/midi_render.h"
 
 namespace qvxtool {
 namespace {
+
+// Text from a file as it can be shown: bytes that are not printable ASCII as \xNN.
+std::string Printable(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
 
 struct Event {
     std::uint32_t tick;
@@ -85,7 +102,9 @@ bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string 
         if (!(words >> op)) continue;
         std::vector<long> n;
         for (long v; words >> v;) n.push_back(v);
-        if (!words.eof()) return fail("expected numbers after '" + op + "'");
+        if (!words.eof())
+            return fail("cannot read '" + Printable(line) + "': expected numbers after '" + op +
+                        "'");
         auto need = [&](std::size_t k) { return n.size() == k; };
         auto in7 = [](long v) { return v >= 0 && v <= 127; };
         auto chan = [](long v) { return v >= 0 && v <= 15; };
@@ -137,12 +156,18 @@ bool makeSmf(std::string_view text, std::vector<std::uint8_t> &out, std::string 
                    std::all_of(n.begin(), n.end(), [](long v) { return v >= 0 && v <= 255; })) {
             t.raw = true;
             t.body.insert(t.body.end(), n.begin(), n.end());
+        } else if (op == "note" && !need(5)) {
+            return fail("a note is 'note TICK CHANNEL KEY VELOCITY LENGTH' (" +
+                        std::to_string(n.size()) + " numbers given)");
+        } else if ((op == "program" && !need(3)) || (op == "cc" && !need(4))) {
+            return fail(op == "cc" ? "a controller is 'cc TICK CHANNEL CONTROLLER VALUE'"
+                                   : "a program change is 'program TICK CHANNEL PROGRAM'");
         } else if (op == "note" || op == "program" || op == "cc") {
-            return fail("cannot read '" + line +
+            return fail("cannot read '" + Printable(line) +
                         "': channels are 0 to 15, keys, velocities, programs, controllers and "
                         "values 0 to 127 (a note's velocity 1 to 127)");
         } else {
-            return fail("cannot read '" + line + "'");
+            return fail("cannot read '" + Printable(line) + "'");
         }
     }
     out.clear();
@@ -223,8 +248,46 @@ bool splitTrack(const std::vector<std::uint8_t> &body, std::vector<TrackEvent> &
     return false;  // no end of track
 }
 
-// The note-list lines of a track, or "" when it has no readable form.
-std::string trackText(const std::vector<std::uint8_t> &body, bool first) {
+// What a readable note list leaves out of a file.
+struct Dropped {
+    std::map<std::string, int> metas;  // by kind
+    int sysex = 0, unmatched = 0;
+};
+
+std::string MetaName(std::uint8_t type) {
+    switch (type) {
+        case 0x01:
+            return "text";
+        case 0x02:
+            return "copyright";
+        case 0x03:
+            return "track name";
+        case 0x04:
+            return "instrument name";
+        case 0x05:
+            return "lyric";
+        case 0x06:
+            return "marker";
+        case 0x20:
+            return "channel prefix";
+        case 0x21:
+            return "port";
+        case 0x54:
+            return "SMPTE offset";
+        case 0x58:
+            return "time signature";
+        case 0x59:
+            return "key signature";
+        default:
+            return "meta " + std::to_string(type);
+    }
+}
+
+// The note-list lines of a track, or "" when it has no readable form. With
+// `dropped`, meta events other than tempo, system exclusive messages and
+// notes that never end are left out and counted there.
+std::string trackText(const std::vector<std::uint8_t> &body, bool first,
+                      Dropped *dropped = nullptr) {
     std::vector<TrackEvent> events;
     std::uint32_t end = 0;
     if (!splitTrack(body, events, end)) return "";
@@ -263,8 +326,21 @@ std::string trackText(const std::vector<std::uint8_t> &body, bool first) {
         } else if (kind == 0xE0) {
             line("bend", {tick, ch, (b[1] | b[2] << 7) - 8192});
             continue;
-        } else if (first && b.size() == 6 && b[0] == 0xFF && b[1] == 0x51 && b[2] == 3) {
+        } else if ((first || dropped) && b.size() == 6 && b[0] == 0xFF && b[1] == 0x51 &&
+                   b[2] == 3) {
             line("tempo", {tick, static_cast<int>(vpc::ByteCursor(b, 3).be24())});
+            continue;
+        }
+        if (dropped && b[0] == 0xFF) {
+            ++dropped->metas[MetaName(b[1])];
+            continue;
+        }
+        if (dropped && (b[0] == 0xF0 || b[0] == 0xF7)) {
+            ++dropped->sysex;
+            continue;
+        }
+        if (dropped && kind == 0x90 && b[2] > 0) {
+            ++dropped->unmatched;
             continue;
         }
         s += "event " + std::to_string(tick);
@@ -288,7 +364,14 @@ std::string rawTrackText(const std::vector<std::uint8_t> &body) {
 
 }  // namespace
 
-bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::string &error) {
+bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::string &error,
+               bool notes) {
+    // What the player's reader refuses is said in its words, as messages and render say it.
+    vpc::MidiSong song;
+    if (vpc::SmfError e = vpc::parseSmf(smf, song); e != vpc::SmfError::None) {
+        error = vpc::smfErrorText(e);
+        return false;
+    }
     if (smf.size() < 14 || std::string(smf.begin(), smf.begin() + 4) != "MThd" ||
         be32(smf, 4) != 6) {
         error = "not a Standard MIDI File (no 6-byte MThd header)";
@@ -322,6 +405,37 @@ bool smfToText(const std::vector<std::uint8_t> &smf, std::string &text, std::str
         return false;
     }
     text = "# written by qvxtool midi dump; qvxtool midi make turns it back into the file\n";
+    if (notes) {
+        Dropped dropped;
+        std::string tracks;
+        for (std::size_t t = 0; t < bodies.size(); ++t) {
+            const std::string lines = trackText(bodies[t], t == 0, &dropped);
+            if (lines.empty()) {
+                error = "track " + std::to_string(t + 1) + " does not read as MIDI events";
+                return false;
+            }
+            tracks += (format == 1 ? "track\n" : "") + lines;
+        }
+        std::string left;
+        for (const auto &[kind, n] : dropped.metas)
+            left += (left.empty() ? "" : ", ") + std::to_string(n) + " " + kind;
+        if (dropped.sysex)
+            left +=
+                (left.empty() ? "" : ", ") + std::to_string(dropped.sysex) + " system exclusive";
+        if (dropped.unmatched)
+            left += (left.empty() ? "" : ", ") + std::to_string(dropped.unmatched) +
+                    " notes that never end";
+        text =
+            "# written by qvxtool midi dump --notes: the notes, programs, controllers, bends\n"
+            "# and tempi; qvxtool midi make plays the same but writes other bytes (running\n"
+            "# status, note-off velocities and event order are its own)\n"
+            "# left out: " +
+            (left.empty() ? std::string("nothing") : left) + "\n";
+        text +=
+            "format " + std::to_string(format) + "\ndivision " + std::to_string(division) + "\n";
+        text += tracks;
+        return true;
+    }
     text += "format " + std::to_string(format) + "\ndivision " + std::to_string(division) + "\n";
     for (std::size_t t = 0; t < bodies.size(); ++t) {
         std::string lines = trackText(bodies[t], t == 0);
@@ -352,6 +466,16 @@ int midiCommand(int argc, char **argv) {
     std::string sub = argc > 1 ? argv[1] : "";
     if (sub == "render") return midiRenderCommand(argc - 1, argv + 1);
     std::vector<std::uint8_t> in;
+    // dump --notes: the readable list that may lose exact bytes.
+    bool notes = false;
+    if (sub == "dump")
+        for (int i = 2; i < argc; ++i)
+            if (!std::strcmp(argv[i], "--notes")) {
+                notes = true;
+                std::copy(argv + i + 1, argv + argc, argv + i);
+                --argc;
+                break;
+            }
     if ((sub == "make" && argc == 4) || (sub == "dump" && (argc == 3 || argc == 4)) ||
         (sub == "messages" && argc == 3)) {
         if (!readAll(argv[2], in)) {
@@ -363,11 +487,28 @@ int midiCommand(int argc, char **argv) {
     if (sub == "make" && argc == 4) {
         std::vector<std::uint8_t> smf;
         std::string err;
-        if (!makeSmf({reinterpret_cast<const char *>(in.data()), in.size()}, smf, err)) {
+        const std::string name = Printable(argv[2]);
+        // A Standard MIDI File is shipped as it is, once the player's reader takes it.
+        if (in.size() >= 4 && std::memcmp(in.data(), "MThd", 4) == 0) {
+            vpc::MidiSong song;
+            if (vpc::SmfError e = vpc::parseSmf(in, song); e != vpc::SmfError::None) {
+                std::fprintf(stderr, "qvxtool midi: %s: %s\n", name.c_str(), vpc::smfErrorText(e));
+                return 1;
+            }
+            smf = in;
+        } else if (!makeSmf({reinterpret_cast<const char *>(in.data()), in.size()}, smf, err)) {
             if (err.rfind("line ", 0) == 0) err = err.substr(5);  // FILE:LINE: what
-            std::fprintf(stderr, "qvxtool midi: %s%s%s\n", argv[2],
+            std::fprintf(stderr, "qvxtool midi: %s%s%s\n", name.c_str(),
                          std::isdigit(static_cast<unsigned char>(err[0])) ? ":" : ": ",
                          err.c_str());
+            return 1;
+        }
+        if (smf.size() > tools::MaxSongBytes()) {
+            std::fprintf(stderr,
+                         "qvxtool midi: %s: a song of %zu bytes, over the %zu bytes the player's "
+                         "song loader takes (its size is 16-bit); shorten the song or split it "
+                         "into songs for several shots\n",
+                         name.c_str(), smf.size(), tools::MaxSongBytes());
             return 1;
         }
         if (int e = vpc::writeFileAtomically(argv[3], smf)) {
@@ -379,7 +520,7 @@ int midiCommand(int argc, char **argv) {
     }
     if (sub == "dump" && (argc == 3 || argc == 4)) {
         std::string text, err;
-        if (!smfToText(in, text, err)) {
+        if (!smfToText(in, text, err, notes)) {
             std::fprintf(stderr, "qvxtool midi: %s: %s\n", argv[2], err.c_str());
             return 1;
         }
@@ -408,11 +549,15 @@ int midiCommand(int argc, char **argv) {
         return 0;
     }
     std::fputs(
-        "usage: qvxtool midi make SOURCE.txt OUT.mid\n"
+        "usage: qvxtool midi make SOURCE.txt|SONG.mid OUT.mid   (a MIDI file is checked and "
+        "copied)\n"
         "       qvxtool midi dump IN.mid [OUT.txt]   the note list that make reads\n"
+        "       qvxtool midi dump --notes IN.mid [OUT.txt]   the notes only, readable, not the "
+        "same bytes\n"
         "       qvxtool midi messages IN.mid         every message with its time\n"
         "       qvxtool midi render IN.mid OUT.wav [--synth fm|gm] [--soundfont FILE] "
-        "[--seconds N]\n",
+        "[--banks DIR]\n"
+        "                                          [--seconds N]\n",
         stderr);
     return 2;
 }

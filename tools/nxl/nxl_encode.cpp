@@ -1,5 +1,6 @@
 #include "tools/nxl/nxl_encode.h"
 
+#include <fnmatch.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -9,11 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/machine/atomic_file.h"
 #include "player/stream/nxl_format.h"
+#include "tools/common/natural_order.h"
 #include "tools/common/player_limits.h"
+#include "tools/iff/picture_fit.h"
+#include "tools/iff/png_read.h"
 
 namespace nxltool {
 
@@ -31,6 +36,10 @@ Frame header(std::uint8_t type, std::uint32_t size) {
     nxl::put32(f, nxl::kSize, size);
     return f;
 }
+
+// The words of a picture's mode.
+const std::vector<std::pair<const char *, std::uint8_t>> kModeNames = {
+    {"stretch", nxl::kModeStretch}, {"double", nxl::kModeDouble}, {"space", nxl::kModeSpace}};
 
 struct Ctx {
     const std::string &name;
@@ -203,8 +212,95 @@ std::string encodePicture(const PictureSpec &s, const tools::IndexedImage &img, 
     return {};
 }
 
-std::string encodeSource(const Source &src, const std::string &sourceName,
+std::string expandFrames(const Source &src, const std::string &sourceName,
+                         const std::string &baseDir, Source &out) {
+    out.statements.clear();
+    for (const Statement &st : src.statements) {
+        if (st.kind != "frames") {
+            out.statements.push_back(st);
+            continue;
+        }
+        auto fail = [&](const std::string &what) {
+            return sourceName + ":" + std::to_string(st.line) + ": " + what;
+        };
+        // The pattern names files of one folder below the source's.
+        const std::filesystem::path pattern(st.file);
+        const std::string folder = pattern.parent_path().string(),
+                          names = pattern.filename().string();
+        if (pattern.is_absolute() || folder.find_first_of("*?[") != std::string::npos)
+            return fail("frames " + st.file + ": the pattern is FOLDER/NAME*.png below the source");
+        for (const auto &part : pattern.parent_path())
+            if (part == "..")
+                return fail("frames " + st.file + ": the pattern stays below the source");
+        std::vector<std::string> files;
+        std::error_code ec;
+        const std::filesystem::path dir = std::filesystem::path(baseDir) / folder;
+        for (const auto &e : std::filesystem::directory_iterator(dir, ec))
+            if (e.is_regular_file() &&
+                fnmatch(names.c_str(), e.path().filename().string().c_str(), FNM_PERIOD) == 0)
+                files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end(), tools::NaturalLess);
+        if (files.empty()) return fail("frames " + st.file + ": no file matches");
+        std::uint64_t at = 0, fps = 10;
+        if (st.has("at") && !parseNumber(st.opts.at("at")[0], 0xFFFFFFFF, at))
+            return fail("'at' needs a tick");
+        if (st.has("fps") && (!parseNumber(st.opts.at("fps")[0], 60, fps) || fps == 0))
+            return fail("'fps' is 1 to 60 frames a second");
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Statement p = st;
+            p.kind = "picture";
+            p.file = (std::filesystem::path(folder) / files[i]).string();
+            p.opts.erase("fps");
+            // Ticks of 1/60 s, rounded, counted from the first frame.
+            p.opts["at"] = {std::to_string(at + (i * 60 + fps / 2) / fps)};
+            out.statements.push_back(std::move(p));
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// A picture as the encoder takes it: a palette PNG as it is, or with
+// `colours N` or `fit` any PNG reduced to N colours (the depth's by default)
+// and, with `fit`, scaled onto the screen with black bars.
+std::string readPicture(const Statement &st, const std::string &path, int screenW, int screenH,
+                        std::uint8_t depth, tools::IndexedImage &img) {
+    if (!st.has("colours") && !st.has("fit")) return tools::readIndexedPng(path, img);
+    tools::RgbImage rgb;
+    std::string err;
+    if (!tools::ReadPngRgb(path, rgb, err)) return err;
+    if (st.has("fit")) rgb = tools::FitPicture(rgb, screenW, screenH);
+    std::uint64_t colours = depth <= 4 ? 1u << depth : 256;
+    if (st.has("colours") && (!parseNumber(st.opts.at("colours")[0], 256, colours) || colours < 2))
+        return "'colours' is 2 to 256";
+    tools::ReduceColours({&rgb}, static_cast<int>(colours));
+    img.width = rgb.width;
+    img.height = rgb.height;
+    img.pixels.assign(static_cast<std::size_t>(rgb.width) * rgb.height, 0);
+    img.palette.clear();
+    std::map<std::uint32_t, std::uint8_t> index;
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const std::uint32_t c = rgb.at(x, y);
+            auto it = index.find(c);
+            if (it == index.end()) {
+                it = index.emplace(c, static_cast<std::uint8_t>(img.palette.size())).first;
+                img.palette.push_back({static_cast<std::uint8_t>(c >> 16),
+                                       static_cast<std::uint8_t>(c >> 8),
+                                       static_cast<std::uint8_t>(c)});
+            }
+            img.pixels[static_cast<std::size_t>(y) * rgb.width + x] = it->second;
+        }
+    return {};
+}
+
+}  // namespace
+
+std::string encodeSource(const Source &given, const std::string &sourceName,
                          const std::string &baseDir, Frame &out) {
+    Source src;
+    if (std::string e = expandFrames(given, sourceName, baseDir, src); !e.empty()) return e;
     Ctx c{sourceName, baseDir, nullptr, {}};
     Frame screen = header(0, nxl::kHeaderBytes);
     screen[nxl::kFlags] = nxl::kFlagPC;
@@ -214,6 +310,7 @@ std::string encodeSource(const Source &src, const std::string &sourceName,
     nxl::put16(screen, nxl::kSDepth, 8);
     std::uint8_t depth = 8;
     std::uint32_t rate = 0;
+    int screenW = 320, screenH = 200;
     bool haveScreen = false;
 
     bool headerWritten = false;
@@ -263,6 +360,8 @@ std::string encodeSource(const Source &src, const std::string &sourceName,
             std::copy(st.data.begin(), st.data.end(), screen.begin() + 40);
             depth = static_cast<std::uint8_t>(d);
             rate = audio;
+            screenW = w;
+            screenH = h;
         } else if (k == "stream") {
             std::uint64_t v;
             if (!parseNumber(st.file, 0xFFFF, v))
@@ -293,7 +392,7 @@ std::string encodeSource(const Source &src, const std::string &sourceName,
                 if (!c.num("pos", 1, 0xFFFF, 0, v)) return c.error;
                 s.gy = static_cast<int>(v);
             }
-            if (!c.bits("mode", {{"stretch", 1}, {"double", 2}, {"space", 4}}, s.mode) ||
+            if (!c.bits("mode", kModeNames, s.mode) ||
                 !c.bits("show", {{"keep-palette", 1}, {"flip", 4}, {"bar0", 8}, {"bar1", 16}},
                         s.show))
                 return c.error;
@@ -308,7 +407,7 @@ std::string encodeSource(const Source &src, const std::string &sourceName,
                 }
             }
             tools::IndexedImage img;
-            std::string e = tools::readIndexedPng(c.path(st.file), img);
+            std::string e = readPicture(st, c.path(st.file), screenW, screenH, depth, img);
             if (!e.empty()) return c.fail(e), c.error;
             Item it;
             e = encodePicture(s, img, depth, it.bytes);
@@ -480,8 +579,10 @@ std::string encodeSource(const Source &src, const std::string &sourceName,
     return {};
 }
 
-std::string checkPlayable(const Source &src, const std::string &sourceName,
+std::string checkPlayable(const Source &given, const std::string &sourceName,
                           const std::string &baseDir) {
+    Source src;
+    if (std::string e = expandFrames(given, sourceName, baseDir, src); !e.empty()) return e;
     Ctx c{sourceName, baseDir, nullptr, {}};
     std::uint64_t width = 320, height = 200, audio = 0;
     const Statement *screen = nullptr;
@@ -508,8 +609,12 @@ std::string checkPlayable(const Source &src, const std::string &sourceName,
         } else if (st.kind == "sound" || st.kind == "effect" || st.kind == "audio") {
             sound = true;
         } else if (st.kind == "picture") {
+            if (st.has("fit")) continue;  // made to fit the screen
             tools::IndexedImage img;
-            if (!tools::readIndexedPng(c.path(st.file), img).empty()) continue;  // the encoder says
+            if (!readPicture(st, c.path(st.file), static_cast<int>(width), static_cast<int>(height),
+                             8, img)
+                     .empty())
+                continue;  // the encoder says
             std::uint64_t x = 0, y = 0, w = static_cast<std::uint64_t>(img.width),
                           h = static_cast<std::uint64_t>(img.height);
             if (st.has("rect")) {
@@ -521,13 +626,36 @@ std::string checkPlayable(const Source &src, const std::string &sourceName,
             std::uint64_t gx = x, gy = y;
             number("pos", 0, gx);
             number("pos", 1, gy);
-            if (gx + w > width || gy + h > height)
-                return c.fail(st.file + ": " + std::to_string(w) + "x" + std::to_string(h) +
+            // Stretched pictures show each pixel twice as wide, doubled (or
+            // spaced) ones each line twice as high.
+            std::string shown;
+            std::uint64_t fx = 1, fy = 1;
+            if (st.has("mode")) {
+                std::uint8_t mode = 0;
+                if (!c.bits("mode", kModeNames, mode)) return c.error;
+                if (mode & nxl::kModeStretch) fx = 2;
+                if (mode & (nxl::kModeDouble | nxl::kModeSpace)) fy = 2;
+                if (fx * fy > 1)
+                    shown =
+                        " (shown as " + std::to_string(w * fx) + "x" + std::to_string(h * fy) + ")";
+            }
+            if (gx + w * fx > width || gy + h * fy > height) {
+                // The largest picture that fits where it is placed.
+                std::uint64_t fw = gx < width ? (width - gx) / fx : 0,
+                              fh = gy < height ? (height - gy) / fy : 0;
+                std::string advice = fw == 0 || fh == 0
+                                         ? "place it inside the screen"
+                                         : "scale to " + std::to_string(fw) + "x" +
+                                               std::to_string(fh) +
+                                               (gx || gy ? " to place it at " + std::to_string(gx) +
+                                                               "," + std::to_string(gy)
+                                                         : "");
+                return c.fail(st.file + ": " + std::to_string(w) + "x" + std::to_string(h) + shown +
                               " at " + std::to_string(gx) + "," + std::to_string(gy) +
                               " does not fit the stream's " + std::to_string(width) + "x" +
-                              std::to_string(height) + " screen; scale to " +
-                              std::to_string(width) + "x" + std::to_string(height)),
+                              std::to_string(height) + " screen; " + advice),
                        c.error;
+            }
         }
     }
     const std::uint32_t rate = tools::StreamSoundRate();

@@ -29,6 +29,12 @@ struct PictureSpec {
 std::string encodePicture(const PictureSpec &picture, const tools::IndexedImage &img,
                           std::uint8_t depth, std::vector<std::uint8_t> &frame);
 
+// The source with each `frames GLOB` statement replaced by one picture a
+// matching file (in natural order, `fps` apart from `at`); empty error on
+// success, else "NAME:LINE: what".
+std::string expandFrames(const Source &src, const std::string &sourceName,
+                         const std::string &baseDir, Source &out);
+
 // The whole file; file names in the source are relative to baseDir.
 std::string encodeSource(const Source &src, const std::string &sourceName,
                          const std::string &baseDir, std::vector<std::uint8_t> &out);

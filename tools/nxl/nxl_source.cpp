@@ -20,6 +20,21 @@ struct Kind {
     std::map<std::string, int> keys;  // option -> number of arguments
 };
 
+// A picture's options; frames take them too (with fps), for every frame.
+std::map<std::string, int> PictureKeys(bool frames) {
+    std::map<std::string, int> keys = {{"at", 1},      {"stream", 1}, {"rect", 4},    {"pos", 2},
+                                       {"mode", 1},    {"show", 1},   {"palette", 1}, {"fx", 2},
+                                       {"nokeys", 0},  {"flags", 1},  {"frame", 1},   {"pad", 1},
+                                       {"colours", 1}, {"fit", 0}};
+    if (frames) {
+        keys.erase("frame");
+        keys.erase("pad");
+        keys.erase("fx");
+        keys["fps"] = 1;
+    }
+    return keys;
+}
+
 const std::vector<Kind> &kinds() {
     static const std::vector<Kind> k = {
         {"screen",
@@ -38,20 +53,8 @@ const std::vector<Kind> &kinds() {
           {"stream", 1},
           {"size", 1},
           {"time", 1}}},
-        {"picture",
-         true,
-         {{"at", 1},
-          {"stream", 1},
-          {"rect", 4},
-          {"pos", 2},
-          {"mode", 1},
-          {"show", 1},
-          {"palette", 1},
-          {"fx", 2},
-          {"nokeys", 0},
-          {"flags", 1},
-          {"frame", 1},
-          {"pad", 1}}},
+        {"picture", true, PictureKeys(false)},
+        {"frames", true, PictureKeys(true)},
         {"sound", true, {{"from", 1}, {"lead", 1}, {"slice", 1}}},
         {"audio",
          false,

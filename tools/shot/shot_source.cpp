@@ -1055,6 +1055,30 @@ bool DumpShot(const std::uint8_t *data, std::size_t size, std::string &out, std:
     return true;
 }
 
+std::vector<std::vector<int>> ShotSourceLines(const std::string &text) {
+    std::vector<std::vector<int>> events;
+    Lexer lex("", text);
+    int depth = 0, base = 0;  // base: inside a language block
+    bool inEvent = false;
+    while (!lex.atEnd()) {
+        const Token t = lex.next();
+        if (t.kind == Tok::Symbol && t.text == "{") {
+            ++depth;
+        } else if (t.kind == Tok::Symbol && t.text == "}") {
+            if (--depth <= base) inEvent = false;
+            if (depth < base) base = depth;
+        } else if (t.kind == Tok::Word && t.text == "language" && depth == 0) {
+            base = 1;
+        } else if (t.kind == Tok::Word && t.text == "event" && depth == base) {
+            events.push_back({t.line});
+            inEvent = true;
+        } else if (t.kind == Tok::Word && t.text == "avenue" && inEvent && depth == base + 1) {
+            events.back().push_back(t.line);
+        }
+    }
+    return events;
+}
+
 int ShotCommand(int argc, char **argv) {
     auto usage = [] {
         std::fputs("usage: qvxtool shot compile SRC.txt OUT.SHT\n       qvxtool shot dump IN.SHT\n",

@@ -22,6 +22,10 @@ bool CompileShotSource(const std::string &file, const std::string &text,
 // False (with `error`) when the bytes are not a FORM "QVX4".
 bool DumpShot(const std::uint8_t *data, std::size_t size, std::string &out, std::string &error);
 
+// Where each event of a shot source starts, and each of its avenues: one
+// list a event, the event's line first, in the order the shot file holds them.
+std::vector<std::vector<int>> ShotSourceLines(const std::string &text);
+
 // qvxtool shot compile SRC OUT | shot dump IN
 int ShotCommand(int argc, char **argv);
 

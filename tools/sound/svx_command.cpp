@@ -270,7 +270,7 @@ bool EncodeSvx(const std::string &in, const SvxEncodeOptions &o, SvxSample &out,
         d.src_ratio = ratio;
         int rc = src_simple(&d, SRC_SINC_MEDIUM_QUALITY, 1);
         if (rc) {
-            error = std::string("rate conversion failed: ") + src_strerror(rc);
+            error = in + ": rate conversion failed: " + src_strerror(rc);
             return false;
         }
         // Exactly as many samples as the duration asks (the converter may give one less).
@@ -293,7 +293,9 @@ bool EncodeSvx(const std::string &in, const SvxEncodeOptions &o, SvxSample &out,
         out.oneShotHiSamples = total;
     } else {
         if (static_cast<std::uint64_t>(o.loopStart) >= total) {
-            error = "the loop starts after the last sample (" + std::to_string(total) + " samples)";
+            error = in + ": --loop=" + std::to_string(o.loopStart) +
+                    " starts after the last sample (the sound has " + std::to_string(total) +
+                    " samples at " + std::to_string(o.rateHz) + " Hz)";
             return false;
         }
         auto start = static_cast<std::uint32_t>(o.loopStart);

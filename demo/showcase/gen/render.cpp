@@ -133,7 +133,8 @@ Terrain makeCoast(std::uint32_t seed) {
                 {1085, 1362}, {1108, 1350}, {1130, 1366}, {1150, 1348}, {1170, 1360}};
             for (const auto &r : rocks) {
                 float dx = x - r[0], dy = y - r[1];
-                h = std::max(h, 16 * std::exp(-(dx * dx + dy * dy) / 50) - 3);
+                float rough = 0.7f + 0.6f * noise2(x / 3, y / 3, 13);
+                h = std::max(h, 10 * rough * std::exp(-(dx * dx + dy * dy) / 90) - 2.5f);
             }
             t.height[static_cast<std::size_t>(j) * t.n + i] = h;
         }
@@ -307,8 +308,10 @@ void drawTower(Img &img, const Terrain &t, const Sky &s, const Camera &c, float 
     if (lit) {
         // The lamp's glow and its beam swept across the sky.
         float ly = yTop - shaft * 0.07f;
-        glow(img, sx, ly, pr * 6 + 4, hex(0xffe8a0), 0.9f);
         float rel = beamAz - c.yaw;
+        // The lamp flares when its beam swings towards the viewer.
+        float facing = std::max(0.0f, -std::cos(rel));
+        glow(img, sx, ly, pr * 6 + 4 + facing * 40, hex(0xffe8a0), 0.9f + facing * 0.6f);
         float dir = std::sin(rel) > 0 ? 1.0f : -1.0f;
         float spread = 0.06f + 0.5f * std::fabs(std::cos(rel));
         for (int y = 0; y < img.h; ++y)

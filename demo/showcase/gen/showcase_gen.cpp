@@ -80,7 +80,7 @@ Sky night(bool storm) {
     s.sunAz = 1.2f;
     s.sunEl = 0.35f;
     s.cloudCover = storm ? 0.9f : 0.35f;
-    s.fog = storm ? 0.004f : 0.0016f;
+    s.fog = storm ? 0.0028f : 0.0016f;
     s.stars = storm ? 0 : 1;
     s.seed = 11;
     return s;
@@ -163,10 +163,21 @@ void figure(Img &img, float x, float y, float scale, V3 coat, V3 light, V3 light
     else
         shadedEllipse(img, x, y - 63 * s, 6.5f * s, 2.5f * s, hex(0x2a2a3a), light, lightCol, amb,
                       0.1f);
-    img.rect(static_cast<int>(x - 2.5f * s), static_cast<int>(y - 59 * s),
-             std::max(1, static_cast<int>(s)), std::max(1, static_cast<int>(s)), hex(0x201010));
-    img.rect(static_cast<int>(x + 1.5f * s), static_cast<int>(y - 59 * s),
-             std::max(1, static_cast<int>(s)), std::max(1, static_cast<int>(s)), hex(0x201010));
+    // The face: brows, eyes with a glint, the nose's light side, a mouth.
+    auto dot = [&](float fx, float fy, float w, float h, V3 c) {
+        img.rect(static_cast<int>(std::lround(x + fx * s)),
+                 static_cast<int>(std::lround(y + fy * s)),
+                 std::max(1, static_cast<int>(std::lround(w * s))),
+                 std::max(1, static_cast<int>(std::lround(h * s))), c);
+    };
+    V3 brow = woman ? hair * 0.7f : hex(0xd0d0c8);
+    dot(-3.4f, -59.6f, 2.2f, 0.5f, brow), dot(1.2f, -59.6f, 2.2f, 0.5f, brow);
+    dot(-2.8f, -58.4f, 1.2f, 1.0f, hex(0x1a1010)), dot(1.6f, -58.4f, 1.2f, 1.0f, hex(0x1a1010));
+    dot(-2.5f, -58.4f, 0.5f, 0.5f, hex(0xf0f0f0)), dot(1.9f, -58.4f, 0.5f, 0.5f, hex(0xf0f0f0));
+    dot(-0.5f, -56.8f, 0.6f, 1.2f, skin * 1.06f);
+    dot(-1.2f, -54.6f, 2.4f, 0.6f, hex(0x8a3a30));
+    if (woman)
+        dot(-3.8f, -56.0f, 1.4f, 0.8f, hex(0xe08a70)), dot(2.6f, -56.0f, 1.4f, 0.8f, hex(0xe08a70));
     // The right arm: shoulder, elbow, hand.
     float sx = x + 8 * s, sy = y - 44 * s;
     float a1 = kPi * (0.5f - 0.75f * arm), a2 = a1 - 0.6f * arm;
@@ -251,44 +262,73 @@ void cliff() {
     save256(img, "CLIFF.png");
 }
 
-// Houses along the quay at night, for the village's wide picture.
-void houses(Img &img, float base, float scale) {
-    V3 wall[] = {hex(0x3a3a48), hex(0x44404a), hex(0x383e4a)};
-    for (int i = 0; i < 9; ++i) {
-        float x0 = 20 + static_cast<float>(i) * 70 * scale, wdt = 60 * scale;
-        float hgt = (50 + static_cast<float>(hash3(i, 1, 3) % 30)) * scale;
-        polygon(img,
-                {{x0, base},
-                 {x0, base - hgt},
-                 {x0 + wdt / 2, base - hgt - 26 * scale},
-                 {x0 + wdt, base - hgt},
-                 {x0 + wdt, base}},
-                wall[i % 3]);
-        polygon(img,
-                {{x0 - 3, base - hgt + 1},
-                 {x0 + wdt / 2, base - hgt - 27 * scale},
-                 {x0 + wdt + 3, base - hgt + 1},
-                 {x0 + wdt + 3, base - hgt + 5},
-                 {x0 + wdt / 2, base - hgt - 22 * scale},
-                 {x0 - 3, base - hgt + 5}},
-                hex(0x1a1a22));
-        for (int k = 0; k < 2; ++k) {
-            if ((hash3(i, k, 9) & 3) == 0) continue;
-            float wx = x0 + (12 + 26 * static_cast<float>(k)) * scale, wy = base - hgt * 0.65f;
-            img.rect(static_cast<int>(wx), static_cast<int>(wy), static_cast<int>(12 * scale),
-                     static_cast<int>(14 * scale), hex(0xffc060));
-            img.rect(static_cast<int>(wx + 5.5f * scale), static_cast<int>(wy), 1,
-                     static_cast<int>(14 * scale), hex(0x3a2a10));
-            glow(img, wx + 6 * scale, wy + 7 * scale, 30 * scale, hex(0xff9040), 0.25f);
-        }
-        // A reflection in the harbour water.
-        for (int y = static_cast<int>(base); y < img.h; ++y)
-            for (int x = static_cast<int>(x0); x < static_cast<int>(x0 + wdt); ++x) {
-                float ripple =
-                    std::sin(static_cast<float>(y) * 1.7f + static_cast<float>(x) * 0.05f);
-                if (ripple > 0.3f) img.blend(x, y, wall[i % 3] * 0.7f, 0.4f);
+// Houses along the quay at night, for the village's wide picture (drawn at
+// 640 x 400): each its own width, height, roof and lit windows, with their
+// light trembling in the harbour water below `base`.
+void houses(Img &img, float base) {
+    const V3 walls[] = {hex(0x3a3c4c), hex(0x4a4048), hex(0x364050), hex(0x44443c)};
+    V3 moon = hex(0x8090b0);
+    float x0 = 6;
+    for (int i = 0; x0 < 600; ++i) {
+        std::uint32_t h = hash3(i, 1, 3);
+        float wdt = 52 + static_cast<float>(h % 40), hgt = 46 + static_cast<float>((h >> 8) % 40);
+        if (i == 3) wdt = 84, hgt = 70;  // the chandler's, with its sign
+        V3 wall = walls[(h >> 16) % 4];
+        float top = base - hgt, ridge = top - 22 - static_cast<float>((h >> 20) % 12);
+        polygon(img, {{x0, base}, {x0, top}, {x0 + wdt, top}, {x0 + wdt, base}}, wall);
+        // Moonlight on the gable's left edge, the roof, a chimney.
+        polygon(img, {{x0 - 4, top + 2}, {x0 + wdt / 2, ridge}, {x0 + wdt + 4, top + 2}},
+                hex(0x1c1a22));
+        polygon(
+            img,
+            {{x0 - 4, top + 2}, {x0 + wdt / 2, ridge}, {x0 + wdt / 2, ridge + 3}, {x0, top + 3}},
+            moon * 0.6f);
+        float chx = x0 + wdt * (0.2f + 0.5f * static_cast<float>((h >> 4) % 2));
+        img.rect(static_cast<int>(chx), static_cast<int>(ridge + 6), 7, 16, hex(0x2a2628));
+        img.rect(static_cast<int>(x0), static_cast<int>(top), 2, static_cast<int>(hgt),
+                 moon * 0.45f);
+        // Windows: two rows, some lit; a door.
+        for (int row = 0; row < 2; ++row)
+            for (int k = 0; k < 3; ++k) {
+                float wx = x0 + 8 + static_cast<float>(k) * (wdt - 16) / 3,
+                      wy = top + 8 + static_cast<float>(row) * 24;
+                if (wx + 10 > x0 + wdt - 4 || (row == 1 && k == 1)) continue;
+                bool lit = (hash3(i, row * 3 + k, 9) & 3) != 0;
+                V3 c = lit ? hex(0xffc060) : hex(0x141820);
+                img.rect(static_cast<int>(wx), static_cast<int>(wy), 10, 13, c);
+                img.rect(static_cast<int>(wx + 4.5f), static_cast<int>(wy), 1, 13, hex(0x2a2010));
+                if (lit) {
+                    glow(img, wx + 5, wy + 6, 18, hex(0xff9040), 0.25f);
+                    // The window's light on the water, broken by ripples.
+                    for (int y = static_cast<int>(base) + 8; y < img.h; y += 2) {
+                        float t = static_cast<float>(y) - base;
+                        float jitter = 3 * std::sin(t * 0.7f + wx);
+                        if (std::sin(t * 1.9f + wx * 0.3f) > 0.2f)
+                            img.rect(static_cast<int>(wx + jitter), y, 8, 1, hex(0xffa040),
+                                     0.5f * std::exp(-t / 70));
+                    }
+                }
             }
+        img.rect(static_cast<int>(x0 + wdt / 2 - 5), static_cast<int>(base - 22), 11, 22,
+                 hex(0x2a1c14));
+        if (i == 3) {
+            img.rect(static_cast<int>(x0 + 10), static_cast<int>(top - 1), 64, 12, hex(0x6a4a20));
+            text(img, static_cast<int>(x0 + 15), static_cast<int>(top + 1), "CHANDLER",
+                 hex(0xe0c080), 1, {-1, 0, 0}, false);
+        }
+        x0 += wdt + 8 + static_cast<float>((h >> 12) % 10);
     }
+}
+
+// A moored boat: hull, a stump of a mast, its reflection.
+void boat(Img &img, float x, float y, float len, V3 hull) {
+    polygon(img, {{x, y - 10}, {x + len, y - 10}, {x + len * 0.86f, y}, {x + len * 0.1f, y}}, hull);
+    img.rect(static_cast<int>(x), static_cast<int>(y - 11), static_cast<int>(len), 2,
+             hex(0xb0b0a8));
+    img.rect(static_cast<int>(x + len * 0.45f), static_cast<int>(y - 52), 2, 42, hex(0x2a2424));
+    for (int k = 0; k < 12; k += 2)
+        img.rect(static_cast<int>(x + len * 0.1f + std::sin(static_cast<float>(k)) * 2),
+                 static_cast<int>(y + k), static_cast<int>(len * 0.76f), 1, hull * 0.7f, 0.5f);
 }
 
 void village() {
@@ -297,10 +337,16 @@ void village() {
     float sy = shoreY(760, 500);
     Camera c{760, sy + 160, 7, -kPi / 2 + 0.15f, 200, 1.2f};
     drawLandscape(big, coast(), s, c, 2);
-    houses(big, 290, 1.0f);
-    // The quay's edge and Mara's lantern by the boats.
-    big.rect(0, 290, 640, 6, hex(0x5a5448));
-    glow(big, 520, 282, 40, hex(0xff9a40), 0.6f);
+    houses(big, 290);
+    // The quay's edge, two boats, Mara's lantern at the steps.
+    for (int x = 0; x < 640; ++x)
+        for (int y = 290; y < 300; ++y)
+            big.at(x, y) = hex(0x5a5448) * (0.6f + 0.4f * noise2(static_cast<float>(x) / 6,
+                                                                 static_cast<float>(y), 5));
+    boat(big, 250, 318, 90, hex(0x6a2a22));
+    boat(big, 470, 326, 110, hex(0x3a4a6a));
+    figure(big, 96, 290, 0.9f, hex(0x2a4a6a), {-0.6f, -0.3f, 0.7f}, hex(0xffb070), hex(0x202838),
+           0.1f, true, 0.3f, true);
     Img img = shrink(big, 1, 2);
     caption(img, "A LANTERN BURNS AT THE QUAY.", "THE QUAY      THE SHOP      THE ROAD");
     save256(img, "VILLAGE.png", 16, 0.7f);
@@ -390,7 +436,44 @@ void shop() {
     r.ambient = {0.07f, 0.06f, 0.07f};
     r.lamps = {{3.0f, 1.5f, 0.85f, hex(0xffb060), 3.0f}, {6.2f, 3.5f, 0.8f, hex(0xffa050), 1.8f}};
     Img img(320, 200);
-    drawRoom(img, r, {4.5f, 4.6f, -kPi / 2 - 0.3f, 1.1f, 0.55f});
+    View v{4.5f, 4.6f, -kPi / 2 - 0.3f, 1.1f, 0.55f};
+    drawRoom(img, r, v);
+    // Shelves of the chandler's goods: bottles, jars, boxes, coils of rope.
+    V3 l{-0.4f, -0.7f, 0.6f}, warm = hex(0xffb060) * 0.9f, amb = hex(0x141014);
+    const V3 goods[] = {hex(0x2a6a3a), hex(0x7a4a20), hex(0x3a4a7a), hex(0xa08a50), hex(0x8a2a1a)};
+    for (int shelf = 0; shelf < 2; ++shelf) {
+        float sy = 70.0f + static_cast<float>(shelf) * 34;
+        img.rect(30, static_cast<int>(sy), 260, 4, hex(0x5a3a1c));
+        img.rect(30, static_cast<int>(sy) + 4, 260, 1, hex(0x1a100a));
+        float x = 36;
+        for (int k = 0; x < 282; ++k) {
+            std::uint32_t h = hash3(k, shelf, 17);
+            V3 c = goods[h % 5];
+            switch ((h >> 4) % 4) {
+                case 0:  // a bottle
+                    shadedCapsule(img, x + 3, sy - 5, x + 3, sy - 14, 3.2f, c, l, warm, amb);
+                    shadedCapsule(img, x + 3, sy - 15, x + 3, sy - 21, 1.2f, c, l, warm, amb);
+                    x += 9;
+                    break;
+                case 1:  // a jar
+                    shadedEllipse(img, x + 6, sy - 7, 6, 7, c, l, warm, amb, 0.5f);
+                    x += 14;
+                    break;
+                case 2:  // a box
+                    for (int yy = static_cast<int>(sy) - 12; yy < static_cast<int>(sy); ++yy)
+                        for (int xx = static_cast<int>(x); xx < static_cast<int>(x) + 16; ++xx)
+                            img.at(xx, yy) =
+                                hex(0x8a6a3a) *
+                                (warm * (yy < static_cast<int>(sy) - 10 ? 1.0f : 0.7f) + amb);
+                    x += 19;
+                    break;
+                default:  // a coil of rope
+                    shadedEllipse(img, x + 8, sy - 6, 8, 6, hex(0xb09a6a), l, warm, amb, 0.1f);
+                    shadedEllipse(img, x + 8, sy - 6, 3, 2, hex(0x3a2a1a), l, warm, amb, 0.0f);
+                    x += 18;
+            }
+        }
+    }
     // The counter and the notebook on it.
     for (int y = 128; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
@@ -804,9 +887,9 @@ void lighting(std::vector<std::string> &src) {
             glow(img, 160, 100, 120, hex(0xffd890), lit * 0.5f);
         } else {
             // Outside: the tower from the sea, its beam sweeping the rain.
-            Camera c = lookAt(kTowerX + 30, kTowerY + 300, 8, kTowerX, kTowerY, 110);
+            Camera c = lookAt(kTowerX + 240, kTowerY + 230, 12, kTowerX, kTowerY, 110);
             drawLandscape(img, coast(), s, c, t * 8, 0, 200);
-            drawTower(img, coast(), s, c, kTowerX, kTowerY, true, c.yaw + kPi + (t - 0.5f) * 5);
+            drawTower(img, coast(), s, c, kTowerX, kTowerY, true, c.yaw + kPi + (t - 0.75f) * 7);
             drawRain(img, static_cast<std::uint32_t>(i), 0.8f);
         }
         img.rect(0, 0, 320, 20, {});
@@ -937,7 +1020,16 @@ void line(const std::string &name, const std::string &voice, const Wave &bed,
                      voice.c_str());
         vv.resize(static_cast<std::size_t>((most - 0.3) * kRate));
     }
-    mixInto(w, vv, 0.2, 3.0f);
+    // The bed sits well under the voice, whatever its own level.
+    auto rms = [](const Wave &x) {
+        double sum = 0;
+        for (float v : x) sum += static_cast<double>(v) * v;
+        return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+    };
+    const double rb = rms(w), rv = rms(vv);
+    if (rb > 0 && rv > 0)
+        for (float &x : w) x *= static_cast<float>(0.15 * rv / rb);
+    mixInto(w, vv, 0.2, 1.0f);
     w.resize(std::min(w.size(), static_cast<std::size_t>(most * kRate)));
     std::size_t end = std::min(
         w.size(),

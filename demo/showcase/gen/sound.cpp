@@ -294,21 +294,34 @@ bool writeSong(const std::string &path, const Song &s) {
                                        {96, 48, 48, 192}};
         // The first pass sets the tune; later passes repeat it with small changes.
         std::vector<std::vector<std::pair<int, int>>> tune;
-        int pos = 4;  // scale degree of the last note, above the tonic
-        for (std::size_t b = 0; b < s.chords.size(); ++b) {
+        const int bars = static_cast<int>(s.chords.size());
+        // The contour: each four-bar phrase rises to a high point and falls
+        // back; the second half of the tune sits a little higher.
+        auto contour = [&](int b) {
+            double arch = std::sin(M_PI * ((b % 4) + 0.5) / 4.0);
+            return 3 + static_cast<int>(std::lround(4 * arch)) + (b >= bars / 2 ? 1 : 0);
+        };
+        int pos = contour(0);  // scale degree of the last note, above the tonic
+        for (int b = 0; b < bars; ++b) {
             std::vector<std::pair<int, int>> notes;
             const int *cell = cells[roll(5)];
-            int c = s.chords[b];
+            int c = s.chords[static_cast<std::size_t>(b)];
+            int goal = contour(b);
             for (int k = 0; k < 4 && cell[k]; ++k) {
                 int target;
                 if (k == 0) {
-                    const int tones[] = {c, c + 2, c + 4, c + 7};
-                    int best = tones[0];
-                    for (int t : tones)
-                        if (std::abs(t - pos) < std::abs(best - pos)) best = t;
+                    // A chord tone near both the last note and the contour.
+                    int best = c;
+                    for (int t : {c - 7, c - 5, c - 3, c, c + 2, c + 4, c + 7, c + 9})
+                        if (std::abs(t - pos) + std::abs(t - goal) <
+                            std::abs(best - pos) + std::abs(best - goal))
+                            best = t;
                     target = best;
                 } else {
-                    target = pos + (roll(3) - 1) * (roll(2) + 1);
+                    // Steps along the scale towards the next bar's contour.
+                    int next = contour(b + 1);
+                    int dir = next > pos ? 1 : next < pos ? -1 : (roll(2) ? 1 : -1);
+                    target = pos + dir * (roll(4) == 0 ? 2 : 1);
                 }
                 target = std::clamp(target, 0, 11);
                 notes.push_back({target, cell[k]});

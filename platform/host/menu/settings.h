@@ -34,7 +34,7 @@ struct Settings {
     // the first window is then sized to the desktop.
     int windowWidth = 0;
     int windowHeight = 0;
-    int quickSlot = 1;  // the slot F5 and F9 use: the one chosen last in the menu
+    int quickSlot = 1;  // the named slot chosen last in the menu (F5 and F9 have their own)
     KeyMap keys;
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/menu/save_file.h"
+#include "platform/host/quick_save.h"
 #include "platform/machine/machine.h"
 
 namespace vpc {
@@ -139,11 +141,25 @@ std::optional<PcKey> pcKeyForCode(std::string_view code) {
 
 constexpr const char *kStage = "#stage";
 
+// The standard game pad layout's buttons by the key map's names.
+struct PadButton {
+    int index;
+    const char *name;
+};
+constexpr std::array kPadButtons = {
+    PadButton{0, "PadA"},     PadButton{1, "PadB"},     PadButton{2, "PadX"},
+    PadButton{3, "PadY"},     PadButton{4, "PadL"},     PadButton{5, "PadR"},
+    PadButton{8, "PadBack"},  PadButton{9, "PadStart"}, PadButton{12, "PadUp"},
+    PadButton{13, "PadDown"}, PadButton{14, "PadLeft"}, PadButton{15, "PadRight"},
+};
+
 // How long the page may go without a turn of its event loop while the
 // machine runs: about a frame.
 constexpr double kMaxBusyMs = 16;
 // At most this much sound (50 ms of stereo samples) waits for the page's turn.
 constexpr std::size_t kSoundFlushSamples = 2 * 2205;
+// A step of the volume keys, in percent, as in the window.
+constexpr int kVolumeStep = 10;
 // How often the game pads are read.
 constexpr double kPadPollMs = 8;
 
@@ -157,6 +173,12 @@ EM_JS(void, qvxJsAudio, (const void *samples, int count), {
 EM_JS(void, qvxJsText, (const char *text, int length), {
     if (Module.qvxPage) Module.qvxPage.text(UTF8ToString(text, length));
 });
+EM_JS(void, qvxJsHostKey, (const char *what, int value), {
+    if (Module.qvxPage) Module.qvxPage.hostKey(UTF8ToString(what), value);
+});
+EM_JS(void, qvxJsMessage, (const char *text), {
+    if (Module.qvxPage) Module.qvxPage.message(UTF8ToString(text));
+});
 EM_JS(double, qvxJsNumber, (const char *name, double otherwise), {
     const v = Module.qvxPage && Module.qvxPage.settings[UTF8ToString(name)];
     return typeof v === 'number' ? v : otherwise;
@@ -168,6 +190,9 @@ WebHost *hostOf(void *user) {
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent *e, void *user) {
+    if (hostOf(user)->hostKeyEvent(e->code, e->ctrlKey, e->altKey,
+                                   type == EMSCRIPTEN_EVENT_KEYDOWN))
+        return EM_TRUE;
     auto key = pcKeyForCode(e->code);
     if (!key) return EM_FALSE;  // the browser's own keys stay the browser's
     if (!e->repeat) {           // the virtual keyboard makes its own typematic repeats
@@ -263,9 +288,13 @@ WebHost::WebHost(const HostOptions &) {
     emscripten_set_touchcancel_callback(kStage, this, EM_TRUE, onTouch);
     if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS)
         padAtStart_ = emscripten_get_num_gamepads() > 0;
+    setSavePictureSource([this] {
+        return makeSavePicture(FrameView{frameW_, frameH_, lastFrame_});
+    });
 }
 
 WebHost::~WebHost() {
+    setSavePictureSource(nullptr);
     const char *win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(win, nullptr, EM_TRUE, nullptr);
     emscripten_set_keyup_callback(win, nullptr, EM_TRUE, nullptr);
@@ -286,6 +315,43 @@ void WebHost::readScale() {
 
 Nanos WebHost::wallNow() const {
     return static_cast<Nanos>((emscripten_get_now() - startMs_) * speed_ * 1e6);
+}
+
+bool WebHost::hostKeyEvent(std::string_view code, bool ctrl, bool alt, bool down) {
+    // The key that ended a pause is the host's, its release too.
+    if (!down && !swallowKeyUp_.empty() && code == swallowKeyUp_) {
+        swallowKeyUp_.clear();
+        return true;
+    }
+    if (paused_) {
+        if (down) {
+            paused_ = false;
+            swallowKeyUp_ = code;
+            qvxJsHostKey("pause", 0);
+        }
+        return true;
+    }
+    // The desktop window's keys, where the page has the same thing.
+    if (((code == "Enter" || code == "NumpadEnter") && alt) || code == "F11") {
+        if (down) qvxJsHostKey("fullscreen", 0);
+        return true;
+    }
+    if (code == "Pause" || (code == "KeyP" && ctrl)) {
+        if (down) {
+            paused_ = true;
+            qvxJsHostKey("pause", 1);
+        }
+        return true;
+    }
+    if (ctrl && (code == "ArrowUp" || code == "ArrowDown")) {
+        if (down) qvxJsHostKey("volume", code == "ArrowUp" ? kVolumeStep : -kVolumeStep);
+        return true;
+    }
+    if (ctrl && code == "KeyM") {
+        if (down) qvxJsHostKey("mute", 0);
+        return true;
+    }
+    return false;
 }
 
 void WebHost::queue(const Input &in) {
@@ -317,8 +383,19 @@ void WebHost::yieldToPage(int ms) {
 }
 
 void WebHost::waitUntil(Machine &m, Nanos next) {
+    // Paused: virtual time stands still, the page goes on.
+    while (paused_) yieldToPage(50);
     if (speed_ > 0) {
         Nanos wall = wallNow();
+        // The sound's clock leads, as in the window: the audio thread's
+        // reserve is kept steady by running virtual time a little faster or
+        // slower (what the page last heard of it, and what waits here).
+        if (sound_ && pacer_.started())
+            pacer_.shift(drift_.observe(
+                wall,
+                static_cast<std::size_t>(qvxJsNumber("audioQueued", 0)) + soundBuffer_.size() / 2,
+                pacer_.wallOf(m.now()) - wall,
+                static_cast<std::uint64_t>(qvxJsNumber("audioStarts", 0))));
         const Nanos wake = pacer_.wakeAt(m.now(), next, wall);
         gotInput_ = false;
         while (wall < wake && !gotInput_) {
@@ -346,20 +423,58 @@ void WebHost::pollPad(Machine &m) {
         hostStickConnected(m, found);
     }
     if (!found) return;
-    // The standard layout: left stick, the pad's cross as full deflection,
-    // the lower two face buttons as the stick's buttons, as on the desktop.
     auto button = [&](int b) { return b < pad.numButtons && pad.digitalButton[b]; };
+    // Buttons bound to keys or host actions go through the key map, as in
+    // the window; those on the game port (by default the two lower face
+    // buttons and the cross) make the stick's buttons and full deflection.
+    auto onPort = [&](int b) {
+        for (const PadButton &p : kPadButtons)
+            if (p.index == b) return keys_.target(p.name).kind == KeyTarget::Kind::GamePort;
+        return false;
+    };
+    for (const PadButton &p : kPadButtons) {
+        const bool down = button(p.index), was = padButtons_ >> p.index & 1;
+        if (down == was) continue;
+        padButtons_ ^= 1u << p.index;
+        if (!onPort(p.index)) perform(m, router_.button(m, p.name, down));
+    }
+    auto port = [&](int b) { return button(b) && onPort(b); };
     int x = pad.numAxes > 0 ? static_cast<int>(pad.axis[0] * 100) : 0;
     int y = pad.numAxes > 1 ? static_cast<int>(pad.axis[1] * 100) : 0;
-    if (button(14)) x = -100;
-    if (button(15)) x = 100;
-    if (button(12)) y = -100;
-    if (button(13)) y = 100;
+    if (port(14)) x = -100;
+    if (port(15)) x = 100;
+    if (port(12)) y = -100;
+    if (port(13)) y = 100;
     x = std::clamp(x, -100, 100);
     y = std::clamp(y, -100, 100);
     if (x != padX_ || y != padY_) hostStick(m, padX_ = x, padY_ = y);
-    if (button(0) != padA_ || button(1) != padB_)
-        hostStickButtons(m, padA_ = button(0), padB_ = button(1));
+    if (port(0) != padA_ || port(1) != padB_) hostStickButtons(m, padA_ = port(0), padB_ = port(1));
+}
+
+void WebHost::perform(Machine &, HostAction a) {
+    std::string message;
+    switch (a) {
+        case HostAction::None:
+            return;
+        case HostAction::QuickSave:
+            message = quickSave(1, message) ? message : "Could not save: " + message;
+            break;
+        case HostAction::QuickLoad:
+            quickLoad(1, message);
+            break;
+        case HostAction::Screenshot:
+            qvxJsHostKey("screenshot", 0);
+            return;
+        case HostAction::Fullscreen:
+            qvxJsHostKey("fullscreen", 0);
+            return;
+        case HostAction::Menu:
+        case HostAction::KeysPage:
+        case HostAction::NextDisc:
+            message = "Not in the page: the window's menu and disc change";
+            break;
+    }
+    qvxJsMessage(message.c_str());
 }
 
 void WebHost::pump(Machine &m) {
@@ -369,7 +484,7 @@ void WebHost::pump(Machine &m) {
         input_.pop_front();
         switch (in.kind) {
             case Input::Kind::Key:
-                hostKey(m, in.key, in.down);
+                perform(m, router_.key(m, ScanKey{in.key.code, in.key.extended}, in.down));
                 break;
             case Input::Kind::Move:
                 hostMouseMove(m, in.fx, in.fy);
@@ -378,6 +493,7 @@ void WebHost::pump(Machine &m) {
                 hostMouseButton(m, in.button, in.down);
                 break;
             case Input::Kind::ReleaseAll:
+                router_.releaseAll(m);
                 hostReleaseAllKeys(m);
                 break;
         }
@@ -387,6 +503,7 @@ void WebHost::pump(Machine &m) {
 void WebHost::presentFrame(Machine &, const FrameView &frame) {
     frameW_ = frame.width;
     frameH_ = frame.height;
+    lastFrame_.assign(frame.pixels.begin(), frame.pixels.end());
     rgba_.resize(frame.pixels.size());
     // 0xRRGGBB to the canvas's bytes R, G, B, A.
     for (std::size_t i = 0; i < frame.pixels.size(); ++i) {

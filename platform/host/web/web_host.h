@@ -12,13 +12,18 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/host/audio_drift.h"
 #include "platform/host/display_fit.h"
 #include "platform/host/host_input.h"
+#include "platform/host/menu/key_map.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
 #include "platform/machine/host.h"
+#include "platform/soundkit/mixer.h"
 
 namespace vpc {
 
@@ -45,6 +50,8 @@ class WebHost : public Host {
         bool down = false;
     };
     void queue(const Input &in);
+    // The host's own keys (pause, fullscreen, volume): true when taken.
+    bool hostKeyEvent(std::string_view code, bool ctrl, bool alt, bool down);
     // Where the picture is in the page's stage, for pointer positions.
     Rect pictureRect() const;
 
@@ -55,6 +62,7 @@ class WebHost : public Host {
     void draw();
     void readScale();
     void pollPad(Machine &m);
+    void perform(Machine &m, HostAction a);
     void flushSound();
 
     double speed_ = 1;  // virtual time per wall time; 0: as fast as it goes
@@ -63,16 +71,25 @@ class WebHost : public Host {
     double startMs_ = 0;
     double lastYieldMs_ = 0;
     Pacer pacer_;
+    AudioDrift drift_{Mixer::kOutputRateHz};
     bool gotInput_ = false;
     std::deque<Input> input_;
     std::vector<std::uint32_t> rgba_;  // the newest picture, as the canvas takes it
     int frameW_ = 0, frameH_ = 0;
     bool dirty_ = false;
+    bool paused_ = false;
+    std::string swallowKeyUp_;
     std::vector<std::int16_t> soundBuffer_;  // not yet handed to the page
+    // Keys and pad buttons go through the desktop's key map, with its
+    // defaults: the same PC keys, the same pad buttons on the game port.
+    KeyMap keys_;
+    KeyRouter router_{keys_};
+    std::vector<std::uint32_t> lastFrame_;  // 0xRRGGBB, for a save's picture
     bool padAtStart_ = false;
     bool padConnected_ = false;
     int padX_ = 0, padY_ = 0;
     bool padA_ = false, padB_ = false;
+    std::uint32_t padButtons_ = 0;  // the named buttons held, by their standard index
 };
 
 }  // namespace vpc

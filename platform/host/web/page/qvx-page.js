@@ -23,6 +23,7 @@
   const route = /^(install|main[123]|title)$/.test(params.get('route') || '') ? params.get('route') : null;
   const capture = route && params.get('capture') === '1';
   const demoDiscs = ['QVXDEMO1.iso', 'QVXDEMO2.iso', 'QVXDEMO3.iso'];
+  const showcaseDiscs = ['KESTREL1.iso', 'KESTREL2.iso', 'KESTREL3.iso'];
 
   const canvas = $('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -46,10 +47,38 @@
       audio = { ctx, node: null };
       await ctx.audioWorklet.addModule('qvx-audio.js');
       audio.node = new AudioWorkletNode(ctx, 'qvx-sound', { outputChannelCount: [2] });
-      audio.node.connect(ctx.destination);
+      // What waits in the audio thread, for the host to follow its clock.
+      audio.node.port.onmessage = (e) => {
+        settings.audioQueued = e.data.queued;
+        settings.audioStarts = e.data.starts;
+      };
+      audio.gain = ctx.createGain();
+      audio.node.connect(audio.gain).connect(ctx.destination);
+      applyVolume();
     }
     if (audio.ctx.state !== 'running') await audio.ctx.resume();
   }
+  // The volume, as the window's keys set it (Ctrl+Up, Ctrl+Down, Ctrl+M) or the slider.
+  const volume = {
+    level: Math.min(100, Math.max(0, Number(localStorage.getItem('qvx.volume') ?? 100))),
+    mute: localStorage.getItem('qvx.mute') === '1',
+  };
+  function applyVolume() {
+    if (audio && audio.gain) audio.gain.gain.value = volume.mute ? 0 : volume.level / 100;
+    $('volume').value = volume.level;
+    localStorage.setItem('qvx.volume', volume.level);
+    localStorage.setItem('qvx.mute', volume.mute ? '1' : '0');
+  }
+
+  let messageTimer = null;
+  function message(text, hold) {
+    const m = $('message');
+    m.textContent = text;
+    m.hidden = false;
+    clearTimeout(messageTimer);
+    if (!hold) messageTimer = setTimeout(() => { m.hidden = true; }, 1500);
+  }
+
   const soundFailed = (e) => show('no sound: ' + e, true);
   for (const type of ['pointerdown', 'keydown'])
     window.addEventListener(type, () => { startSound().catch(soundFailed); }, { capture: true });
@@ -98,6 +127,27 @@
       audio.node.port.postMessage(f, [f.buffer]);
     },
     text(t) { show(t); },
+    message(t) { message(t); },
+    // The host's keys, as the desktop window has them.
+    hostKey(what, value) {
+      if (what === 'screenshot') {
+        $('screenshot').click();
+      } else if (what === 'fullscreen') {
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        else $('stage').requestFullscreen().catch(() => {});
+      } else if (what === 'pause') {
+        if (value) message('Paused: press a key to go on', true);
+        else $('message').hidden = true;
+      } else if (what === 'volume' || what === 'mute') {
+        if (what === 'mute') volume.mute = !volume.mute;
+        else {
+          volume.level = Math.min(100, Math.max(0, volume.level + value));
+          volume.mute = false;
+        }
+        applyVolume();
+        message(volume.mute ? 'Sound off' : 'Volume ' + volume.level + ' %');
+      }
+    },
     persist,
     started(program) { window.qvxStarted.push(program); },
     ended(program, status) {
@@ -152,33 +202,42 @@
     }
   }
 
-  async function fetchDemoDiscs() {
+  // A movie of the site: its disc images in the module's files, their paths there.
+  async function fetchDiscs(names) {
     mkdirs('/discs');
-    await Promise.all(demoDiscs.map(async (name) => {
+    await Promise.all(names.map(async (name) => {
       if (module.FS.analyzePath('/discs/' + name).exists) return;
       const r = await fetch('discs/' + name);
       if (!r.ok) throw new Error('discs/' + name + ': ' + r.status + ' ' + r.statusText);
       module.FS.writeFile('/discs/' + name, new Uint8Array(await r.arrayBuffer()));
     }));
-    return demoDiscs.map((n) => '/discs/' + n);
+    return names.map((n) => '/discs/' + n);
   }
+  const fetchDemoDiscs = () => fetchDiscs(demoDiscs);
 
-  async function playDemo() {
+  // Installs the site's movie the first time, then plays it.
+  async function playMovie(names) {
     if (running) return;
-    const discs = await fetchDemoDiscs();
+    const discs = await fetchDiscs(names);
     await run(['qvx-play', ...discs]);
     $('start').hidden = false;
     refreshStored();
   }
 
-  // The user's discs: kept in /store/discs under names reduced to safe
-  // characters; a new set replaces the old one.
+  // The user's discs: kept in /store/discs under their own names (a CUE file
+  // names its BIN file), with path separators, commas (the drive's list of
+  // discs is separated by them) and control characters taken out, and no
+  // name that is all dots; a new set replaces the old one.
   async function keepDiscs(files) {
     if (running || !files.length) return;
     mkdirs('/store/discs');
     for (const n of list('/store/discs')) removeTree('/store/discs/' + n);
     for (const file of files) {
-      const name = file.name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^\.+/, '_').slice(0, 64);
+      const name = file.name.replace(/[\/\\,\x00-\x1f]/g, '_').slice(0, 200);
+      if (/^\.*$/.test(name)) {
+        show(`${file.name}: not a disc image's name`, true);
+        continue;
+      }
       module.FS.writeFile('/store/discs/' + name, new Uint8Array(await file.arrayBuffer()));
     }
     await persist();
@@ -257,7 +316,8 @@
   }
 
   function wire() {
-    $('play-demo').addEventListener('click', () => playDemo().catch((e) => show(String(e), true)));
+    $('play-showcase').addEventListener('click', () => playMovie(showcaseDiscs).catch((e) => show(String(e), true)));
+    $('play-demo').addEventListener('click', () => playMovie(demoDiscs).catch((e) => show(String(e), true)));
     $('play-own').addEventListener('click', () => playOwn().catch((e) => show(String(e), true)));
     $('forget').addEventListener('click', () => forget().catch((e) => show(String(e), true)));
     $('discs').addEventListener('change', (e) => keepDiscs([...e.target.files]).catch((x) => show(String(x), true)));
@@ -270,6 +330,16 @@
       keepDiscs([...e.dataTransfer.files]).catch((x) => show(String(x), true));
     });
     $('fullscreen').addEventListener('click', () => $('stage').requestFullscreen().catch(() => {}));
+    const sendKey = (code) => {
+      for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, { code, bubbles: true }));
+    };
+    $('pause').addEventListener('click', () => sendKey('Pause'));
+    $('volume').addEventListener('input', () => {
+      volume.level = Number($('volume').value);
+      volume.mute = false;
+      applyVolume();
+    });
+    applyVolume();
     $('screenshot').addEventListener('click', () => {
       canvas.toBlob((blob) => {
         const a = document.createElement('a');
@@ -319,6 +389,7 @@
   }).then((m) => {
     module = m;
     window.qvxModule = m;  // for tests and the curious
+    m.ENV.XDG_DATA_HOME = '/store/data';  // the quick saves, kept with the games
     mkdirs('/store');
     m.FS.mount(m.FS.filesystems.IDBFS, {}, '/store');
     m.FS.syncfs(true, (err) => {
@@ -327,6 +398,7 @@
       refreshStored();
       $('loading').hidden = true;
       $('play-demo').disabled = false;
+      $('play-showcase').disabled = false;
       if (route) playRoute().catch((e) => { show(String(e), true); window.qvxDone = { error: String(e) }; });
     });
   }, (e) => show('the program did not load: ' + e, true));
