@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/quick_save.h"
+#include "platform/machine/byte_cursor.h"
 #include "platform/machine/machine.h"
 #include "player/shot/avenues.h"
 #include "player/shot/private/shot_state.h"
@@ -46,25 +47,21 @@ std::vector<char> encode(const Snapshot &s) {
     return out;
 }
 
-bool decode(const std::vector<char> &in, Snapshot &s) {
+bool decodeRecord(std::span<const std::uint8_t> record, Snapshot &s) {
     const std::size_t size = sizeof kMagic + kNameLen + kDataPathSize + 4 + kStackDepth * kNameLen +
                              kScoreEntries * (kIdentLen + kValueLen);
-    if (in.size() != size || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) return false;
-    const char *p = in.data() + sizeof kMagic;
+    if (record.size() != size || std::memcmp(record.data(), kMagic, sizeof kMagic) != 0)
+        return false;
+    vpc::ByteCursor in(record, sizeof kMagic);
     auto take = [&](char *dst, std::size_t n) {
-        std::memcpy(dst, p, n);
+        const auto field = in.bytes(n);
+        std::memcpy(dst, field.data(), n);
         dst[n - 1] = 0;  // every text ends inside its field
-        p += n;
     };
     take(s.shot, kNameLen);
     take(s.dataPath, kDataPathSize);
-    auto u16 = [&]() {
-        std::uint16_t v = static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8);
-        p += 2;
-        return v;
-    };
-    s.disc = u16();
-    s.stackPtr = static_cast<std::int16_t>(u16());
+    s.disc = in.le16();
+    s.stackPtr = static_cast<std::int16_t>(in.le16());
     if (s.stackPtr < 0 || s.stackPtr > kStackDepth) return false;
     for (auto &e : s.stack) take(e, kNameLen);
     for (auto &e : s.store) {
@@ -125,10 +122,6 @@ std::string whyNotRestorable(const Snapshot &s) {
     return {};
 }
 
-bool decodeRecord(std::span<const std::uint8_t> record, Snapshot &s) {
-    return decode(std::vector<char>(record.begin(), record.end()), s);
-}
-
 }  // namespace
 
 void QuickSnapshot(const Shot *shot) {
@@ -154,7 +147,7 @@ std::optional<std::vector<std::uint8_t>> QuickCapture() {
 
 std::optional<vpc::SaveSummary> QuickDescribe(std::span<const std::uint8_t> record) {
     Snapshot s{};
-    if (!decode(std::vector<char>(record.begin(), record.end()), s)) return std::nullopt;
+    if (!decodeRecord(record, s)) return std::nullopt;
     return vpc::SaveSummary{s.shot, s.disc + 1};
 }
 
