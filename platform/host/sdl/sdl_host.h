@@ -19,7 +19,6 @@
 #include "platform/host/audio_drift.h"
 #include "platform/host/audio_ring.h"
 #include "platform/host/display_fit.h"
-#include "platform/host/host.h"
 #include "platform/host/menu/key_map.h"
 #include "platform/host/menu/menu.h"
 #include "platform/host/menu/settings.h"
@@ -28,6 +27,7 @@
 #include "platform/host/sdl/gl_shader.h"
 #include "platform/host/sdl/menu_view.h"
 #include "platform/host/sdl/overlay.h"
+#include "platform/machine/host.h"
 
 namespace vpc {
 
