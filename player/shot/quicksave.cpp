@@ -17,7 +17,7 @@
 #include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
-#include "player/startup/localise.h"
+#include "player/services/localise.h"
 #include "player/startup/startup.h"
 
 namespace {
@@ -121,14 +121,11 @@ std::string whyNotRestorable(const Snapshot &s) {
     // Where the player would open the shot with the record's data path (its
     // aliases and name map included), asked with the game's own state put
     // back at once.
-    char kept[kDataPathSize], localised[kLocalNameSize];
-    std::memcpy(kept, DataPath, sizeof kept);
-    std::memcpy(localised, newFN, sizeof localised);
-    std::memcpy(DataPath, path.c_str(), std::min(path.size() + 1, sizeof DataPath));
-    DataPath[kDataPathSize - 1] = 0;
+    char kept[kDataPathSize];
+    std::memcpy(kept, DataPath(), sizeof kept);
+    SetDataPath(path.c_str());
     const std::string file = LocaliseFN(s.shot);
-    std::memcpy(DataPath, kept, sizeof kept);
-    std::memcpy(newFN, localised, sizeof localised);
+    SetDataPath(kept);
     const bool onDataDrive = file.size() > 3 &&
                              std::toupper(static_cast<unsigned char>(file[0])) == letter &&
                              file[1] == ':' && file[2] == '\\';
