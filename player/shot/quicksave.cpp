@@ -13,11 +13,11 @@
 #include "platform/host/quick_save.h"
 #include "platform/machine/byte_cursor.h"
 #include "platform/machine/machine.h"
+#include "player/services/localise.h"
 #include "player/shot/avenues.h"
 #include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
-#include "player/startup/localise.h"
 #include "player/startup/startup.h"
 
 namespace {
@@ -119,16 +119,8 @@ std::string whyNotRestorable(const Snapshot &s) {
     if (shot.empty() || shot.find_first_of("/\\") != std::string::npos)
         return "its shot " + shot + " is not a file name";
     // Where the player would open the shot with the record's data path (its
-    // aliases and name map included), asked with the game's own state put
-    // back at once.
-    char kept[kDataPathSize], localised[kLocalNameSize];
-    std::memcpy(kept, DataPath, sizeof kept);
-    std::memcpy(localised, newFN, sizeof localised);
-    std::memcpy(DataPath, path.c_str(), std::min(path.size() + 1, sizeof DataPath));
-    DataPath[kDataPathSize - 1] = 0;
-    const std::string file = LocaliseFN(s.shot);
-    std::memcpy(DataPath, kept, sizeof kept);
-    std::memcpy(newFN, localised, sizeof localised);
+    // aliases and name map included).
+    const std::string file = LocaliseWith(s.shot, path.c_str());
     const bool onDataDrive = file.size() > 3 &&
                              std::toupper(static_cast<unsigned char>(file[0])) == letter &&
                              file[1] == ':' && file[2] == '\\';
