@@ -58,6 +58,17 @@ char *LocaliseFN(const char *name) {
     return TheLocalisation().newFN;
 }
 
+std::string LocaliseFNWithDataPath(const char *dataPath, const char *name) {
+    const std::string keptPath = DataPath();
+    char keptName[kLocalNameSize];
+    std::memcpy(keptName, TheLocalisation().newFN, sizeof keptName);
+    SetDataPath(dataPath);
+    std::string file = LocaliseFN(name);
+    SetDataPath(keptPath.c_str());
+    std::memcpy(TheLocalisation().newFN, keptName, sizeof keptName);
+    return file;
+}
+
 void AddPathAlias(const char *argument) {
     const char *eq = std::strchr(argument, '=');
     if (!eq || TheLocalisation().NextAlias >= kMaxAliases) return;

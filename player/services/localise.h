@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
@@ -17,6 +18,9 @@ inline constexpr int kMapEntries = 310;     // the table ends with a null entry,
 // buffer newFN (each call overwrites it); an empty name comes back as it is.
 // A result longer than the buffer is cut at 127 characters.
 char *LocaliseFN(const char *name);
+// The name LocaliseFN would give with `dataPath` as the data directory; the
+// data path and newFN are left as they were.
+std::string LocaliseFNWithDataPath(const char *dataPath, const char *name);
 // Defines an alias from a "name=replacement" argument; others are ignored,
 // as is every alias after the eighth. Longer names and replacements are cut
 // to 31 characters.

@@ -13,11 +13,11 @@
 #include "platform/host/quick_save.h"
 #include "platform/machine/byte_cursor.h"
 #include "platform/machine/machine.h"
+#include "player/services/localise.h"
 #include "player/shot/avenues.h"
 #include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
-#include "player/startup/localise.h"
 #include "player/startup/startup.h"
 
 namespace {
@@ -121,14 +121,7 @@ std::string whyNotRestorable(const Snapshot &s) {
     // Where the player would open the shot with the record's data path (its
     // aliases and name map included), asked with the game's own state put
     // back at once.
-    char kept[kDataPathSize], localised[kLocalNameSize];
-    std::memcpy(kept, DataPath, sizeof kept);
-    std::memcpy(localised, newFN, sizeof localised);
-    std::memcpy(DataPath, path.c_str(), std::min(path.size() + 1, sizeof DataPath));
-    DataPath[kDataPathSize - 1] = 0;
-    const std::string file = LocaliseFN(s.shot);
-    std::memcpy(DataPath, kept, sizeof kept);
-    std::memcpy(newFN, localised, sizeof localised);
+    const std::string file = LocaliseFNWithDataPath(path.c_str(), s.shot);
     const bool onDataDrive = file.size() > 3 &&
                              std::toupper(static_cast<unsigned char>(file[0])) == letter &&
                              file[1] == ':' && file[2] == '\\';
