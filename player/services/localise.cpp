@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/services/localise.h"
 
 #include <fcntl.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
@@ -12,13 +14,6 @@
 
 namespace {
 
-// Appends to newFN, cutting at the buffer's end.
-void append(std::size_t &len, const char *text) {
-    while (*text && len + 1 < sizeof TheLocalisation().newFN)
-        TheLocalisation().newFN[len++] = *text++;
-    TheLocalisation().newFN[len] = 0;
-}
-
 void copyCut(char *dst, std::size_t size, const char *src, std::size_t n) {
     if (n > size - 1) n = size - 1;
     std::memcpy(dst, src, n);
@@ -27,46 +22,30 @@ void copyCut(char *dst, std::size_t size, const char *src, std::size_t n) {
 
 }  // namespace
 
-char *LocaliseFN(const char *name) {
-    if (!name || !*name) {
-        // The name itself; a static empty text keeps the result writable.
-        TheLocalisation().newFN[0] = 0;
-        return TheLocalisation().newFN;
+std::string LocaliseWith(const char *name, const char *dataPath) {
+    if (!name || !*name) return {};
+    std::string source = name, file;
+    if (const char *mapped = MapFN(name)) {
+        source = mapped;
+    } else if (DataDriveLetter() != 0) {
+        file = std::string(1, DataDriveLetter()) + ":\\" + dataPath;
     }
-    // Work on a copy: the caller may pass newFN itself (a name localised before).
-    char source[kLocalNameSize * 2];
-    copyCut(source, sizeof source, name, std::strlen(name));
-    const char *rest = source;
-    std::size_t len = 0;
-    TheLocalisation().newFN[0] = 0;
-    if (const char *mapped = MapFN(source)) {
-        copyCut(source, sizeof source, mapped, std::strlen(mapped));
-    } else {
-        if (DataDriveLetter() != 0) {
-            char drive[4] = {static_cast<char>(DataDriveLetter()), ':', '\\', 0};
-            append(len, drive);
-            append(len, DataPath());
-        }
+    std::string rest = source;
+    if (const std::size_t colon = rest.find(':'); colon != std::string::npos) {
+        if (const char *to = LookupPathAlias(rest.c_str())) file += to;
+        rest = rest.substr(colon + 1);
     }
-    if (const char *colon = std::strchr(rest, ':')) {
-        if (const char *to = LookupPathAlias(rest)) append(len, to);
-        rest = colon + 1;
-    }
-    append(len, rest);
-    for (char *p = TheLocalisation().newFN; *p; ++p)
-        if (*p == '/') *p = '\\';
-    return TheLocalisation().newFN;
+    file += rest;
+    for (char &c : file)
+        if (c == '/') c = '\\';
+    return file;
 }
 
-std::string LocaliseFNWithDataPath(const char *dataPath, const char *name) {
-    const std::string keptPath = DataPath();
-    char keptName[kLocalNameSize];
-    std::memcpy(keptName, TheLocalisation().newFN, sizeof keptName);
-    SetDataPath(dataPath);
-    std::string file = LocaliseFN(name);
-    SetDataPath(keptPath.c_str());
-    std::memcpy(TheLocalisation().newFN, keptName, sizeof keptName);
-    return file;
+char *LocaliseFN(const char *name) {
+    // Built apart first: the caller may pass newFN itself (a name localised before).
+    const std::string file = LocaliseWith(name, DataPath());
+    copyCut(TheLocalisation().newFN, sizeof TheLocalisation().newFN, file.c_str(), file.size());
+    return TheLocalisation().newFN;
 }
 
 void AddPathAlias(const char *argument) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File-name localisation: the data drive and directory, path aliases from the
 // command line and the name map, and the CD-ROM presence check.
 #pragma once
@@ -18,9 +19,9 @@ inline constexpr int kMapEntries = 310;     // the table ends with a null entry,
 // buffer newFN (each call overwrites it); an empty name comes back as it is.
 // A result longer than the buffer is cut at 127 characters.
 char *LocaliseFN(const char *name);
-// The name LocaliseFN would give with `dataPath` as the data directory; the
-// data path and newFN are left as they were.
-std::string LocaliseFNWithDataPath(const char *dataPath, const char *name);
+// The same name as it would be with another data directory, in a string of
+// its own (newFN is left as it is).
+std::string LocaliseWith(const char *name, const char *dataPath);
 // Defines an alias from a "name=replacement" argument; others are ignored,
 // as is every alias after the eighth. Longer names and replacements are cut
 // to 31 characters.
