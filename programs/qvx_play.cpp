@@ -80,6 +80,7 @@ fs::path gamesFolder() {
     return *games;
 }
 
+#ifdef QVX_HAVE_SDL
 // The movies that come with the program, from its data: the showcase first,
 // then the feature tour, each as its disc images (they carry its label) where
 // the build made them, else as its folders.
@@ -110,6 +111,7 @@ fs::path gamesFolder() {
         movies.push_back({"The feature tour", "Every feature of the player, on three discs.", d});
     return movies;
 }
+#endif
 
 fs::path programDir() {
     std::error_code ec;
