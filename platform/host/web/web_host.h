@@ -21,11 +21,16 @@
 #include "platform/host/host.h"
 #include "platform/host/host_input.h"
 #include "platform/host/menu/key_map.h"
+#include "platform/host/menu/menu.h"
+#include "platform/host/menu/settings.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
 #include "platform/soundkit/mixer.h"
 
 namespace vpc {
+
+class MenuView;
+class WebMenu;
 
 class WebHost : public Host {
   public:
@@ -50,6 +55,16 @@ class WebHost : public Host {
         bool down = false;
     };
     void queue(const Input &in);
+    // Input while the menu is open: positions in CSS pixels of the stage.
+    struct MenuInput {
+        enum class Kind { Key, Move, Button, Wheel } kind = Kind::Key;
+        std::string code, text;
+        bool down = false, ctrl = false, shift = false, alt = false;
+        float x = 0, y = 0;
+        int button = 0;
+    };
+    bool menuOpen() const { return menuOpen_; }
+    void queueMenu(MenuInput in) { menuInput_.push_back(std::move(in)); }
     // The host's own keys (pause, fullscreen, volume): true when taken.
     bool hostKeyEvent(std::string_view code, bool ctrl, bool alt, bool down);
     // Where the picture is in the page's stage, for pointer positions.
@@ -64,6 +79,10 @@ class WebHost : public Host {
     void pollPad(Machine &m);
     void perform(Machine &m, HostAction a);
     void flushSound();
+    void runMenu(Machine &m, MenuPage page);
+    void menuEvent(Menu &menu, const MenuInput &in);
+    void drawMenu(Menu *menu);
+    void applyMenuSettings();
 
     double speed_ = 1;  // virtual time per wall time; 0: as fast as it goes
     bool sound_ = true;
@@ -90,6 +109,14 @@ class WebHost : public Host {
     int padX_ = 0, padY_ = 0;
     bool padA_ = false, padB_ = false;
     std::uint32_t padButtons_ = 0;  // the named buttons held, by their standard index
+    // The window's menu, drawn into a picture of its own over the game's.
+    std::unique_ptr<WebMenu> menuDraw_;
+    std::unique_ptr<MenuView> menuView_;
+    bool menuOpen_ = false;
+    bool enterAsSpace_ = false;
+    bool menuAsked_ = false;  // Ctrl+F5, taken at the next pump
+    std::deque<MenuInput> menuInput_;
+    Settings settings_;
 };
 
 }  // namespace vpc
