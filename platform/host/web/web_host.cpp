@@ -342,6 +342,14 @@ WebHost::WebHost(const HostOptions &) {
     emscripten_set_wheel_callback(kStage, this, EM_TRUE, onWheel);
     if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS)
         padAtStart_ = emscripten_get_num_gamepads() > 0;
+    // The window's settings file, in the page's storage: the keys bound in
+    // the menu and the music's and effects' volumes (the page keeps the
+    // master volume, the scaling and fullscreen of its own).
+    std::vector<std::string> warnings;
+    settings_ = readSettings(settingsPath(), warnings);
+    for (const auto &w : warnings) std::fprintf(stderr, "qvx: %s\n", w.c_str());
+    keys_ = settings_.keys;
+    volumesPending_ = settings_.musicVolume != 100 || settings_.effectsVolume != 100;
     setSavePictureSource([this] {
         return makeSavePicture(FrameView{frameW_, frameH_, lastFrame_});
     });
@@ -542,6 +550,11 @@ void WebHost::perform(Machine &m, HostAction a) {
 }
 
 void WebHost::pump(Machine &m) {
+    if (volumesPending_)
+        if (auto *mix = m.findDevice<Mixer>()) {
+            mix->setVolumes(settings_.musicVolume / 100.0, settings_.effectsVolume / 100.0);
+            volumesPending_ = false;
+        }
     if (menuAsked_) {
         menuAsked_ = false;
         runMenu(m, MenuPage::Main);

@@ -83,6 +83,7 @@ class WebHost : public Host {
     void menuEvent(Menu &menu, const MenuInput &in);
     void drawMenu(Menu *menu);
     void applyMenuSettings();
+    void menuPad(Menu &menu);
 
     double speed_ = 1;  // virtual time per wall time; 0: as fast as it goes
     bool sound_ = true;
@@ -114,7 +115,9 @@ class WebHost : public Host {
     std::unique_ptr<MenuView> menuView_;
     bool menuOpen_ = false;
     bool enterAsSpace_ = false;
-    bool menuAsked_ = false;  // Ctrl+F5, taken at the next pump
+    bool menuAsked_ = false;       // Ctrl+F5, taken at the next pump
+    bool volumesPending_ = false;  // the music's and the effects' volumes, at the next pump
+    std::uint32_t menuPadButtons_ = 0;
     std::deque<MenuInput> menuInput_;
     Settings settings_;
 };

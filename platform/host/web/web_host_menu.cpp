@@ -7,8 +7,11 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "platform/host/menu/save_slots.h"
+#include "platform/host/menu/settings.h"
 #include "platform/host/quick_save.h"
 #include "platform/host/sdl/menu_view.h"
 #include "platform/host/web/web_host.h"
@@ -62,7 +65,9 @@ void WebHost::runMenu(Machine &m, MenuPage page) {
     menuOpen_ = true;
     menuInput_.clear();
     double busyUntil = emscripten_get_now() + kBusyForMs;
+    menuPadButtons_ = padButtons_;  // what opened the menu is no press in it
     while (menu.isOpen()) {
+        menuPad(menu);
         // One event a frame: this ImGui reads keys as held or not at each
         // frame, so a press and release in one frame would be lost.
         if (!menuInput_.empty()) {
@@ -153,6 +158,44 @@ void WebHost::applyMenuSettings() {
     qvxJsSetting("fullscreen", settings_.fullscreen ? 1 : 0);
     readScale();
     dirty_ = true;
+    volumesPending_ = true;
+    std::string error;
+    if (!writeSettings(settingsPath(), settings_, error))
+        std::fprintf(stderr, "qvx: the settings were not kept: %s\n", error.c_str());
+}
+
+// The pad works the menu as in the window: the cross moves, A chooses, B goes
+// back, Start closes it.
+void WebHost::menuPad(Menu &menu) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    EmscriptenGamepadEvent pad{};
+    bool found = false;
+    for (int i = 0, n = emscripten_get_num_gamepads(); i < n && !found; ++i)
+        found =
+            emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
+    std::uint32_t now = 0;
+    for (int b = 0; found && b < pad.numButtons && b < 32; ++b)
+        if (pad.digitalButton[b]) now |= 1u << b;
+    const std::uint32_t pressed = now & ~menuPadButtons_, changed = now ^ menuPadButtons_;
+    menuPadButtons_ = now;
+    if (pressed & 1u << 1) {
+        menu.back();
+        return;
+    }
+    if (pressed & 1u << 9) {
+        menu.close();
+        return;
+    }
+    // The standard layout's A and cross, as the keys ImGui moves by.
+    static constexpr std::pair<int, const char *> kAsKeys[] = {
+        {0, "Space"}, {12, "ArrowUp"}, {13, "ArrowDown"}, {14, "ArrowLeft"}, {15, "ArrowRight"}};
+    for (const auto &[b, code] : kAsKeys)
+        if (changed & 1u << b) {
+            MenuInput in;
+            in.code = code;
+            in.down = now >> b & 1;
+            queueMenu(std::move(in));
+        }
 }
 
 }  // namespace vpc

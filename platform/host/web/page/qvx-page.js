@@ -428,6 +428,7 @@
     module = m;
     window.qvxModule = m;  // for tests and the curious
     m.ENV.XDG_DATA_HOME = '/store/data';  // the quick saves, kept with the games
+    m.ENV.XDG_CONFIG_HOME = '/store/config';  // the menu's settings (qvx.ini), the window's file
     mkdirs('/store');
     m.FS.mount(m.FS.filesystems.IDBFS, {}, '/store');
     m.FS.syncfs(true, (err) => {
