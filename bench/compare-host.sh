@@ -30,13 +30,13 @@ muted_config() {
   printf '\r\n[DIGITAL]         1 Soundblaster16 ID: E015 P: 220 I: 5 D: 1'
   printf '\r\n[MIDI]            0 NULL ID: 0 P: 0  I: 0\r\n[CLONE]           0'
 }
-# still_share LABEL GOAL [DISC]: the player's CPU share over $span s, after start-up
+# still_share LABEL GOAL [DISC [OPTION...]]: the player's CPU share over $span s, after start-up
 # and the fade-in, against GOAL (% of one core). Without a window manager the
 # focus may come and go: the window keeps running without it, as a window in
 # front would.
 still_share() {
   (cd "$work" && DISPLAY=:$d SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" exec "$build/bin/qvxplay" \
-    --no-pause-on-focus-loss "--drive=D:${3:-$demo/disc1}@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) &
+    --no-pause-on-focus-loss "${@:4}" "--drive=D:${3:-$demo/disc1}@QVXDEMO1" -P TORVA1/ >/dev/null 2>&1) &
   pid=$!
   sleep "$settle"
   if [ -d "/proc/$pid" ]; then
@@ -62,6 +62,9 @@ if command -v Xvfb >/dev/null; then
   xpid=$!
   sleep 2
   still_share "title shot with its song" 1
+  # Through each shader (OpenGL, Mesa's software renderer under Xvfb).
+  still_share "the same, --shader=crt" 1 "" --shader=crt
+  still_share "the same, --shader=sharp-bilinear" 1 "" --shader=sharp-bilinear
   muted_config >"$work/TORVA.CFG"
   still_share "the same, music off" 1
   rm -f "$work/TORVA.CFG"
@@ -71,6 +74,7 @@ if command -v Xvfb >/dev/null; then
   cp "$work/anim/TORVA1/LAMP.SHT" "$work/anim/TORVA1/START.SHT"
   echo "CPU share of a 4 fps animation shot in the desktop host (goal < 3% of one core)"
   still_share "the lamp, 4 frames a second" 3 "$work/anim"
+  still_share "the lamp, --shader=crt" 3 "$work/anim" --shader=crt
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
 else

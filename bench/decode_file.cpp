@@ -16,7 +16,7 @@
 #include "player/graphics/display.h"
 #include "player/graphics/iff.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 #include "tools/iff/render.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/machine/machine.h"
 #include "player/graphics/display.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 #include "tools/iff/anim_build.h"
 #include "tools/iff/iff_write.h"
 #include "tools/iff/render.h"

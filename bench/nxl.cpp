@@ -19,7 +19,9 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga_bios.h"
 #include "player/events/events.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
 #include "tools/common/indexed_png.h"
@@ -59,15 +61,15 @@ struct Rig {
             .write(reinterpret_cast<const char *>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         vpc::dos().mount('D', {dir}, "BENCH");
-        DataDrive = 'D';
-        DataPath[0] = 0;
+        TheStartup().DataDrive = 'D';
+        TheStartup().DataPath[0] = 0;
         InitEvents();
         TIM_Init();
         XL_Init();
         InitViews();  // the stream's view sets the screen mode
     }
     ~Rig() {
-        CurrentView = nullptr;
+        TheGraphics().CurrentView = nullptr;
         XL_UnInit();
         TIM_UnInit();
         KillEvents();

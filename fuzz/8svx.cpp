@@ -13,8 +13,8 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "player/graphics/iff.h"
+#include "player/services/services.h"
 #include "player/sound/sound.h"
-#include "player/startup/services.h"
 #include "tools/sound/svx_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

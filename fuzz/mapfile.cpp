@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "player/startup/localise.h"
+#include "player/services/localise.h"
+#include "player/services/private/localise_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::vector<char> text(data, data + size);
     ResetLocalisation();
     int rc = ParseMapFile(text.data(), text.size());
     volatile unsigned sink = static_cast<unsigned>(rc);
-    for (int i = 0; i < kMapEntries && MapFromName[i]; ++i) {
-        sink =
-            sink + static_cast<unsigned>(std::strlen(MapFromName[i]) + std::strlen(MapToName[i]));
-        if (const char *to = LocaliseFN(MapFromName[i]))
+    for (int i = 0; i < kMapEntries && TheLocalisation().MapFromName[i]; ++i) {
+        sink = sink + static_cast<unsigned>(std::strlen(TheLocalisation().MapFromName[i]) +
+                                            std::strlen(TheLocalisation().MapToName[i]));
+        if (const char *to = LocaliseFN(TheLocalisation().MapFromName[i]))
             sink = sink + static_cast<unsigned>(std::strlen(to));
     }
     // The same bytes as a name to localise and an alias to define.

@@ -14,8 +14,12 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
 
 namespace {
@@ -51,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     vpc::Machine machine(host);
     vpc::setCurrentMachine(&machine);
     vpc::dos().mount('D', {Folder()}, "");
-    DataDrive = 'D';
-    DataPath[0] = 0;
-    CurrentView = nullptr;
+    TheStartup().DataDrive = 'D';
+    TheStartup().DataPath[0] = 0;
+    TheGraphics().CurrentView = nullptr;
     std::uint64_t sink = 0;
     try {
         InitEvents();
@@ -64,24 +68,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (int k = 0; k < nkeys; ++k) {
                 std::uint8_t scan = keys[k][0], mods = keys[k][1];
                 machine.events().addAt(vpc::ticksToNanos(k + 1), [scan, mods] {
-                    EvtMods = mods;
+                    TheEvents().EvtMods = mods;
                     SysEvent e{};
                     e.EvtCode = EVT_KEYDOWN;
                     e.EvtMessage = static_cast<std::uint16_t>(scan << 8);
                     QueueEvt(&e);
-                    EvtMods = 0;
+                    TheEvents().EvtMods = 0;
                 });
             }
             machine.setTimeLimit(vpc::ticksToNanos(600));
             sink += static_cast<std::uint64_t>(CDXL("F.NXL") + 1);
-            for (int i = 0; i < 10; ++i) sink += XLScores[i];
+            for (int i = 0; i < 10; ++i) sink += TheStream().XLScores[i];
         }
     } catch (const vpc::ProgramExit &e) {
         sink += static_cast<std::uint64_t>(e.code);
     }
     for (std::uint32_t off = 0; off < 0x10000; off += 97)
         for (int p = 0; p < 4; ++p) sink = sink * 31 + vpc::vga().planeByte(p, off);
-    CurrentView = nullptr;
+    TheGraphics().CurrentView = nullptr;
     XL_UnInit();
     TIM_UnInit();
     KillEvents();

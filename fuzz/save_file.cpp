@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (error.empty()) __builtin_trap();  // every refusal says why
         return 0;
     }
-    volatile std::size_t sink = save->name.size() + save->shot.size() + save->game.size() +
-                                save->picture.rgb.size();
+    volatile std::size_t sink =
+        save->name.size() + save->shot.size() + save->game.size() + save->picture.rgb.size();
     if (auto summary = QuickDescribe(save->state)) sink = sink + summary->shot.size();
     sink = sink + QuickCheck(save->state).size();
     (void)sink;

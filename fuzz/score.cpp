@@ -7,6 +7,7 @@
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 
 static std::uint16_t fixedRandom(std::uint16_t n) {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static vpc::HeadlessHost host;
     static vpc::Machine machine(host);
     vpc::setCurrentMachine(&machine);
-    ScoreRandom = fixedRandom;
+    TheShotState().ScoreRandom = fixedRandom;
     InitScores();
     // Store bytes: up to 8 entries of random names and values (not terminated:
     // Store must cut them).
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::memcpy(script.get(), data + pos, n);
     const char *r = EvaluateScore(script.get(), n);
     std::size_t sum = r ? std::strlen(r) : 0;
-    for (const auto &e : ScoreStore) sum += std::strlen(e.identifier) + std::strlen(e.value);
+    for (const auto &e : TheShotState().ScoreStore)
+        sum += std::strlen(e.identifier) + std::strlen(e.value);
     return static_cast<int>(sum & 0);
 }

@@ -38,48 +38,7 @@ int EditDirectory(int y) {
         std::strcpy(S.InstallDir, " ");
         pos = 0;
     }
-    unsigned blink = 0;
-    for (;;) {
-        CopyRows(Image::Background, Image::Back, y, 8);
-        ShadeBox(24, y, 272, 8);
-        int result = 0;
-        if (KeyWaiting()) {
-            const int k = ReadKey();
-            if (k == 0) {
-                ReadKey();
-                Bell();
-            } else if (k == 8) {
-                if (pos == 0) {
-                    Bell();
-                } else {
-                    --pos;
-                    S.InstallDir[pos + 1] = 0;
-                }
-            } else if (k == 13) {
-                blink = 0;
-                result = 1;
-            } else if (k == 27) {
-                blink = 0;
-                result = -1;
-            } else if (k == ' ') {
-                Bell();
-            } else if (pos < kMaxDirChars) {
-                S.InstallDir[pos] = static_cast<char>(std::toupper(k));
-                ++pos;
-                S.InstallDir[pos + 1] = 0;
-            } else {
-                Bell();
-            }
-        } else {
-            ++blink;
-        }
-        S.InstallDir[pos] = (blink & 0x20) ? '-' : ' ';
-        S.InstallDir[pos + 1] = 0;
-        DrawTextCentred(y, kWhite, S.InstallDir);
-        CopyRows(Image::Back, Image::Screen, y, 12);
-        if (result != 0) return result;
-        Pass();
-    }
+    return EditLine(S.InstallDir, pos, 0, kMaxDirChars, true, y, 12);
 }
 
 bool WellFormed(const char *dir) {

@@ -54,6 +54,41 @@ vpc::CriticalAction DiskErrorHandler(std::uint16_t, std::uint16_t, std::uint16_t
     return vpc::CriticalAction::Ignore;
 }
 
+// The settings the installer state and the configuration file hold alike,
+// field for field: ToSettings copies them one way, FromSettings the other.
+template <class Visit>
+void SharedSettings(InstState &s, CfgSettings &c, Visit visit) {
+    visit(s.VideoSpeed, c.videoSpeed);
+    visit(s.CDDriveIndex, c.cdDrive);
+    visit(s.CDSpeed, c.cdSpeed);
+    visit(s.JoyLeft, c.x1);
+    visit(s.JoyRight, c.x2);
+    visit(s.JoyUp, c.y1);
+    visit(s.JoyDown, c.y2);
+    visit(s.MpegSetting, c.mpeg);
+    visit(s.DigiEnabled, c.digiEnable);
+    visit(s.DigiCardName, c.digiName);
+    visit(s.DigiCardID, c.digiId);
+    visit(s.DigiPort, c.digiPort);
+    visit(s.DigiIRQ, c.digiIrq);
+    visit(s.DigiDMA, c.digiDma);
+    visit(s.MidiType, c.midiKind);
+    visit(s.MidiName, c.midiName);
+    visit(s.MidiDeviceID, c.midiId);
+    visit(s.MidiIRQ, c.midiIrq);
+    visit(s.CloneTiming, c.clone);
+}
+
+// Copies one setting: a number as it is, a name cut to fit.
+template <class T, std::size_t N>
+void CopySetting(T (&to)[N], const T (&from)[N]) {
+    std::snprintf(to, N, "%s", from);
+}
+template <class T>
+void CopySetting(T &to, const T &from) {
+    to = from;
+}
+
 // The configuration file's settings from the installer state.
 CfgSettings ToSettings() {
     static const char *const kClass[6] = {"86 SX",  "286 SX", "386 SX",
@@ -65,32 +100,15 @@ CfgSettings ToSettings() {
     std::snprintf(c.processorClass, sizeof c.processorClass, "%s", kClass[cpu]);
     std::snprintf(c.videoAdapter, sizeof c.videoAdapter, "%s",
                   S.AdapterType == 4 ? "SuperVGA" : "VGA_or_better");
-    c.videoSpeed = S.VideoSpeed;
-    c.cdDrive = S.CDDriveIndex;
-    c.cdSpeed = S.CDSpeed;
     c.dosVersion = S.DosVersion;
-    c.x1 = S.JoyLeft;
-    c.x2 = S.JoyRight;
-    c.y1 = S.JoyUp;
-    c.y2 = S.JoyDown;
-    c.mpeg = S.MpegSetting;
-    c.digiEnable = S.DigiEnabled;
-    std::snprintf(c.digiName, sizeof c.digiName, "%s", S.DigiCardName);
-    c.digiId = S.DigiCardID;
-    c.digiPort = S.DigiPort;
-    c.digiIrq = S.DigiIRQ;
-    c.digiDma = S.DigiDMA;
-    c.midiKind = S.MidiType;
-    std::snprintf(c.midiName, sizeof c.midiName, "%s", S.MidiName);
-    c.midiId = S.MidiDeviceID;
     c.fmPort = S.FMPort;
     c.mpuPort = S.GMPort;
-    c.midiIrq = S.MidiIRQ;
-    c.clone = S.CloneTiming;
+    SharedSettings(S, c, [](auto &state, auto &file) { CopySetting(file, state); });
     return c;
 }
 
-void FromSettings(const CfgSettings &c) {
+void FromSettings(const CfgSettings &read) {
+    CfgSettings c = read;
     if (c.processor == 486 && c.processorClass[4] == 'S')
         S.CpuType = 3;
     else if (c.processor == 486 && c.processorClass[4] == 'D')
@@ -99,29 +117,12 @@ void FromSettings(const CfgSettings &c) {
         S.CpuType = 5;
     if (c.videoAdapter[0] == 'V') S.AdapterType = 3;
     if (c.videoAdapter[0] == 'S' || c.videoAdapter[0] == 'M') S.AdapterType = 4;
-    S.VideoSpeed = c.videoSpeed;
-    S.CDDriveIndex = c.cdDrive;
-    S.CDSpeed = c.cdSpeed;
-    S.JoyLeft = c.x1;
-    S.JoyRight = c.x2;
-    S.JoyUp = c.y1;
-    S.JoyDown = c.y2;
-    S.MpegSetting = c.mpeg;
-    S.DigiEnabled = c.digiEnable;
-    std::snprintf(S.DigiCardName, sizeof S.DigiCardName, "%s", c.digiName);
-    S.DigiCardID = c.digiId;
-    S.DigiPort = c.digiPort;
-    S.DigiIRQ = c.digiIrq;
-    S.DigiDMA = c.digiDma;
-    S.MidiType = c.midiKind;
-    std::snprintf(S.MidiName, sizeof S.MidiName, "%s", c.midiName);
-    S.MidiDeviceID = c.midiId;
+    SharedSettings(S, c, [](auto &state, auto &file) { CopySetting(state, file); });
+    // The port of the kind of MIDI chosen; the other keeps its own.
     if (c.midiKind == 1)
         S.FMPort = c.fmPort;
     else if (c.midiKind >= 2)
         S.GMPort = c.mpuPort;
-    S.MidiIRQ = c.midiIrq;
-    S.CloneTiming = c.clone;
 }
 
 // The CfgSettings the reader starts from: the current state, so a line it

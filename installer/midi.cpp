@@ -153,39 +153,7 @@ std::uint16_t EnterHexPort(const char *example) {
     DrawTextCentred(134, kWhite, "Please enter a new HEX port value.");
     DrawTextCentred(144, kWhite, example);
     CopyRows(Image::Back, Image::Screen, 60, 138);
-    unsigned blink = 0;
-    for (bool done = false; !done;) {
-        CopyRows(Image::Background, Image::Back, 160, 8);
-        ShadeBox(24, 160, 272, 8);
-        if (KeyWaiting()) {
-            const int k = ReadKey();
-            if (k == 0) {
-                ReadKey();
-                Bell();
-            } else if (k == 8) {
-                if (pos == 1) {
-                    Bell();
-                } else {
-                    --pos;
-                }
-            } else if (k == 13 || k == 27) {
-                done = true;
-            } else if (k == ' ') {
-                Bell();
-            } else if (pos < 4) {
-                text[pos++] = static_cast<char>(k);
-            } else {
-                Bell();
-            }
-        } else {
-            ++blink;
-        }
-        text[pos] = (blink & 0x20) && !done ? '-' : ' ';
-        text[pos + 1] = 0;
-        DrawTextCentred(160, kWhite, text);
-        CopyRows(Image::Back, Image::Screen, 160, 10);
-        if (!done) Pass();
-    }
+    EditLine(text, pos, 1, 4, false, 160, 10);  // Esc takes the value as Enter does
     text[pos] = 0;
     return static_cast<std::uint16_t>(std::strtoul(text, nullptr, 16));
 }

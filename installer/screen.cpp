@@ -1,5 +1,6 @@
 #include "installer/screen.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "installer/inst_state.h"
@@ -178,6 +179,45 @@ void FlushKeys() {
 void Delay(int ms) {
     const vpc::Nanos until = vpc::pc().now() + static_cast<vpc::Nanos>(ms) * 1000000;
     while (vpc::pc().now() < until) vpc::pc().idle();
+}
+
+int EditLine(char *text, int &pos, int first, int limit, bool upper, int y, int rows) {
+    unsigned blink = 0;
+    for (;;) {
+        CopyRows(Image::Background, Image::Back, y, 8);
+        ShadeBox(24, y, 272, 8);
+        int result = 0;
+        if (KeyWaiting()) {
+            const int k = ReadKey();
+            if (k == 0) {
+                ReadKey();
+                Bell();
+            } else if (k == 8) {
+                if (pos == first)
+                    Bell();
+                else
+                    --pos;
+            } else if (k == 13) {
+                result = 1;
+            } else if (k == 27) {
+                result = -1;
+            } else if (k == ' ') {
+                Bell();
+            } else if (pos < limit) {
+                text[pos++] = static_cast<char>(upper ? std::toupper(k) : k);
+            } else {
+                Bell();
+            }
+        } else {
+            ++blink;
+        }
+        text[pos] = (blink & 0x20) && result == 0 ? '-' : ' ';
+        text[pos + 1] = 0;
+        DrawTextCentred(y, kWhite, text);
+        CopyRows(Image::Back, Image::Screen, y, rows);
+        if (result != 0) return result;
+        Pass();
+    }
 }
 
 int WaitPrompt(int prompt) {

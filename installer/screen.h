@@ -52,6 +52,14 @@ void Delay(int ms);
 // The screen's and keyboard's state as the program is loaded.
 void ResetScreen();
 
+// The line editor of the text boxes: types into `text` on the box row `y`,
+// from character `first` on and while the cursor is before `limit`; the
+// character at `pos` is the blinking cursor cell. Backspace stops at
+// `first`; a space or an extended key beeps; `upper` makes letters capitals.
+// Shows `rows` rows from `y` after each key. 1 on Enter, -1 on Esc, with the
+// cursor cell blank.
+int EditLine(char *text, int &pos, int first, int limit, bool upper, int y, int rows);
+
 int WaitPrompt(int prompt);
 void AlarmBeep();
 void Bell();

@@ -22,7 +22,7 @@ w=$1 h=$2 out=$3 work=$4 root=$5
 log=$work/demo/c/GAMES/TORVA/QVXEXEC.LOG
 SDL_AUDIODRIVER=dummy "$root/demo/play.sh" --tour --build=4.31 --script="$work/route.txt" >"$work/out.txt" 2>&1 &
 pid=$!
-win=$(xdotool search --sync --onlyvisible --name '^QVX$' | head -1)
+win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowmove --sync $win 0 0; xdotool windowsize --sync $win $w $h
 xdotool windowactivate --sync $win 2>/dev/null || xdotool windowfocus --sync $win
 for i in $(seq 1 300); do grep -aq MODES2.SHT "$log" 2>/dev/null && break; sleep 0.1; done
@@ -35,7 +35,8 @@ keys Down Return; shot save
 keys Escape Down Down Return; shot load
 keys Escape Down Down Down Return; shot options
 keys Escape Down Down Down Down Return; shot keys
-keys Escape Down Down Down Down Down Return; shot quit
+keys Escape Down Down Down Down Down Return; shot discs
+keys Escape Down Down Down Down Down Down Return; shot quit
 keys Escape Escape ctrl+Escape
 sleep 1; kill $pid 2>/dev/null; wait $pid 2>/dev/null
 true

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Draws the pictures of the three scalings in docs/desktop.md
-# (docs/images/scale-{sharp,smooth,integer}.png): the demo's KEYS screen in a
-# real window under Xvfb, a piece of its text at full size. Run after ./qvx build.
+# Draws the pictures of the three scalings and the two shaders in
+# docs/desktop.md (docs/images/scale-{sharp,smooth,integer,crt,sharp-bilinear}.png):
+# the demo's KEYS screen in a real window under Xvfb, a piece of its text at
+# full size. Run after ./qvx build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
@@ -20,11 +21,13 @@ cat >"$work/shoot.sh" <<SHOOT
 #!/usr/bin/env bash
 set -eu
 cd "$work/c"
-for mode in sharp smooth integer; do
+for mode in sharp smooth integer crt sharp-bilinear; do
   size=1100x825
   [ \$mode = integer ] && size=1600x1200
+  look=--scale=\$mode
+  case \$mode in crt|sharp-bilinear) look=--shader=\$mode ;; esac
   SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg-\$mode" "$bin/qvxplay" --exit-on-end \
-    --no-pause-on-focus-loss --scale=\$mode --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >/dev/null 2>&1 &
+    --no-pause-on-focus-loss \$look --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >/dev/null 2>&1 &
   pid=\$!
   win=\$(xdotool search --sync --onlyvisible --class '^qvx\$' | head -1)
   xdotool windowsize --sync \$win \${size%x*} \${size#*x}
@@ -39,7 +42,7 @@ SHOOT
 chmod +x "$work/shoot.sh"
 xvfb-run -a -s "-screen 0 1700x1300x24" "$work/shoot.sh"
 mkdir -p "$img"
-for mode in sharp smooth integer; do
+for mode in sharp smooth integer crt sharp-bilinear; do
   # The picture without its letterbox, then the same piece of it for each:
   # a quarter of its width from the left, the lines under the title.
   convert "$work/$mode.png" -fuzz 3% -trim +repage "$work/$mode-pic.png"

@@ -19,7 +19,7 @@ cp "$build/banks/melodic.bnk" "$build/banks/drum.bnk" "$work/"
 
 # Scales a shot to 640 x 400 with whole pixels, whatever its mode.
 scale() {
-  convert "$1" -filter point -resize '640x400!' "PNG24:$2"
+  convert "$1" -filter point -resize '640x400!' -strip "PNG24:$2"
 }
 still() { # still NAME DISC FILE [FRAME]
   local frame=()

@@ -9,9 +9,9 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
 #include "platform/dos/dos_names.h"
-#include "platform/host/host.h"
 #include "platform/machine/console.h"
 #include "platform/machine/exit.h"
+#include "platform/machine/host.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/time.h"
 

@@ -176,6 +176,34 @@ bool Dos::changeDisc(char letter, std::size_t index) {
     return true;
 }
 
+std::optional<std::size_t> Dos::discHolding(char letter, std::string_view dosPath) {
+    Drive *d = drive(letter);
+    DosPath p;
+    if (!d || d->folders.size() < 2 || !parseDosPath(dosPath, letter, p) || !p.rooted ||
+        p.parts.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < d->folders.size(); ++i) {
+        if (i == d->disc) continue;
+        if (isImageDisc(*d, i)) {
+            if (!d->images[i]) d->images[i] = DiscImage::open(d->folders[i], d->imageErrors[i]);
+            if (d->images[i] && d->images[i]->find(p.parts)) return i;
+            continue;
+        }
+        fs::path cur = d->folders[i];
+        bool found = true;
+        for (const std::string &part : p.parts) {
+            const auto e = findEntry(cur, part);
+            if (!e) {
+                found = false;
+                break;
+            }
+            cur = *e;
+        }
+        if (found && isInside(d->folders[i], cur)) return i;
+    }
+    return std::nullopt;
+}
+
 bool Dos::discHoldsFile(char letter, std::size_t index, std::string_view path) {
     Drive *d = drive(letter);
     if (!d || !d->ready || index >= d->folders.size() || !discError(letter, index).empty())
@@ -435,6 +463,7 @@ std::uint16_t Dos::open(std::string_view path, std::uint8_t mode, std::uint16_t 
         if (parseDosPath(path, currentDrive_, p)) {
             std::string cwd;
             if (!p.rooted) currentDirectory(p.drive, cwd);
+            ++missingFiles_;
             lastMissing_ = std::string(1, p.drive) + ":\\" + cwd + (cwd.empty() ? "" : "\\");
             for (std::size_t i = 0; i < p.parts.size(); ++i)
                 lastMissing_ += (i ? "\\" : "") + p.parts[i];

@@ -156,6 +156,12 @@ class Dos : public Device {
     // The full DOS path of the last file an open could not find ("" when none),
     // for the host to name when a program ends for want of it.
     const std::string &lastMissingFile() const { return lastMissing_; }
+    // How many opens could not find their file so far.
+    std::uint64_t missingFiles() const { return missingFiles_; }
+    // Another disc of the drive's set that holds the file of a rooted DOS
+    // path (as lastMissingFile() names it), looked up without touching the
+    // drive or its timing.
+    std::optional<std::size_t> discHolding(char letter, std::string_view dosPath);
     std::uint16_t fileLength(std::uint16_t handle, std::uint32_t &length);
     int openHandles() const;
     // Closes every file handle, as DOS does when a program ends.
@@ -265,6 +271,7 @@ class Dos : public Device {
     int streamDepth_ = 0;
     bool pendingAbort_ = false;
     std::string lastMissing_;
+    std::uint64_t missingFiles_ = 0;
     std::uint64_t nextSerial_ = 1;
     Nanos pendingCdTime_ = 0;  // CD-ROM reads made inside a stream call
     std::uint16_t crtError_ = 0;

@@ -30,7 +30,6 @@ class AudioRing {
     std::size_t buffered() const;  // frames waiting
     // How often the sound has started: at first, and after each time the ring ran dry.
     std::uint64_t starts() const { return starts_.load(std::memory_order_acquire); }
-    std::size_t capacity() const { return capacity_; }
 
   private:
     std::vector<std::int16_t> data_;

@@ -207,15 +207,28 @@ const HostOptionSpec kHostOptions[] = {
     {"no-pause-on-focus-loss", "", HostOptionValue::None,
      "keep running when the window loses the focus",
      setFlag<&HostOptions::pauseOnFocusLoss, false>},
-    {"screenshot", "aspect|raw", HostOptionValue::Words,
-     "F12 saves the picture as seen (default) or the\n"
-     "frame buffer as it is",
+    {"screenshot", "aspect|raw|shown", HostOptionValue::Words,
+     "F12 saves the picture at 4:3 (default), the\n"
+     "frame buffer as it is, or the window's picture\n"
+     "as the shader draws it",
      [](HostOptions &o, const std::string &v, std::string &err) {
-         if (v != "aspect" && v != "raw") {
-             err = "--screenshot expects aspect or raw, got '" + v + "'";
+         if (v != "aspect" && v != "raw" && v != "shown") {
+             err = "--screenshot expects aspect, raw or shown, got '" + v + "'";
              return false;
          }
          o.rawScreenshots = v == "raw";
+         o.shownScreenshots = v == "shown";
+         return true;
+     }},
+    {"shader", "none|crt|sharp-bilinear", HostOptionValue::Words,
+     "draw the window's picture through a shader\n"
+     "(OpenGL; default: the settings file's, else none)",
+     [](HostOptions &o, const std::string &v, std::string &err) {
+         if (v != "none" && v != "crt" && v != "sharp-bilinear") {
+             err = "--shader expects none, crt or sharp-bilinear, got '" + v + "'";
+             return false;
+         }
+         o.shader = v;
          return true;
      }},
     {"no-mouse", "", HostOptionValue::None, "the machine has no mouse (and no mouse driver)",

@@ -37,19 +37,21 @@ struct HostOptions {
     // The synth the sound card's MIDI plays through, whatever the program
     // chose: "fm", "gm", or empty for the program's choice (desktop settings).
     std::string midiSynth;
-    bool fullscreen = false;       // --fullscreen
-    bool mouse = true;             // --no-mouse: no mouse driver installed
-    std::string scale;             // --scale=sharp|smooth|integer; empty: not given
-    std::string record;            // --record=FILE.mkv|FILE.mp4
-    bool recordRaw = false;        // --record-size=raw (default aspect)
-    std::string recordCodec;       // --record-codec=ffv1|h264 (default by file type)
-    std::string console;           // --console=raw|text (default: text to a terminal)
-    bool window = false;           // --window: a window or nothing (exit status 2)
-    bool exitOnEnd = false;        // --exit-on-end: the window closes with the program
-    bool exitStatus = false;       // --exit-status: 0 orderly end, 1 fatal message
-    bool pauseOnFocusLoss = true;  // --no-pause-on-focus-loss
-    bool rawScreenshots = false;   // --screenshot=raw|aspect
-    std::string program;           // the program's name, set by the runner
+    bool fullscreen = false;        // --fullscreen
+    bool mouse = true;              // --no-mouse: no mouse driver installed
+    std::string scale;              // --scale=sharp|smooth|integer; empty: not given
+    std::string record;             // --record=FILE.mkv|FILE.mp4
+    bool recordRaw = false;         // --record-size=raw (default aspect)
+    std::string recordCodec;        // --record-codec=ffv1|h264 (default by file type)
+    std::string console;            // --console=raw|text (default: text to a terminal)
+    bool window = false;            // --window: a window or nothing (exit status 2)
+    bool exitOnEnd = false;         // --exit-on-end: the window closes with the program
+    bool exitStatus = false;        // --exit-status: 0 orderly end, 1 fatal message
+    bool pauseOnFocusLoss = true;   // --no-pause-on-focus-loss
+    bool rawScreenshots = false;    // --screenshot=raw|aspect|shown
+    bool shownScreenshots = false;  // --screenshot=shown: through the shader, as in the window
+    std::string shader;             // --shader=none|crt|sharp-bilinear; empty: not given
+    std::string program;            // the program's name, set by the runner
 };
 
 struct ParsedCommandLine {

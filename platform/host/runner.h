@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/host.h"
 #include "platform/host/options.h"
+#include "platform/machine/host.h"
 
 namespace vpc {
 

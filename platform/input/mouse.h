@@ -35,7 +35,6 @@ class MouseDriver : public Device {
     // Whether a mouse and its driver are there (the host decides; default yes).
     void setInstalled(bool on) { installed_ = on; }
     bool installed() const { return installed_; }
-    void setButtonCount(int n) { buttonCount_ = n; }
 
     // 00h: resets the driver; returns 0xFFFF and the number of buttons, or 0
     // when no driver is installed.

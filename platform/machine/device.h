@@ -15,4 +15,11 @@ class Device {
     virtual bool settling() const { return false; }
 };
 
+// The holder of a plain record kept on the machine (Machine::record).
+template <class T>
+struct Held : Device {
+    explicit Held(Machine &) {}
+    T value{};
+};
+
 }  // namespace vpc

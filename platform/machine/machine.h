@@ -11,13 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/host/host.h"
 #include "platform/machine/console.h"
 #include "platform/machine/device.h"
+#include "platform/machine/host.h"
 #include "platform/machine/memory_arena.h"
 #include "platform/machine/port_bus.h"
 #include "platform/machine/profile.h"
@@ -89,21 +88,32 @@ class Machine {
     // Devices are created on first use and live as long as the machine.
     template <class T>
     T &device() {
-        auto it = devices_.find(std::type_index(typeid(T)));
+        auto it = devices_.find(&kDeviceKey<T>);
         if (it != devices_.end()) return static_cast<T &>(*it->second);
         auto dev = std::make_unique<T>(*this);
         T &ref = *dev;
-        devices_.emplace(std::type_index(typeid(T)), dev.get());
+        devices_.emplace(&kDeviceKey<T>, dev.get());
         order_.push_back(std::move(dev));
         return ref;
     }
     template <class T>
     T *findDevice() {
-        auto it = devices_.find(std::type_index(typeid(T)));
+        auto it = devices_.find(&kDeviceKey<T>);
         return it == devices_.end() ? nullptr : static_cast<T *>(it->second);
+    }
+    // A plain record kept as a device: one per machine, with its initial
+    // values until the program changes them.
+    template <class T>
+    T &record() {
+        return device<Held<T>>().value;
     }
 
   private:
+    // Its address names a device type: cheaper to look up than a type_index,
+    // whose hash reads the type's name on every call.
+    template <class T>
+    static constexpr char kDeviceKey = 0;
+
     void checkLimit(Nanos next);
     void checkQuit();
     void run(Nanos until);
@@ -121,7 +131,7 @@ class Machine {
     std::unordered_map<std::string, std::string> programStates_;
     bool quitTaken_ = false;  // the quit request has reached the program
     std::function<void()> quitHandler_;
-    std::unordered_map<std::type_index, Device *> devices_;
+    std::unordered_map<const void *, Device *> devices_;
     std::vector<std::unique_ptr<Device>> order_;
 };
 

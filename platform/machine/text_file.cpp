@@ -1,9 +1,44 @@
 #include "platform/machine/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 namespace vpc {
+
+namespace {
+
+// The bounds every text file is held to, once its bytes are in.
+bool checkBounds(const std::string &path, const std::string &what, std::string &text,
+                 std::string &error) {
+    if (text.size() > kMaxTextFileBytes) {
+        text.clear();
+        error = path + ": " + what + " is over 16 MB";
+        return false;
+    }
+    std::size_t line = 1, start = 0;
+    for (;;) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string::npos ? text.size() : nl;
+        if (end - start > kMaxTextLineBytes) {
+            text.clear();
+            error = path + ":" + std::to_string(line) + ": a line over 4 KB (" +
+                    std::to_string(kMaxTextLineBytes) + " characters)";
+            return false;
+        }
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+        ++line;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool readTextFile(const std::string &path, const std::string &what, std::string &text,
                   std::string &error) {
@@ -25,26 +60,40 @@ bool readTextFile(const std::string &path, const std::string &what, std::string 
         error = "cannot read " + what + " " + path;
         return false;
     }
-    if (text.size() > kMaxTextFileBytes) {
-        text.clear();
-        error = path + ": " + what + " is over 16 MB";
+    return checkBounds(path, what, text, error);
+}
+
+bool readRegularTextFile(const std::string &path, const std::string &what, std::string &text,
+                         std::string &error) {
+    // Opened without waiting (a fifo with no writer), then asked what it is.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + what + " " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::size_t line = 1, start = 0;
-    for (;;) {
-        const std::size_t nl = text.find('\n', start);
-        const std::size_t end = nl == std::string::npos ? text.size() : nl;
-        if (end - start > kMaxTextLineBytes) {
-            text.clear();
-            error = path + ":" + std::to_string(line) + ": a line over 4 KB (" +
-                    std::to_string(kMaxTextLineBytes) + " characters)";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + ": " + (S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file") +
+                ", not " + what;
+        return false;
+    }
+    text.assign(kMaxTextFileBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read " + what + " " + path + ": " + std::strerror(errno);
+            ::close(fd);
             return false;
         }
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-        ++line;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    return true;
+    ::close(fd);
+    text.resize(got);
+    return checkBounds(path, what, text, error);
 }
 
 }  // namespace vpc

@@ -17,5 +17,9 @@ inline constexpr std::size_t kMaxTextLineBytes = 4096;
 // file's kind in the message ("the input script").
 bool readTextFile(const std::string &path, const std::string &what, std::string &text,
                   std::string &error);
+// The same for a file that must be a regular one: a device or a fifo is
+// refused before anything is read from it (and a fifo is never waited on).
+bool readRegularTextFile(const std::string &path, const std::string &what, std::string &text,
+                         std::string &error);
 
 }  // namespace vpc

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/host.h"
 #include "platform/machine/device.h"
+#include "platform/machine/host.h"
 #include "platform/machine/scheduler.h"
 #include "platform/machine/time.h"
 #include "platform/vga/vga_regs.h"
@@ -127,10 +127,8 @@ class Vga : public Device {
     std::uint8_t portIn(std::uint16_t port);
     void portOut(std::uint16_t port, std::uint8_t v);
     std::uint8_t seqReg(int i) const { return seq_[i & 7]; }
-    std::uint8_t gfxReg(int i) const { return gfx_[i & 15]; }
     std::uint8_t crtcReg(int i) const { return crtc_[i & 31]; }
     std::uint8_t attrReg(int i) const { return attr_[i & 31]; }
-    std::uint8_t miscOutput() const { return misc_; }
     std::array<std::uint8_t, 3> dacEntry(int i) const {
         return {dac_[i & 255][0], dac_[i & 255][1], dac_[i & 255][2]};
     }
@@ -163,8 +161,6 @@ class Vga : public Device {
     // When the frame handed to the host last began: the vertical sync before
     // it (its picture is read from memory after the blank that follows).
     Nanos frameTime() const { return frameTime_; }
-    // Counts frames handed to the host (retraces where the picture changed).
-    std::uint64_t framesPresented() const { return presented_; }
     // Called with each frame handed to the host (captures, hashes).
     using FrameListener = std::function<void(const FrameView &)>;
     // Returns an id for removeFrameListener.

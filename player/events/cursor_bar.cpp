@@ -6,6 +6,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/vga_ports.h"
 
@@ -51,7 +52,7 @@ int FillCursorBar(ViewPtr view, int x1, int y1, int x2, int y2, int colour, int 
     x2 = std::min(x2, kSpaceW - 1);
     y2 = std::min(y2, kSpaceH - 1);
     if (x2 < x1 || y2 < y1) return 0;
-    const ViewMode &m = HWViews[view->ViewMode & (kMaxHWViews - 1)];
+    const ViewMode &m = HardwareView(view->ViewMode & (kMaxHWViews - 1));
     if (m.action.frect || !WidePlanar(m))
         return ViewHWFillRect(view, x1, y1, x2 - x1 + 1, y2 - y1 + 1, colour, page);
 

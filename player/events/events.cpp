@@ -10,10 +10,8 @@
 #include "platform/input/mouse.h"
 #include "platform/machine/machine.h"
 #include "platform/soundkit/sos_timer.h"
-#include "player/events/events_state.h"
+#include "player/events/private/events_state.h"
 #include "player/stream/stream.h"
-
-EventsState TheEvents;
 
 namespace {
 
@@ -23,23 +21,6 @@ constexpr std::uint16_t kMouseConditions = 0x7F;
 constexpr std::int16_t kMouseMaxX = 319, kMouseMaxY = 199;
 constexpr std::uint16_t kPicCommandPort = 0x20;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
-
-constexpr auto &EventQ = TheEvents.EventQ;
-constexpr auto &EventTop = TheEvents.EventTop;
-constexpr auto &EventBtm = TheEvents.EventBtm;
-constexpr auto &Timers = TheEvents.Timers;
-constexpr auto &TimerCtl = TheEvents.TimerCtl;
-constexpr auto &Counters = TheEvents.Counters;
-constexpr auto &CounterInit = TheEvents.CounterInit;
-constexpr auto &CounterCtl = TheEvents.CounterCtl;
-constexpr auto &SchedList = TheEvents.SchedList;
-constexpr auto &SchedCtl = TheEvents.SchedCtl;
-constexpr auto &SchedNum = TheEvents.SchedNum;
-constexpr auto &SchedDue = TheEvents.SchedDue;
-constexpr auto &KeyState = TheEvents.KeyState;
-constexpr auto &JoyCountdown = TheEvents.JoyCountdown;
-constexpr auto &OldKeyVector = TheEvents.OldKeyVector;
-constexpr auto &tHandle = TheEvents.tHandle;
 
 struct ModKey {
     std::uint8_t scanCode;
@@ -55,19 +36,18 @@ constexpr ModKey ModKeys[] = {
 // Interrupts are never taken asynchronously on the virtual PC, so the flag is
 // bookkeeping; the structure is kept so every change to shared state is made
 // where the original excluded the producers.
-constexpr auto &InterruptsOn = TheEvents.InterruptsOn;
 bool DisableInts() {
-    bool was = InterruptsOn;
-    InterruptsOn = false;
+    bool was = TheEvents().InterruptsOn;
+    TheEvents().InterruptsOn = false;
     return was;
 }
 void RestoreInts(bool was) {
-    InterruptsOn = was;
+    TheEvents().InterruptsOn = was;
 }
 
 std::uint32_t ReadTimerTick() {
     bool ints = DisableInts();
-    std::uint32_t t = TimerTick;
+    std::uint32_t t = TheEvents().TimerTick;
     RestoreInts(ints);
     return t;
 }
@@ -88,7 +68,7 @@ const ModKey *FindModKey(std::uint8_t k) {
 
 // IRQ 1.
 void key_int() {
-    InterruptsOn = true;  // the tick may run inside the handler
+    TheEvents().InterruptsOn = true;  // the tick may run inside the handler
     std::uint8_t byte = vpc::inp(vpc::kKeyboardDataPort);
     std::uint8_t b = vpc::inp(vpc::kSystemControlPortB);
     vpc::outp(vpc::kSystemControlPortB, b | vpc::kPortBKeyboardAck);
@@ -96,16 +76,16 @@ void key_int() {
     std::uint8_t k = byte & 0x7F;
     const ModKey *mod = FindModKey(k);
     if (byte & 0x80) {
-        KeyState[k] = 0;
+        TheEvents().KeyState[k] = 0;
         if (mod)
-            EvtMods &= static_cast<std::uint8_t>(~mod->bit);
+            TheEvents().EvtMods &= static_cast<std::uint8_t>(~mod->bit);
         else
             Post(EVT_KEYUP, static_cast<std::uint16_t>(k << 8), 0);
     } else {
-        std::uint8_t was = KeyState[k];
-        KeyState[k] = 0xFF;
+        std::uint8_t was = TheEvents().KeyState[k];
+        TheEvents().KeyState[k] = 0xFF;
         if (mod)
-            EvtMods |= mod->bit;
+            TheEvents().EvtMods |= mod->bit;
         else
             Post(was ? EVT_KEYREPEAT : EVT_KEYDOWN, static_cast<std::uint16_t>(k << 8), 0);
     }
@@ -113,10 +93,10 @@ void key_int() {
 }
 
 void MouseCallBack(std::uint16_t c, std::uint16_t buttons, std::int16_t x, std::int16_t y) {
-    EvtMods = static_cast<std::uint8_t>((EvtMods & ~7) | (buttons & 7));
+    TheEvents().EvtMods = static_cast<std::uint8_t>((TheEvents().EvtMods & ~7) | (buttons & 7));
     if (c & vpc::kMouseMoved) {
-        MouseX = x;
-        MouseY = y;
+        TheEvents().MouseX = x;
+        TheEvents().MouseY = y;
     }
     if (c & 0x2A) {
         std::uint16_t m = 0;
@@ -140,22 +120,22 @@ void InitMouse() {
     if (drv.reset(&buttons) == 0) return;
     drv.setHorizontalRange(0, kMouseMaxX);
     drv.setVerticalRange(0, kMouseMaxY);
-    MouseBtns = buttons;
+    TheEvents().MouseBtns = buttons;
     std::uint16_t state = 0;
     std::int16_t x = 0, y = 0;
     drv.status(&state, &x, &y);
-    EvtMods = static_cast<std::uint8_t>((EvtMods & ~7) | (state & 7));
-    MouseX = x;
-    MouseY = y;
+    TheEvents().EvtMods = static_cast<std::uint8_t>((TheEvents().EvtMods & ~7) | (state & 7));
+    TheEvents().MouseX = x;
+    TheEvents().MouseY = y;
     drv.setHandler(kMouseConditions, MouseCallBack);
-    EquipFlg |= 1;
+    TheEvents().EquipFlg |= 1;
 }
 
 // Every fourth tick while the pad is in use: the first active input becomes
 // one key-down (right, left, down, up, fire); button B posts nothing.
 void joy_int() {
-    if (--JoyCountdown != 0) return;
-    JoyCountdown = kJoyPollTicks;
+    if (--TheEvents().JoyCountdown != 0) return;
+    TheEvents().JoyCountdown = kJoyPollTicks;
     int bits = ReadGamePad();
     std::uint8_t scan = 0;
     if (bits & 0x01)
@@ -181,51 +161,55 @@ static bool IsInputEvent(std::uint8_t code) {
 // after it move up. With no input event queued, an incoming input event is
 // the one lost (false); any other loses the oldest event.
 static bool MakeRoom(bool incomingIsInput) {
-    std::uint16_t i = EventTop;
-    while (i != EventBtm && !IsInputEvent(EventQ[i].EvtCode)) i = (i + 1) & kRingMask;
-    if (i == EventBtm) {
+    std::uint16_t i = TheEvents().EventTop;
+    while (i != TheEvents().EventBtm && !IsInputEvent(TheEvents().EventQ[i].EvtCode))
+        i = (i + 1) & kRingMask;
+    if (i == TheEvents().EventBtm) {
         if (incomingIsInput) return false;
-        EventTop = (EventTop + 1) & kRingMask;
+        TheEvents().EventTop = (TheEvents().EventTop + 1) & kRingMask;
         return true;
     }
-    for (std::uint16_t j = i; ((j + 1) & kRingMask) != EventBtm; j = (j + 1) & kRingMask)
-        EventQ[j] = EventQ[(j + 1) & kRingMask];
-    EventBtm = (EventBtm - 1) & kRingMask;
+    for (std::uint16_t j = i; ((j + 1) & kRingMask) != TheEvents().EventBtm;
+         j = (j + 1) & kRingMask)
+        TheEvents().EventQ[j] = TheEvents().EventQ[(j + 1) & kRingMask];
+    TheEvents().EventBtm = (TheEvents().EventBtm - 1) & kRingMask;
     return true;
 }
 
 void QueueEvt(SysEvent *event) {
-    if (event->EvtCode == 0 || !(SysEvtMask & EvtBit(event->EvtCode))) return;
-    event->EvtMods = EvtMods;
-    event->EvtWhereX = MouseX;
-    event->EvtWhereY = MouseY;
-    event->EvtWhen = TimerTick;
+    if (event->EvtCode == 0 || !(TheEvents().SysEvtMask & EvtBit(event->EvtCode))) return;
+    event->EvtMods = TheEvents().EvtMods;
+    event->EvtWhereX = TheEvents().MouseX;
+    event->EvtWhereY = TheEvents().MouseY;
+    event->EvtWhen = TheEvents().TimerTick;
     bool ints = DisableInts();
-    if (((EventBtm + 1) & kRingMask) == EventTop && !MakeRoom(IsInputEvent(event->EvtCode))) {
+    if (((TheEvents().EventBtm + 1) & kRingMask) == TheEvents().EventTop &&
+        !MakeRoom(IsInputEvent(event->EvtCode))) {
         RestoreInts(ints);
         return;
     }
-    EventQ[EventBtm] = *event;
-    EventBtm = (EventBtm + 1) & kRingMask;
+    TheEvents().EventQ[TheEvents().EventBtm] = *event;
+    TheEvents().EventBtm = (TheEvents().EventBtm + 1) & kRingMask;
     RestoreInts(ints);
 }
 
 void DeQueueEvt(SysEvent *event) {
     bool ints = DisableInts();
-    if (EventTop == EventBtm) {
+    if (TheEvents().EventTop == TheEvents().EventBtm) {
         event->EvtCode = 0;
         event->EvtMods = 0;
     } else {
-        *event = EventQ[EventTop];
-        EventTop = (EventTop + 1) & kRingMask;
+        *event = TheEvents().EventQ[TheEvents().EventTop];
+        TheEvents().EventTop = (TheEvents().EventTop + 1) & kRingMask;
     }
     RestoreInts(ints);
 }
 
 bool UserAbortQueued() {
     constexpr std::uint16_t kScanEsc = 0x01;
-    for (std::uint16_t i = EventTop; i != EventBtm; i = (i + 1) & kRingMask) {
-        const SysEvent &e = EventQ[i];
+    for (std::uint16_t i = TheEvents().EventTop; i != TheEvents().EventBtm;
+         i = (i + 1) & kRingMask) {
+        const SysEvent &e = TheEvents().EventQ[i];
         if (e.EvtCode == EVT_KEYDOWN && (e.EvtMessage >> 8) == kScanEsc && (e.EvtMods & MOD_CTRL))
             return true;
     }
@@ -242,122 +226,124 @@ int GetNextEvent(SysEvent *event, std::uint16_t mask) {
 
 void FlushEvents() {
     bool ints = DisableInts();
-    EventTop = EventBtm = 0;
+    TheEvents().EventTop = TheEvents().EventBtm = 0;
     RestoreInts(ints);
 }
 
 void SetTimer(int n, std::uint16_t ticks, EvtCtlValue ctl) {
     if (n < 1 || n > kTimerCount) return;
-    TimerCtl[n - 1] = ctl;  // the control value first: the tick never sees a stale one
-    Timers[n - 1] = ticks;
+    TheEvents().TimerCtl[n - 1] = ctl;  // the control value first: the tick never sees a stale one
+    TheEvents().Timers[n - 1] = ticks;
 }
 
 void SetCounter(int n, std::uint16_t ticks, EvtCtlValue ctl) {
     if (n < 1 || n > kCounterCount) return;
-    CounterCtl[n - 1] = ctl;
+    TheEvents().CounterCtl[n - 1] = ctl;
     bool ints = DisableInts();
-    Counters[n - 1] = ticks;
-    CounterInit[n - 1] = ticks;
+    TheEvents().Counters[n - 1] = ticks;
+    TheEvents().CounterInit[n - 1] = ticks;
     RestoreInts(ints);
 }
 
 void SetSched(std::uint32_t ticks, EvtCtlValue ctl) {
     std::uint32_t due = ReadTimerTick() + ticks;
-    if (SchedNum >= kSchedSlots) return;
+    if (TheEvents().SchedNum >= kSchedSlots) return;
     bool ints = DisableInts();
     int pos = 0;
-    while (pos < SchedNum && SchedList[pos] < due) ++pos;
-    for (int i = SchedNum; i > pos; --i) {
-        SchedList[i] = SchedList[i - 1];
-        SchedCtl[i] = SchedCtl[i - 1];
+    while (pos < TheEvents().SchedNum && TheEvents().SchedList[pos] < due) ++pos;
+    for (int i = TheEvents().SchedNum; i > pos; --i) {
+        TheEvents().SchedList[i] = TheEvents().SchedList[i - 1];
+        TheEvents().SchedCtl[i] = TheEvents().SchedCtl[i - 1];
     }
-    SchedList[pos] = due;
-    SchedCtl[pos] = ctl;
-    ++SchedNum;
-    SchedDue = SchedList[0];
+    TheEvents().SchedList[pos] = due;
+    TheEvents().SchedCtl[pos] = ctl;
+    ++TheEvents().SchedNum;
+    TheEvents().SchedDue = TheEvents().SchedList[0];
     RestoreInts(ints);
 }
 
 bool TimedEventsPending(int exceptTimer) {
-    if (SchedNum > 0) return true;
+    if (TheEvents().SchedNum > 0) return true;
     for (int n = 1; n <= kTimerCount; ++n)
-        if (n != exceptTimer && Timers[n - 1]) return true;
-    for (std::uint16_t c : Counters)
+        if (n != exceptTimer && TheEvents().Timers[n - 1]) return true;
+    for (std::uint16_t c : TheEvents().Counters)
         if (c) return true;
     return false;
 }
 
 void CancelSched() {
     bool ints = DisableInts();
-    SchedNum = 0;
-    SchedDue = 0;
+    TheEvents().SchedNum = 0;
+    TheEvents().SchedDue = 0;
     RestoreInts(ints);
 }
 
 void TIM_Handler() {
-    TimerTick = TimerTick + 1;
-    if (SchedNum != 0 && TimerTick >= SchedDue) {
-        Post(EVT_SCHED, 0, SchedCtl[0]);
-        --SchedNum;
-        if (SchedNum != 0) {
-            std::memmove(SchedList, SchedList + 1, SchedNum * sizeof SchedList[0]);
-            std::memmove(SchedCtl, SchedCtl + 1, SchedNum * sizeof SchedCtl[0]);
-            SchedDue = SchedList[0];
+    TheEvents().TimerTick = TheEvents().TimerTick + 1;
+    if (TheEvents().SchedNum != 0 && TheEvents().TimerTick >= TheEvents().SchedDue) {
+        Post(EVT_SCHED, 0, TheEvents().SchedCtl[0]);
+        --TheEvents().SchedNum;
+        if (TheEvents().SchedNum != 0) {
+            std::memmove(TheEvents().SchedList, TheEvents().SchedList + 1,
+                         TheEvents().SchedNum * sizeof TheEvents().SchedList[0]);
+            std::memmove(TheEvents().SchedCtl, TheEvents().SchedCtl + 1,
+                         TheEvents().SchedNum * sizeof TheEvents().SchedCtl[0]);
+            TheEvents().SchedDue = TheEvents().SchedList[0];
         }
     }
     for (int n = kTimerCount; n >= 1; --n) {
-        if (Timers[n - 1] != 0 && --Timers[n - 1] == 0)
-            Post(EVT_TIMER, static_cast<std::uint16_t>(n), TimerCtl[n - 1]);
+        if (TheEvents().Timers[n - 1] != 0 && --TheEvents().Timers[n - 1] == 0)
+            Post(EVT_TIMER, static_cast<std::uint16_t>(n), TheEvents().TimerCtl[n - 1]);
     }
     for (int n = kCounterCount; n >= 1; --n) {
-        if (CounterInit[n - 1] != 0 && --Counters[n - 1] == 0) {
-            Post(EVT_COUNTER, static_cast<std::uint16_t>(n), CounterCtl[n - 1]);
-            Counters[n - 1] = CounterInit[n - 1];
+        if (TheEvents().CounterInit[n - 1] != 0 && --TheEvents().Counters[n - 1] == 0) {
+            Post(EVT_COUNTER, static_cast<std::uint16_t>(n), TheEvents().CounterCtl[n - 1]);
+            TheEvents().Counters[n - 1] = TheEvents().CounterInit[n - 1];
         }
     }
     XLDoTimer();
-    if (Joypad == 2) joy_int();
+    if (TheEvents().Joypad == 2) joy_int();
 }
 
 int InitEvents() {
-    EquipFlg = 0;
-    TimerTick = 0;
-    EventTop = EventBtm = 0;
-    std::memset(EventQ, 0, sizeof EventQ);
-    SysEvtMask = kDefaultEvtMask;
-    std::memset(Timers, 0, sizeof Timers);
-    std::memset(TimerCtl, 0, sizeof TimerCtl);
-    std::memset(Counters, 0, sizeof Counters);
-    std::memset(CounterInit, 0, sizeof CounterInit);
-    std::memset(CounterCtl, 0, sizeof CounterCtl);
-    std::memset(SchedList, 0, sizeof SchedList);
-    std::memset(SchedCtl, 0, sizeof SchedCtl);
-    SchedNum = 0;
-    SchedDue = 0;
-    JoyCountdown = kJoyPollTicks;
-    EvtMods = 0;
+    TheEvents().EquipFlg = 0;
+    TheEvents().TimerTick = 0;
+    TheEvents().EventTop = TheEvents().EventBtm = 0;
+    std::memset(TheEvents().EventQ, 0, sizeof TheEvents().EventQ);
+    TheEvents().SysEvtMask = kDefaultEvtMask;
+    std::memset(TheEvents().Timers, 0, sizeof TheEvents().Timers);
+    std::memset(TheEvents().TimerCtl, 0, sizeof TheEvents().TimerCtl);
+    std::memset(TheEvents().Counters, 0, sizeof TheEvents().Counters);
+    std::memset(TheEvents().CounterInit, 0, sizeof TheEvents().CounterInit);
+    std::memset(TheEvents().CounterCtl, 0, sizeof TheEvents().CounterCtl);
+    std::memset(TheEvents().SchedList, 0, sizeof TheEvents().SchedList);
+    std::memset(TheEvents().SchedCtl, 0, sizeof TheEvents().SchedCtl);
+    TheEvents().SchedNum = 0;
+    TheEvents().SchedDue = 0;
+    TheEvents().JoyCountdown = kJoyPollTicks;
+    TheEvents().EvtMods = 0;
     vpc::biosSetTypematic(0, 0);  // INT 16h AX=0305h BX=0: 250 ms, 30 a second
-    std::memset(KeyState, 0, sizeof KeyState);
+    std::memset(TheEvents().KeyState, 0, sizeof TheEvents().KeyState);
     bool ints = DisableInts();
-    OldKeyVector = vpc::setKeyboardHandler(key_int);
+    TheEvents().OldKeyVector = vpc::setKeyboardHandler(key_int);
     RestoreInts(ints);
     InitMouse();
     return 1;
 }
 
 void KillEvents() {
-    if (EquipFlg & 1) vpc::mouse().softwareReset(nullptr);
-    if (OldKeyVector) {
+    if (TheEvents().EquipFlg & 1) vpc::mouse().softwareReset(nullptr);
+    if (TheEvents().OldKeyVector) {
         bool ints = DisableInts();
-        vpc::setKeyboardHandler(OldKeyVector);
-        OldKeyVector = nullptr;
+        vpc::setKeyboardHandler(TheEvents().OldKeyVector);
+        TheEvents().OldKeyVector = nullptr;
         RestoreInts(ints);
     }
 }
 
 int TIM_Init() {
     sosTIMERInitSystem(0, 0);
-    WORD err = sosTIMERRegisterEvent(kTickRateHz, TIM_Handler, &tHandle);
+    WORD err = sosTIMERRegisterEvent(kTickRateHz, TIM_Handler, &TheEvents().tHandle);
     if (err) {
         TIM_UnInit();
         return err;
@@ -366,7 +352,34 @@ int TIM_Init() {
 }
 
 int TIM_UnInit() {
-    if (tHandle != 0xFFFF) sosTIMERRemoveEvent(tHandle);
-    tHandle = 0xFFFF;
+    if (TheEvents().tHandle != 0xFFFF) sosTIMERRemoveEvent(TheEvents().tHandle);
+    TheEvents().tHandle = 0xFFFF;
     return sosTIMERUnInitSystem(0);
+}
+
+void EventsReset() {
+    TheEvents() = EventsState{};
+}
+
+std::uint32_t TickCount() {
+    return TheEvents().TimerTick;
+}
+std::int16_t PointerX() {
+    return TheEvents().MouseX;
+}
+std::int16_t PointerY() {
+    return TheEvents().MouseY;
+}
+void SetPointer(std::int16_t x, std::int16_t y) {
+    TheEvents().MouseX = x;
+    TheEvents().MouseY = y;
+}
+bool MouseFound() {
+    return (TheEvents().EquipFlg & 1) != 0;
+}
+std::int16_t JoypadMode() {
+    return TheEvents().Joypad;
+}
+void SetJoypadMode(std::int16_t mode) {
+    TheEvents().Joypad = mode;
 }

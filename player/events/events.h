@@ -92,4 +92,14 @@ int TIM_Init();
 int TIM_UnInit();
 void TIM_Handler();
 
-#include "player/events/events_state.h"
+// The module's state on the running machine as a freshly loaded program has it.
+void EventsReset();
+
+// The tick, the pointer and the joystick, for the other modules.
+std::uint32_t TickCount();  // ticks since InitEvents, 60 a second
+std::int16_t PointerX();
+std::int16_t PointerY();
+void SetPointer(std::int16_t x, std::int16_t y);  // moves the position only: nothing is drawn
+bool MouseFound();                                // InitEvents found a mouse driver
+std::int16_t JoypadMode();                        // 0 none, 1 being calibrated, 2 in use
+void SetJoypadMode(std::int16_t mode);

@@ -3,7 +3,7 @@
 // and the text (the shot engine, from the shot that is up).
 #include "player/events/events.h"
 #include "player/graphics/display.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 int StartViewAnimation(ViewPtr AView, int rate, int frames) {
     if (AView->CurBuf != 0) {

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/xms_io.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 namespace {
-constexpr auto &blackTable = TheGraphics.blackTable;  // stays all zero
-constexpr auto &fadeTable = TheGraphics.fadeTable;
 
 void LoadInRetrace(ViewPtr v, std::uint8_t *table) {
     ViewHWWaitSync(v, 0);
@@ -29,31 +28,33 @@ int FramePeriod(int rate, const AnimFrame *frame) {
 }
 
 int GetFrame(const char *theFrame) {
-    if (CurrentView) {
-        CurrentView->XMSBuffer = nullptr;
-        if (CurrentView->AnFrames) {
-            FreeAnimList(CurrentView->AnFrames);
-            CurrentView->AnFrames = nullptr;
-            CurrentView->AnimType = 0;
+    if (TheGraphics().CurrentView) {
+        TheGraphics().CurrentView->XMSBuffer = nullptr;
+        if (TheGraphics().CurrentView->AnFrames) {
+            FreeAnimList(TheGraphics().CurrentView->AnFrames);
+            TheGraphics().CurrentView->AnFrames = nullptr;
+            TheGraphics().CurrentView->AnimType = 0;
         }
-        CurrentView->currFrame = CurrentView->startFrame = nullptr;
+        TheGraphics().CurrentView->currFrame = TheGraphics().CurrentView->startFrame = nullptr;
     }
     FileInfo *fi = bopen(theFrame);
     if (!fi) return 0;
-    NewView = ReadIFF(fi);
+    TheGraphics().NewView = ReadIFF(fi);
     bclose(fi);
-    if (!NewView) return 0;
-    std::strncpy(NewView->File, theFrame, sizeof NewView->File - 1);
-    NewView->File[sizeof NewView->File - 1] = 0;
-    if (CurrentView) {
-        int last = HWViews[CurrentView->ViewMode & (kMaxHWViews - 1)].numbuf - 1;
-        if (CurrentView->CurBuf != last) {
-            ViewHWBlit(CurrentView, CurrentView->CurBuf, last);
-            ViewHWDisplay(CurrentView, last);
+    if (!TheGraphics().NewView) return 0;
+    std::strncpy(TheGraphics().NewView->File, theFrame, sizeof TheGraphics().NewView->File - 1);
+    TheGraphics().NewView->File[sizeof TheGraphics().NewView->File - 1] = 0;
+    if (TheGraphics().CurrentView) {
+        int last =
+            TheGraphics().HWViews[TheGraphics().CurrentView->ViewMode & (kMaxHWViews - 1)].numbuf -
+            1;
+        if (TheGraphics().CurrentView->CurBuf != last) {
+            ViewHWBlit(TheGraphics().CurrentView, TheGraphics().CurrentView->CurBuf, last);
+            ViewHWDisplay(TheGraphics().CurrentView, last);
         }
     }
-    ViewHWRead(NewView, 0);
-    for (auto *&p : NewView->DataPtr) {
+    ViewHWRead(TheGraphics().NewView, 0);
+    for (auto *&p : TheGraphics().NewView->DataPtr) {
         if (p) dfree(p);
         p = nullptr;
     }
@@ -65,7 +66,7 @@ int Fade(ViewPtr FromView, ViewPtr ToView, int fade, std::int32_t) {
         FadeDown(FromView);
         ViewHWWaitSync(FromView, 0);
         ViewHWWaitSync(FromView, 1);
-        ViewHWLoadPal(ToView, blackTable);
+        ViewHWLoadPal(ToView, TheGraphics().blackTable);
         ViewHWInit(ToView, 0);
         FadeUp(ToView);
     } else {
@@ -78,20 +79,20 @@ int Fade(ViewPtr FromView, ViewPtr ToView, int fade, std::int32_t) {
 int FadeDown(ViewPtr AView) {
     if (!AView->Pallette) return 0;
     int n = PalBytes(AView);
-    std::memcpy(fadeTable, AView->Pallette, static_cast<std::size_t>(n));
+    std::memcpy(TheGraphics().fadeTable, AView->Pallette, static_cast<std::size_t>(n));
     int counted = 0;
     for (;;) {
         bool changed = false;
         for (int i = 0; i < n; ++i)
-            if (fadeTable[i] > 0) {
-                --fadeTable[i];
+            if (TheGraphics().fadeTable[i] > 0) {
+                --TheGraphics().fadeTable[i];
                 changed = true;
             }
         if (!changed) {
-            LoadInRetrace(AView, blackTable);
+            LoadInRetrace(AView, TheGraphics().blackTable);
             return 0;
         }
-        if (counted % 4 == 0) LoadInRetrace(AView, fadeTable);
+        if (counted % 4 == 0) LoadInRetrace(AView, TheGraphics().fadeTable);
         ++counted;
     }
 }
@@ -100,18 +101,18 @@ int FadeUp(ViewPtr AView) {
     if (!AView->Pallette) return 0;
     int n = PalBytes(AView);
     const std::uint8_t *target = AView->Pallette;
-    std::memset(fadeTable, 0, sizeof fadeTable);
-    ViewHWLoadPal(AView, fadeTable);
+    std::memset(TheGraphics().fadeTable, 0, sizeof TheGraphics().fadeTable);
+    ViewHWLoadPal(AView, TheGraphics().fadeTable);
     for (int L = 63; L >= 1; --L) {
         bool changed = false;
         for (int i = 0; i < n; ++i)
             if (target[i] >= L) {
-                ++fadeTable[i];
+                ++TheGraphics().fadeTable[i];
                 changed = true;
             }
-        if (changed && L % 4 == 0) LoadInRetrace(AView, fadeTable);
+        if (changed && L % 4 == 0) LoadInRetrace(AView, TheGraphics().fadeTable);
     }
-    LoadInRetrace(AView, fadeTable);
+    LoadInRetrace(AView, TheGraphics().fadeTable);
     return 0;
 }
 

@@ -8,7 +8,7 @@
 #include "player/graphics/planar.h"
 #include "player/graphics/view.h"
 #include "player/graphics/xms_io.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 #include "player/stream/stream.h"
 
 namespace {
@@ -239,7 +239,7 @@ int ReadIFFILBM(FileInfo *fi, ViewRec *view, AnimFrame *frame, int AnimOnly, std
         left -= 8;
         if (type == IFF_BMHD && AnimOnly == 0) {
             if (ReadIFFBMHD(fi, &bmhd, clen) == 0) {
-                view->XMSBuffer = XLDiskBuf;
+                view->XMSBuffer = XL_TransferBuffer();
                 hasBMHD = 1;
             }
         } else if (type == IFF_CAMG && AnimOnly == 0) {

@@ -6,8 +6,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/xms_io.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 int InitVRead(ViewPtr view) {
     if (!view->XMSBuffer || view->DataLen < 0 ||
@@ -18,15 +19,15 @@ int InitVRead(ViewPtr view) {
                       static_cast<std::uint32_t>(view->DataLen)) != 1)
             return -1;
     }
-    bufpos = view->XMSBuffer;
-    bufend = view->XMSBuffer + view->DataLen;
+    TheGraphics().bufpos = view->XMSBuffer;
+    TheGraphics().bufend = view->XMSBuffer + view->DataLen;
     return 0;
 }
 
 std::uint8_t *VData(int inc, int) {
-    bufpos += inc;
-    if (bufpos > bufend) bufpos = bufend;
-    return bufpos;
+    TheGraphics().bufpos += inc;
+    if (TheGraphics().bufpos > TheGraphics().bufend) TheGraphics().bufpos = TheGraphics().bufend;
+    return TheGraphics().bufpos;
 }
 
 void EndVRead() {}

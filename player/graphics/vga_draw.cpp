@@ -5,9 +5,10 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/graphics/planar.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/vga_ports.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ struct RowReader {
     int rowBytes;
     void plane(std::uint8_t *dst) {
         std::uint8_t *src = VData(used, rowBytes);
-        used = DecomPlane(src, static_cast<int>(bufend - src), rowBytes, dst, v->CompMode);
+        used = DecomPlane(src, static_cast<int>(TheGraphics().bufend - src), rowBytes, dst,
+                          v->CompMode);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/graphics/planar.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_ports.h"
 #include "player/graphics/video_bios.h"
 
@@ -192,9 +193,9 @@ void VGACrsr0E(unsigned rowaddr, int x, int rows, const std::uint8_t *shapes) {
 }
 
 void VGAPChar13(unsigned rowaddr, int x, int col, int ch) {
-    if (!ChSetPos) return;
-    const std::uint8_t *glyph = ChSetPos + (ch & 0xFF) * ChHeight;
-    for (int r = 0; r < ChHeight; ++r) {
+    if (!TheGraphics().ChSetPos) return;
+    const std::uint8_t *glyph = TheGraphics().ChSetPos + (ch & 0xFF) * TheGraphics().ChHeight;
+    for (int r = 0; r < TheGraphics().ChHeight; ++r) {
         std::uint8_t bits = glyph[r];
         for (int i = 0; i < 8; ++i) {
             if (!(bits & (0x80 >> i))) continue;
@@ -207,12 +208,12 @@ void VGAPChar13(unsigned rowaddr, int x, int col, int ch) {
 }
 
 void VGAPChar11(unsigned rowaddr, int x, int col, int ch) {
-    if (!ChSetPos) return;
-    const std::uint8_t *glyph = ChSetPos + (ch & 0xFF) * ChHeight;
+    if (!TheGraphics().ChSetPos) return;
+    const std::uint8_t *glyph = TheGraphics().ChSetPos + (ch & 0xFF) * TheGraphics().ChHeight;
     std::uint8_t mode = GfxIn(kGfxModeReg);
     GfxOut(kGfxModeReg, (mode & 0xF0) | 0x02);
     SeqOut(kMapMask, 0x0F);
-    for (int r = 0; r < ChHeight; ++r) {
+    for (int r = 0; r < TheGraphics().ChHeight; ++r) {
         unsigned a = rowaddr + static_cast<unsigned>(kRowBytes * r + x / 8);
         GfxOut(kBitMask, glyph[r]);
         Rd(a);
@@ -257,16 +258,17 @@ void VGAZapPal() {
 
 void GetChSet() {
     const std::uint8_t *h = vpc::realPtr(0x0040, kBdaCharHeight);
-    ChHeight = static_cast<std::int16_t>(h[0] | h[1] << 8);
+    TheGraphics().ChHeight = static_cast<std::int16_t>(h[0] | h[1] << 8);
     const std::uint8_t *v = vpc::realPtr(0x0000, kFontVector);
     std::uint16_t off = static_cast<std::uint16_t>(v[0] | v[1] << 8);
     std::uint16_t seg = static_cast<std::uint16_t>(v[2] | v[3] << 8);
-    ChSetPos = (seg || off) ? vpc::realPtr(seg, off) : nullptr;
+    TheGraphics().ChSetPos = (seg || off) ? vpc::realPtr(seg, off) : nullptr;
     // A glyph table that would run past the first megabyte is not used.
-    if (ChSetPos &&
-        static_cast<std::uint32_t>(seg) * 16 + off + 256u * static_cast<std::uint32_t>(ChHeight) >
+    if (TheGraphics().ChSetPos &&
+        static_cast<std::uint32_t>(seg) * 16 + off +
+                256u * static_cast<std::uint32_t>(TheGraphics().ChHeight) >
             0x100000)
-        ChSetPos = nullptr;
+        TheGraphics().ChSetPos = nullptr;
 }
 
 int FindRMDriver() {
@@ -397,31 +399,31 @@ int urestv11(int x, int y, int buf) {
 }
 
 int crsrv13(int x, int y, int buf) {
-    VGACrsr13(Page(buf, kPage320x200) + 80u * y, x, Rows200(y), Crsr13);
+    VGACrsr13(Page(buf, kPage320x200) + 80u * y, x, Rows200(y), TheGraphics().Crsr13);
     return 0;
 }
 int crsrv13i(int x, int y, int buf) {
-    VGACrsr13(Page(buf, kPage320x400) + 160u * y, x, Rows400(y), Crsr13);
+    VGACrsr13(Page(buf, kPage320x400) + 160u * y, x, Rows400(y), TheGraphics().Crsr13);
     return 0;
 }
 int crsrve(int x, int y, int buf) {
-    VGACrsr0E(Page(buf, kPage640x200) + 80u * y, x, Rows200(y), CrsrE);
+    VGACrsr0E(Page(buf, kPage640x200) + 80u * y, x, Rows200(y), TheGraphics().CrsrE);
     return 0;
 }
 int crsrv11(int x, int y, int buf) {
-    VGACrsr0E(Page(buf, kPage640x400) + 160u * y, x, Rows400(y), CrsrE);
+    VGACrsr0E(Page(buf, kPage640x400) + 160u * y, x, Rows400(y), TheGraphics().CrsrE);
     return 0;
 }
 
 int scrsrv13(PointerImage image) {
-    Crsr13 = image;
+    TheGraphics().Crsr13 = image;
     return 0;
 }
 
 int scrsrve(PointerImage image) {
     std::uint8_t img[256];
     std::memcpy(img, image ? image : DefltPtr, sizeof img);
-    std::memset(CrsrE, 0, sizeof CrsrE);
+    std::memset(TheGraphics().CrsrE, 0, sizeof TheGraphics().CrsrE);
     for (int r = 0; r < kPtrRows; ++r) {
         unsigned mask = 0;
         for (int i = 0; i < 16; ++i) {
@@ -431,21 +433,22 @@ int scrsrve(PointerImage image) {
                 --v;
             }
         }
-        CrsrE[192 + 3 * r] = static_cast<std::uint8_t>(mask >> 8);
-        CrsrE[193 + 3 * r] = static_cast<std::uint8_t>(mask);
-        CrsrE[194 + 3 * r] = 0;
+        TheGraphics().CrsrE[192 + 3 * r] = static_cast<std::uint8_t>(mask >> 8);
+        TheGraphics().CrsrE[193 + 3 * r] = static_cast<std::uint8_t>(mask);
+        TheGraphics().CrsrE[194 + 3 * r] = 0;
     }
     for (int p = 0; p < 4; ++p)
         for (int r = 0; r < kPtrRows; ++r) {
             unsigned w = 0;
             for (int i = 0; i < 16; ++i)
                 if (img[16 * r + i] & (1 << p)) w |= 0x8000u >> i;
-            CrsrE[48 * p + 3 * r] = static_cast<std::uint8_t>(w >> 8);
-            CrsrE[48 * p + 3 * r + 1] = static_cast<std::uint8_t>(w);
-            CrsrE[48 * p + 3 * r + 2] = 0;
+            TheGraphics().CrsrE[48 * p + 3 * r] = static_cast<std::uint8_t>(w >> 8);
+            TheGraphics().CrsrE[48 * p + 3 * r + 1] = static_cast<std::uint8_t>(w);
+            TheGraphics().CrsrE[48 * p + 3 * r + 2] = 0;
         }
     for (int k = 0; k < 3; ++k)
-        ShiftCrsr(CrsrE + kCrsrECopy * k, CrsrE + kCrsrECopy * (k + 1), 3, 80);
+        ShiftCrsr(TheGraphics().CrsrE + kCrsrECopy * k, TheGraphics().CrsrE + kCrsrECopy * (k + 1),
+                  3, 80);
     return 0;
 }
 

@@ -133,5 +133,3 @@ void ShowPointer(ViewPtr view);
 void HidePointer(ViewPtr view);
 void SetPointer(ViewPtr view, PointerImage thePointer);
 void UpdatePointer(ViewPtr theView, int newX, int newY);
-
-#include "player/graphics/graphics_state.h"

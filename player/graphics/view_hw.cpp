@@ -2,12 +2,13 @@
 // around every change to the page on screen.
 #include <cstring>
 
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
 
 namespace {
 
 const ViewActions &Acts(ViewPtr v) {
-    return HWViews[v->ViewMode & (kMaxHWViews - 1)].action;
+    return TheGraphics().HWViews[v->ViewMode & (kMaxHWViews - 1)].action;
 }
 
 // The pointer guard pieces, each a no-op when the mode lacks the routine.
@@ -31,7 +32,7 @@ bool Guarded(ViewPtr v, int buf) {
 int ViewHWInit(ViewPtr theView, int clr) {
     const ViewActions &a = Acts(theView);
     if (!a.init) return -1;
-    ViewHWSetCrsr(theView, CurrPtr);
+    ViewHWSetCrsr(theView, TheGraphics().CurrPtr);
     int r = a.init(clr);
     theView->CurBuf = 0;
     if (theView->PtrInView) {
@@ -171,8 +172,8 @@ void HidePointer(ViewPtr view) {
 }
 
 void SetPointer(ViewPtr view, PointerImage thePointer) {
-    CurrPtr = thePointer ? thePointer : DefltPtr;
-    ViewHWSetCrsr(view, CurrPtr);
+    TheGraphics().CurrPtr = thePointer ? thePointer : DefltPtr;
+    ViewHWSetCrsr(view, TheGraphics().CurrPtr);
 }
 
 void UpdatePointer(ViewPtr theView, int newX, int newY) {

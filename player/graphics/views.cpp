@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "player/events/events.h"
+#include "player/graphics/graphics.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
-
-GraphicsState TheGraphics;
+#include "player/services/services.h"
 
 // clang-format off
 const std::uint8_t DefltPtr[256] = {
@@ -30,7 +30,7 @@ constexpr int kStartPalBytes = 48;  // 16 black entries
 
 void SetMode(int i, int x, int y, int bits, int flags, int numbuf, std::uint16_t sizbuf,
              const ViewActions &a) {
-    ViewMode &m = HWViews[i];
+    ViewMode &m = TheGraphics().HWViews[i];
     m.physX = static_cast<std::int16_t>(x);
     m.physY = static_cast<std::int16_t>(y);
     m.physPixBits = static_cast<std::int16_t>(bits);
@@ -43,7 +43,7 @@ void SetMode(int i, int x, int y, int bits, int flags, int numbuf, std::uint16_t
 }  // namespace
 
 void InitViews() {
-    std::memset(HWViews, 0, sizeof HWViews);
+    std::memset(TheGraphics().HWViews, 0, sizeof TheGraphics().HWViews);
     const ViewActions v13{initv13, copyv13,  blitv13,  dispv13,  ldpalv13,
                           readv13, animv13,  waitsync, usavev13, urestv13,
                           crsrv13, scrsrv13, charv13,  frectv13, {}};
@@ -73,15 +73,15 @@ void InitViews() {
     SetMode(4, 320, 200, 8, f | kModeFlagHam, 4, kPage320x200, v13h);
     SetMode(5, 320, 400, 8, f | kModeFlagHam, 2, kPage320x400, v13hi);
     SetMode(6, 320, 200, 4, f, 8, kPage320x200x16, v0d);
-    NumHWV = 7;
+    TheGraphics().NumHWV = 7;
 }
 
 ViewPtr AllocView() {
     auto *v = static_cast<ViewPtr>(dmalloc(sizeof(ViewRec)));
     if (!v) return nullptr;
     std::memset(v, 0, sizeof *v);
-    v->PtrX = MouseX;
-    v->PtrY = MouseY;
+    v->PtrX = PointerX();
+    v->PtrY = PointerY();
     return v;
 }
 
@@ -148,8 +148,8 @@ int SelectViewMode(ViewPtr theView, int wid, int hgt, int planes, int hwspec) {
     theView->OrigX = static_cast<std::int16_t>(wid);
     theView->OrigY = static_cast<std::int16_t>(hgt);
     int match = hgt == 256 ? 200 : hgt;  // 256-line pictures show their first 200 rows
-    for (int i = 0; i < NumHWV; ++i) {
-        const ViewMode &m = HWViews[i];
+    for (int i = 0; i < TheGraphics().NumHWV; ++i) {
+        const ViewMode &m = TheGraphics().HWViews[i];
         if (m.physX != wid || m.physY != match || m.physPixBits < planes) continue;
         if (hwspec != 0 && (hwspec & m.flags) == 0) continue;
         theView->ScreenX = m.physX;
@@ -165,4 +165,30 @@ int SelectViewMode(ViewPtr theView, int wid, int hgt, int planes, int hwspec) {
         return 0;
     }
     return -1;
+}
+
+void GraphicsReset() {
+    TheGraphics() = GraphicsState{};
+}
+
+ViewPtr CurrentView() {
+    return TheGraphics().CurrentView;
+}
+void SetCurrentView(ViewPtr v) {
+    TheGraphics().CurrentView = v;
+}
+ViewPtr NewView() {
+    return TheGraphics().NewView;
+}
+void SetNewView(ViewPtr v) {
+    TheGraphics().NewView = v;
+}
+const ViewMode &HardwareView(int mode) {
+    return TheGraphics().HWViews[mode];
+}
+bool PaletteFixNeeded() {
+    return TheGraphics().RMPalFix != 0;
+}
+void SetPaletteFix(bool on) {
+    TheGraphics().RMPalFix = on ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #include "player/graphics/xms_io.h"
 
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 int ConvToXms(const std::uint8_t *src, std::uint16_t handle, std::uint32_t offset,
               std::uint32_t len) {

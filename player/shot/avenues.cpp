@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
-#include "player/startup/services.h"
 
 void CheckEvent(EventList *events, int type, int x, int y) {
     EventList *ev = nullptr;
@@ -31,7 +33,7 @@ static bool isActive(const AveList *a, int byteIndex, int bitIndex) {
 
 AveList *PickAvenue(EventList *ev) {
     if (!ev) return nullptr;
-    int f = CurrentView ? CurrentView->currFrNum : 1;
+    int f = CurrentView() ? CurrentView()->currFrNum : 1;
     sdblog("Stopped on frame %d\n\r", f);
     // Signed division toward zero; the byte index is then an unsigned byte.
     int b = static_cast<std::uint8_t>((f - 1) / 8);
@@ -46,7 +48,7 @@ AveList *PickAvenue(EventList *ev) {
         if (a->ActiveFrames) sdblog("avenum %d a goer\n\r", num);
     }
     if (!total) return nullptr;
-    std::uint16_t t = static_cast<std::uint16_t>(AvenueRandom(total) % total + 1);
+    std::uint16_t t = static_cast<std::uint16_t>(TheShotState().AvenueRandom(total) % total + 1);
     std::uint16_t s = 0;
     for (AveList *a = ev->Avenues; a; a = a->NextAv) {
         if (!isActive(a, b, r)) continue;
@@ -94,20 +96,22 @@ int ExecuteAvenue(AveList *ave) {
     }
     sdblog("Check score\n\r");
     if (ave->Score) {
-        theShot = EvaluateScore(ave->Score, ave->ScoreLen);
-        if (theShot) {
+        TheShotState().theShot = EvaluateScore(ave->Score, ave->ScoreLen);
+        if (TheShotState().theShot) {
             // The script's buffer is reused by the next script, which the new
             // shot may run: work from a copy.
             char name[kLongNameLen + 64];
-            std::strncpy(name, theShot, sizeof name - 1);
+            std::strncpy(name, TheShotState().theShot, sizeof name - 1);
             name[sizeof name - 1] = 0;
             return ExecuteShot(name);
         }
     }
     if (ave->Av.eav_AvenueOptions & kAvOptPush) {
-        if (StackPtr >= kStackDepth) return 0;  // a full stack: the avenue does nothing at all
-        std::snprintf(Stack[StackPtr], kNameLen, "%s", CurrentShot ? CurrentShot->Name : "");
-        ++StackPtr;
+        if (TheShotState().StackPtr >= kStackDepth)
+            return 0;  // a full stack: the avenue does nothing at all
+        std::snprintf(TheShotState().Stack[TheShotState().StackPtr], kNameLen, "%s",
+                      TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "");
+        ++TheShotState().StackPtr;
     }
     switch (ave->Av.eav_AvenueType) {
         case kAvGoTo: {
@@ -117,10 +121,10 @@ int ExecuteAvenue(AveList *ave) {
             return ExecuteShot(name);
         }
         case kAvReturn:
-            if (StackPtr > 0) {
-                --StackPtr;
+            if (TheShotState().StackPtr > 0) {
+                --TheShotState().StackPtr;
                 char name[kNameLen];
-                std::memcpy(name, Stack[StackPtr], kNameLen);
+                std::memcpy(name, TheShotState().Stack[TheShotState().StackPtr], kNameLen);
                 return ExecuteShot(name);
             }
             return 0;

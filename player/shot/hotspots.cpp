@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "player/events/cursor_bar.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 
 static bool between(int v, int a, int b) {
     return (v >= a && v <= b) || (v >= b && v <= a);
@@ -33,8 +35,8 @@ int PtInPoly(int x, int y, int count, const Point *points) {
 }
 
 EventList *CheckOverButton(int x, int y) {
-    if (!CurrentShot) return nullptr;
-    for (EventList *e = CurrentShot->Events; e; e = e->NextEv) {
+    if (!TheShotState().CurrentShot) return nullptr;
+    for (EventList *e = TheShotState().CurrentShot->Events; e; e = e->NextEv) {
         const Event &ev = e->Ev;
         if (x < ev.ev_MinX || x > ev.ev_MaxX || y < ev.ev_MinY || y > ev.ev_MaxY) continue;
         if (PtInPoly(x, y, std::min(ev.ev_PointPairs, e->PointCount), e->Points)) return e;
@@ -68,7 +70,8 @@ EventList *CalcButtonPaths(EventList *events) {
     std::int32_t best = 0;
     for (EventList *p = events; p; p = p->NextEv) {
         if (p->Ev.ev_EventType != kEvHotSpot) continue;
-        std::int32_t d = distance2(p->CentreX - EventMidX, p->CentreY - EventMidY);
+        std::int32_t d =
+            distance2(p->CentreX - TheShotState().EventMidX, p->CentreY - TheShotState().EventMidY);
         if (!first || d < best) {
             first = p;
             best = d;
@@ -94,28 +97,31 @@ EventList *CalcButtonPaths(EventList *events) {
         fill(kDirUpLeft, kDirUp, kDirLeft);
         fill(kDirDownLeft, kDirDown, kDirLeft);
     }
-    EventMidX = 0;
-    EventMidY = 0;
+    TheShotState().EventMidX = 0;
+    TheShotState().EventMidY = 0;
     return first;
 }
 
 void DoCursorMovement(int direction) {
-    if (!CurrentShot || !CurrentShot->CurrEvent || direction < 0 || direction > 7) return;
-    EventList *cur = CurrentShot->CurrEvent;
+    if (!TheShotState().CurrentShot || !TheShotState().CurrentShot->CurrEvent || direction < 0 ||
+        direction > 7)
+        return;
+    EventList *cur = TheShotState().CurrentShot->CurrEvent;
     EventList *t = cur->JoyCompass[direction];
     if (!t || t == cur) return;
-    DrawCursor(CurrentView, cur, 0);
-    DrawCursor(CurrentView, t, 1);
-    CurrentShot->CurrEvent = t;
+    DrawCursor(CurrentView(), cur, 0);
+    DrawCursor(CurrentView(), t, 1);
+    TheShotState().CurrentShot->CurrEvent = t;
 }
 
 void ExecuteCursor() {
-    if (CurrentShot && CurrentShot->CurrEvent) ExecuteAvenue(PickAvenue(CurrentShot->CurrEvent));
+    if (TheShotState().CurrentShot && TheShotState().CurrentShot->CurrEvent)
+        ExecuteAvenue(PickAvenue(TheShotState().CurrentShot->CurrEvent));
 }
 
 void ExecuteKeypadA() {
-    if (!CurrentShot) return;
-    for (EventList *e = CurrentShot->Events; e; e = e->NextEv)
+    if (!TheShotState().CurrentShot) return;
+    for (EventList *e = TheShotState().CurrentShot->Events; e; e = e->NextEv)
         if (e->Ev.ev_EventType == kEvHotSpot) {
             ExecuteAvenue(PickAvenue(e));
             return;
@@ -128,8 +134,8 @@ void DBRectFill(ViewPtr view, int x1, int y1, int x2, int y2, int colour) {
 }
 
 void DrawCursor(ViewPtr view, EventList *ev, int draw) {
-    if (!ev || !CurrentShot) return;
-    const Input &in = CurrentShot->In;
+    if (!ev || !TheShotState().CurrentShot) return;
+    const Input &in = TheShotState().CurrentShot->In;
     if (in.ic_CursorAlt == in.ic_CursorCol) return;
     int lx = ev->Ev.ev_MinX, ly = ev->Ev.ev_MinY, rx = ev->Ev.ev_MaxX, ry = ev->Ev.ev_MaxY;
     int w = std::min<int>(in.ic_BoxWidth, rx - lx);

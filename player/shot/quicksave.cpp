@@ -1,5 +1,6 @@
 #include "player/shot/quicksave.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -10,10 +11,13 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/quick_save.h"
+#include "platform/machine/byte_cursor.h"
 #include "platform/machine/machine.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
+#include "player/services/localise.h"
 #include "player/startup/startup.h"
 
 namespace {
@@ -22,13 +26,8 @@ constexpr char kMagic[8] = {'Q', 'V', 'X', 'Q', 'S', 'A', 'V', '1'};
 
 using Snapshot = QuickSaveRecord;
 
-constexpr auto &g_snapshot = TheShotState.g_snapshot;
-constexpr auto &g_pending =
-    TheShotState.g_pending;  // a restore asked for, carried out between events
-constexpr auto &g_restoring = TheShotState.g_restoring;
-
 char dataDriveLetter() {
-    return static_cast<char>(DataDrive ? DataDrive : 'D');
+    return static_cast<char>(DataDriveLetter() ? DataDriveLetter() : 'D');
 }
 
 void put16(std::vector<char> &out, std::uint16_t v) {
@@ -50,25 +49,21 @@ std::vector<char> encode(const Snapshot &s) {
     return out;
 }
 
-bool decode(const std::vector<char> &in, Snapshot &s) {
+bool decodeRecord(std::span<const std::uint8_t> record, Snapshot &s) {
     const std::size_t size = sizeof kMagic + kNameLen + kDataPathSize + 4 + kStackDepth * kNameLen +
                              kScoreEntries * (kIdentLen + kValueLen);
-    if (in.size() != size || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) return false;
-    const char *p = in.data() + sizeof kMagic;
+    if (record.size() != size || std::memcmp(record.data(), kMagic, sizeof kMagic) != 0)
+        return false;
+    vpc::ByteCursor in(record, sizeof kMagic);
     auto take = [&](char *dst, std::size_t n) {
-        std::memcpy(dst, p, n);
+        const auto field = in.bytes(n);
+        std::memcpy(dst, field.data(), n);
         dst[n - 1] = 0;  // every text ends inside its field
-        p += n;
     };
     take(s.shot, kNameLen);
     take(s.dataPath, kDataPathSize);
-    auto u16 = [&]() {
-        std::uint16_t v = static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint8_t>(p[1]) << 8);
-        p += 2;
-        return v;
-    };
-    s.disc = u16();
-    s.stackPtr = static_cast<std::int16_t>(u16());
+    s.disc = in.le16();
+    s.stackPtr = static_cast<std::int16_t>(in.le16());
     if (s.stackPtr < 0 || s.stackPtr > kStackDepth) return false;
     for (auto &e : s.stack) take(e, kNameLen);
     for (auto &e : s.store) {
@@ -121,16 +116,25 @@ std::string whyNotRestorable(const Snapshot &s) {
         part.clear();
     }
     const std::string shot = s.shot;
-    if (shot.empty() || shot.find_first_of("/\\:") != std::string::npos ||
-        !vpc::fitsEightThree(shot))
+    if (shot.empty() || shot.find_first_of("/\\") != std::string::npos)
         return "its shot " + shot + " is not a file name";
-    if (!dos->discHoldsFile(letter, s.disc, path + shot))
-        return "its shot " + shot + " is not on disc " + std::to_string(s.disc + 1);
+    // Where the player would open the shot with the record's data path (its
+    // aliases and name map included), asked with the game's own state put
+    // back at once.
+    char kept[kDataPathSize];
+    std::memcpy(kept, DataPath(), sizeof kept);
+    SetDataPath(path.c_str());
+    const std::string file = LocaliseFN(s.shot);
+    SetDataPath(kept);
+    const bool onDataDrive = file.size() > 3 &&
+                             std::toupper(static_cast<unsigned char>(file[0])) == letter &&
+                             file[1] == ':' && file[2] == '\\';
+    std::uint8_t attrib = 0;
+    const bool found = onDataDrive
+                           ? dos->discHoldsFile(letter, s.disc, file.substr(3))
+                           : dos->attributes(file, attrib) == 0 && !(attrib & vpc::kAttrDirectory);
+    if (!found) return "its shot " + shot + " is not on disc " + std::to_string(s.disc + 1);
     return {};
-}
-
-bool decodeRecord(std::span<const std::uint8_t> record, Snapshot &s) {
-    return decode(std::vector<char>(record.begin(), record.end()), s);
 }
 
 }  // namespace
@@ -140,32 +144,32 @@ void QuickSnapshot(const Shot *shot) {
     Snapshot s{};
     std::memcpy(s.shot, shot->Name, kNameLen);
     s.shot[kNameLen - 1] = 0;
-    std::memcpy(s.dataPath, DataPath, kDataPathSize);
+    std::memcpy(s.dataPath, DataPath(), kDataPathSize);
     s.dataPath[kDataPathSize - 1] = 0;
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>())
         s.disc = static_cast<std::uint16_t>(dos->currentDisc(dataDriveLetter()));
-    s.stackPtr = StackPtr;
-    std::memcpy(s.stack, Stack, sizeof s.stack);
-    std::memcpy(s.store, ScoreStore, sizeof s.store);
-    g_snapshot = s;
+    s.stackPtr = TheShotState().StackPtr;
+    std::memcpy(s.stack, TheShotState().Stack, sizeof s.stack);
+    std::memcpy(s.store, TheShotState().ScoreStore, sizeof s.store);
+    TheShotState().g_snapshot = s;
 }
 
 std::optional<std::vector<std::uint8_t>> QuickCapture() {
-    if (!g_snapshot) return std::nullopt;
-    std::vector<char> bytes = encode(*g_snapshot);
+    if (!TheShotState().g_snapshot) return std::nullopt;
+    std::vector<char> bytes = encode(*TheShotState().g_snapshot);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::optional<vpc::SaveSummary> QuickDescribe(std::span<const std::uint8_t> record) {
     Snapshot s{};
-    if (!decode(std::vector<char>(record.begin(), record.end()), s)) return std::nullopt;
+    if (!decodeRecord(record, s)) return std::nullopt;
     return vpc::SaveSummary{s.shot, s.disc + 1};
 }
 
 std::string QuickGame() {
     vpc::Dos *dos = machineDos();
     const std::string label = withoutDiscNumber(dos ? dos->volumeLabel(dataDriveLetter()) : "");
-    const std::string dir = withoutDiscNumber(DataPath);
+    const std::string dir = withoutDiscNumber(DataPath());
     if (label.empty() || dir.empty()) return label + dir;
     return label + " " + dir;
 }
@@ -179,34 +183,31 @@ std::string QuickCheck(std::span<const std::uint8_t> record) {
 bool QuickRestoreRequest(std::span<const std::uint8_t> record) {
     Snapshot s{};
     if (!decodeRecord(record, s) || !whyNotRestorable(s).empty()) return false;
-    g_pending = s;
+    TheShotState().g_pending = s;
     return true;
 }
 
 bool QuickRestoring() {
-    return g_restoring;
+    return TheShotState().g_restoring;
 }
 
 void QuickLoadPoll() {
-    if (!g_pending) return;
-    Snapshot s = *g_pending;
-    g_pending.reset();
+    if (!TheShotState().g_pending) return;
+    Snapshot s = *TheShotState().g_pending;
+    TheShotState().g_pending.reset();
     // Asked again as it happens: the game is left as it is unless the shot is there.
     if (!whyNotRestorable(s).empty()) return;
     if (auto *dos = vpc::pc().findDevice<vpc::Dos>()) dos->changeDisc(dataDriveLetter(), s.disc);
-    std::memcpy(DataPath, s.dataPath, kDataPathSize);
-    std::memcpy(ScoreStore, s.store, sizeof ScoreStore);
-    std::memcpy(Stack, s.stack, sizeof Stack);
-    StackPtr = s.stackPtr;
-    g_restoring = true;
+    SetDataPath(s.dataPath);
+    std::memcpy(TheShotState().ScoreStore, s.store, sizeof TheShotState().ScoreStore);
+    std::memcpy(TheShotState().Stack, s.stack, sizeof TheShotState().Stack);
+    TheShotState().StackPtr = s.stackPtr;
+    TheShotState().g_restoring = true;
     ExecuteShot(s.shot);
-    g_restoring = false;
+    TheShotState().g_restoring = false;
 }
 
 void InstallQuickSave() {
-    g_snapshot.reset();
-    g_pending.reset();
-    g_restoring = false;
     vpc::setGameSaveHooks(
         {QuickCapture, QuickDescribe, QuickRestoreRequest, QuickGame, QuickCheck});
 }

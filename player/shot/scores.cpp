@@ -9,20 +9,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/startup/services.h"
-
-static constexpr auto &aopbuf = TheShotState.aopbuf;
-static constexpr auto &catbuf = TheShotState.catbuf;
-static constexpr auto &result = TheShotState.result;
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 
 void InitScores() {
-    std::memset(ScoreStore, 0, sizeof ScoreStore);
+    std::memset(TheShotState().ScoreStore, 0, sizeof TheShotState().ScoreStore);
 }
 
 void Store(const char *name, const char *value) {
     if (!*name) return;  // an empty name could never be found again
     StoreEntry *target = nullptr;
-    for (auto &e : ScoreStore) {
+    for (auto &e : TheShotState().ScoreStore) {
         if (!e.identifier[0]) {
             target = &e;
             std::strncpy(e.identifier, name, kIdentLen - 1);
@@ -43,7 +40,7 @@ void Store(const char *name, const char *value) {
 
 const char *DeRef(const char *operand) {
     if (operand[0] != '$') return operand;
-    for (const auto &e : ScoreStore) {
+    for (const auto &e : TheShotState().ScoreStore) {
         if (!e.identifier[0]) break;
         if (!std::strcmp(e.identifier, operand + 1)) return e.value;
     }
@@ -87,9 +84,9 @@ const char *EvalAOp(const char *a, std::uint8_t op, const char *b) {
             r = 0;
             break;  // unknown operators give 0
     }
-    std::snprintf(aopbuf, sizeof aopbuf, "%d",
+    std::snprintf(TheShotState().aopbuf, sizeof TheShotState().aopbuf, "%d",
                   static_cast<int>(static_cast<std::int16_t>(r & 0xFFFF)));
-    return aopbuf;
+    return TheShotState().aopbuf;
 }
 
 int EvalROp(const char *a, std::uint8_t op, const char *b) {
@@ -115,8 +112,8 @@ int EvalROp(const char *a, std::uint8_t op, const char *b) {
 }
 
 const char *StrCat(const char *a, const char *b) {
-    std::snprintf(catbuf, sizeof catbuf, "%s%s", a, b);
-    return catbuf;
+    std::snprintf(TheShotState().catbuf, sizeof TheShotState().catbuf, "%s%s", a, b);
+    return TheShotState().catbuf;
 }
 
 namespace {
@@ -230,8 +227,8 @@ const char *EvaluateScore(const std::uint8_t *script, std::size_t length) {
             case kOpGoTo: {
                 const char *a = r.text();
                 if (!r.done()) return nullptr;
-                std::snprintf(result, sizeof result, "%s", DeRef(a));
-                return result;
+                std::snprintf(TheShotState().result, sizeof TheShotState().result, "%s", DeRef(a));
+                return TheShotState().result;
             }
             case kOpConcat: {
                 const char *t = r.text(), *a = r.text();
@@ -247,7 +244,7 @@ const char *EvaluateScore(const std::uint8_t *script, std::size_t length) {
                 const char *a = r.text();
                 if (!r.done()) return nullptr;
                 char file[160];
-                std::snprintf(file, sizeof file, "%s%s", InstallPath, DeRef(a));
+                std::snprintf(file, sizeof file, "%s%s", TheShotState().InstallPath, DeRef(a));
                 if (op == kOpLoad)
                     setFlag("IOERROR", !LoadScores(file));
                 else if (op == kOpSave)
@@ -280,7 +277,7 @@ void TorvaRnd() {
     }
     if (!available) return;
     for (int slot = 1; slot <= 3; ++slot) {
-        int k = ScoreRandom(static_cast<std::uint16_t>(available));
+        int k = TheShotState().ScoreRandom(static_cast<std::uint16_t>(available));
         if (k < 0) k = -k;
         k %= available;
         sdblog("rnd = %d from %d\n\r", k, available);
@@ -327,7 +324,7 @@ std::int16_t GetDiskNumber() {
 
 void LogScores() {
     sdblog("Scores:\n\r");
-    for (const auto &e : ScoreStore) {
+    for (const auto &e : TheShotState().ScoreStore) {
         if (!e.identifier[0]) break;
         sdblog("%s - %s\n\r", e.identifier, e.value);
     }

@@ -63,6 +63,3 @@ int isnumstr(const char *text);
 const char *EvalAOp(const char *a, std::uint8_t op, const char *b);
 int EvalROp(const char *a, std::uint8_t op, const char *b);
 const char *StrCat(const char *a, const char *b);
-
-// The engine's state record, whose fields (CurrentShot, ScoreStore, ...) code uses by name.
-#include "player/shot/shot_state.h"  // IWYU pragma: export

@@ -7,14 +7,16 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 
-static_assert(sizeof ScoreStore == kScoreFileSize, "score entries are 13 + 65 bytes");
+static_assert(sizeof TheShotState().ScoreStore == kScoreFileSize,
+              "score entries are 13 + 65 bytes");
 
 int SaveScores(const char *name) {
     std::FILE *f = vpc::dosFopenReplacing(name, "wb");
     if (!f) return 0;
-    std::size_t done = vpc::dosFwrite(ScoreStore, 1, kScoreFileSize, f);
+    std::size_t done = vpc::dosFwrite(TheShotState().ScoreStore, 1, kScoreFileSize, f);
     int closed = vpc::dosFclose(f);
     return done == kScoreFileSize && closed == 0;
 }
@@ -22,10 +24,10 @@ int SaveScores(const char *name) {
 int LoadScores(const char *name) {
     int h = vpc::dosOpen(name, O_RDONLY);
     if (h < 0) return 0;
-    int done = vpc::dosRead(h, ScoreStore, kScoreFileSize);
+    int done = vpc::dosRead(h, TheShotState().ScoreStore, kScoreFileSize);
     vpc::dosClose(h);
     // Names and values keep their NUL whatever the file held.
-    for (auto &e : ScoreStore) {
+    for (auto &e : TheShotState().ScoreStore) {
         e.identifier[kIdentLen - 1] = 0;
         e.value[kValueLen - 1] = 0;
     }

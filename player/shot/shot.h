@@ -206,4 +206,10 @@ int Animate(ViewPtr AView);
 int DoText(ViewPtr AView);
 
 // The engine's state record, whose fields (CurrentShot, ScoreStore, ...) code uses by name.
-#include "player/shot/shot_state.h"  // IWYU pragma: export
+
+// The module's state on the running machine as a freshly loaded program has it.
+void ShotReset();
+
+// The shot running, null before the first and between shots.
+Shot *CurrentShot();
+void SetCurrentShot(Shot *shot);

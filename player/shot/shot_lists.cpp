@@ -1,8 +1,8 @@
 // Allocating, chaining and freeing shots, events and avenues.
 #include <cstring>
 
+#include "player/services/services.h"
 #include "player/shot/shot.h"
-#include "player/startup/services.h"
 
 static void *zalloc(std::uint16_t size) {
     void *p = dmalloc(size);

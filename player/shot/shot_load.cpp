@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "platform/dos/dos_crt.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot_reader.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
-
-static constexpr auto &loadedSize = TheShotState.loadedSize;
 
 std::uint8_t *LoadShot(const char *name) {
     int fd = vpc::dosOpen(LocaliseFN(name), O_RDONLY);
@@ -37,8 +36,8 @@ std::uint8_t *LoadShot(const char *name) {
         dfree(buffer);
         return nullptr;
     }
-    loadedSize = static_cast<std::int32_t>(length);
-    SetShotData(buffer, loadedSize);
+    TheShotState().loadedSize = static_cast<std::int32_t>(length);
+    SetShotData(buffer, TheShotState().loadedSize);
     return buffer;
 }
 
@@ -48,7 +47,7 @@ Shot *OpenShot(const char *name) {
         sdblog("LoadShot failed\n\r");
         return nullptr;
     }
-    Shot *shot = ReadShotImage(name, buffer, static_cast<std::size_t>(loadedSize));
+    Shot *shot = ReadShotImage(name, buffer, static_cast<std::size_t>(TheShotState().loadedSize));
     dfree(buffer);
     return shot;
 }

@@ -10,30 +10,27 @@
 #include <cstring>
 
 #include "common/iff_chunks.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot_records.h"
-#include "player/startup/services.h"
 
-static constexpr auto &shotdata = TheShotState.shotdata;
-static constexpr auto &eofpos = TheShotState.eofpos;
-static constexpr auto &shotpos = TheShotState.shotpos;
-static constexpr auto &nextchunkpos = TheShotState.nextchunkpos;
-static constexpr auto &error = TheShotState.error;
 static_assert(ShotState{}.error == kCursorNoFile, "the cursor starts with no file");
 
 void SetShotData(const std::uint8_t *data, std::int32_t size) {
-    shotdata = data;
-    eofpos = data ? size : 0;
-    shotpos = 0;
-    for (auto &p : nextchunkpos) p = 0;
-    error = data ? kCursorOnChunk : kCursorNoFile;
+    TheShotState().shotdata = data;
+    TheShotState().eofpos = data ? size : 0;
+    TheShotState().shotpos = 0;
+    for (auto &p : TheShotState().nextchunkpos) p = 0;
+    TheShotState().error = data ? kCursorOnChunk : kCursorNoFile;
 }
 
 // Ends the reading: every later NextChunk finds no further chunk.
 static std::int16_t stopAtEnd(int level) {
-    shotpos = eofpos;
-    for (int i = level; i < kChunkLevels; ++i) nextchunkpos[i] = eofpos;
-    error = kCursorEnd;
-    return error;
+    TheShotState().shotpos = TheShotState().eofpos;
+    for (int i = level; i < kChunkLevels; ++i)
+        TheShotState().nextchunkpos[i] = TheShotState().eofpos;
+    TheShotState().error = kCursorEnd;
+    return TheShotState().error;
 }
 
 // FORM, CAT and LIST hold further chunks; a shot has no PROP, which is read as data.
@@ -45,10 +42,10 @@ std::int16_t GetChunk(int level, char id[4], std::uint32_t *length, char type[4]
     std::memset(id, 0, 4);
     std::memset(type, 0, 4);
     *length = 0;
-    if (error == kCursorNoFile) return 0;
+    if (TheShotState().error == kCursorNoFile) return 0;
     if (level < 0 || level + 1 >= kChunkLevels) return stopAtEnd(0);
-    vpc::ByteCursor c(shotdata, static_cast<std::size_t>(eofpos));
-    c.skip(static_cast<std::size_t>(shotpos));
+    vpc::ByteCursor c(TheShotState().shotdata, static_cast<std::size_t>(TheShotState().eofpos));
+    c.skip(static_cast<std::size_t>(TheShotState().shotpos));
     IffHeader header;
     if (!IffReadHeader(c, header)) return stopAtEnd(level);
     std::memcpy(id, header.id, 4);
@@ -63,49 +60,53 @@ std::int16_t GetChunk(int level, char id[4], std::uint32_t *length, char type[4]
         const auto groupType = c.bytes(4);
         if (!c.ok()) return stopAtEnd(level);
         std::memcpy(type, groupType.data(), 4);
-        nextchunkpos[level] = shotpos + 8 + l;
-        shotpos += 12;
-        nextchunkpos[level + 1] = shotpos;
+        TheShotState().nextchunkpos[level] = TheShotState().shotpos + 8 + l;
+        TheShotState().shotpos += 12;
+        TheShotState().nextchunkpos[level + 1] = TheShotState().shotpos;
     } else {
-        shotpos += 8;
-        nextchunkpos[level] = shotpos + l;
+        TheShotState().shotpos += 8;
+        TheShotState().nextchunkpos[level] = TheShotState().shotpos + l;
     }
-    return error;
+    return TheShotState().error;
 }
 
 std::int16_t GetData(void *dest, std::int32_t n) {
-    if (error == kCursorNoFile) return 0;
-    if (n < 0 || shotpos >= eofpos || n > eofpos - shotpos) {
-        shotpos = eofpos;
-        for (auto &p : nextchunkpos) p = eofpos;
-        error = kCursorEnd;
-        return error;
+    if (TheShotState().error == kCursorNoFile) return 0;
+    if (n < 0 || TheShotState().shotpos >= TheShotState().eofpos ||
+        n > TheShotState().eofpos - TheShotState().shotpos) {
+        TheShotState().shotpos = TheShotState().eofpos;
+        for (auto &p : TheShotState().nextchunkpos) p = TheShotState().eofpos;
+        TheShotState().error = kCursorEnd;
+        return TheShotState().error;
     }
-    std::memcpy(dest, shotdata + shotpos, static_cast<std::size_t>(n));
-    shotpos += n;
-    return error;
+    std::memcpy(dest, TheShotState().shotdata + TheShotState().shotpos,
+                static_cast<std::size_t>(n));
+    TheShotState().shotpos += n;
+    return TheShotState().error;
 }
 
 std::int16_t NextChunk(int level) {
-    if (error == kCursorNoFile) return 0;
+    if (TheShotState().error == kCursorNoFile) return 0;
     if (level < 1 || level >= kChunkLevels) return stopAtEnd(0);
-    std::int32_t p = nextchunkpos[level];
-    if (p >= eofpos) {
-        shotpos = eofpos;
-        error = kCursorEnd;
-    } else if (p >= nextchunkpos[level - 1]) {
-        shotpos = nextchunkpos[level - 1];
-        error = kCursorEnd;
+    std::int32_t p = TheShotState().nextchunkpos[level];
+    if (p >= TheShotState().eofpos) {
+        TheShotState().shotpos = TheShotState().eofpos;
+        TheShotState().error = kCursorEnd;
+    } else if (p >= TheShotState().nextchunkpos[level - 1]) {
+        TheShotState().shotpos = TheShotState().nextchunkpos[level - 1];
+        TheShotState().error = kCursorEnd;
     } else {
-        shotpos = p;
-        error = kCursorOnChunk;
+        TheShotState().shotpos = p;
+        TheShotState().error = kCursorOnChunk;
     }
-    return error;
+    return TheShotState().error;
 }
 
 // Whether n more bytes lie inside the file; if not, the reading ends here.
 static bool fits(std::uint32_t n) {
-    if (shotpos < eofpos && n <= static_cast<std::uint32_t>(eofpos - shotpos)) return true;
+    if (TheShotState().shotpos < TheShotState().eofpos &&
+        n <= static_cast<std::uint32_t>(TheShotState().eofpos - TheShotState().shotpos))
+        return true;
     GetData(nullptr, -1);
     return false;
 }

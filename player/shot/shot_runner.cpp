@@ -6,15 +6,17 @@
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
 #include "player/graphics/display.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_reader.h"
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
 
@@ -52,13 +54,13 @@ int ExecuteShot(const char *name) {
     // that a shot sending to itself (or a cycle) is a shot that failed to open.
     Shot *shot = nullptr;
     for (int redirects = 0;; ++redirects) {
-        DOSErrorRetrys = 0;
+        ResetReadRetries();
         sdblog("Shot = %s\n\r", asked);
         LogScores();
         shot = OpenShot(asked);
         if (!shot) {
             sdblog("*Error opening shot %s in shot %s\n", asked,
-                   CurrentShot ? CurrentShot->Name : "");
+                   TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "");
             return -1;
         }
         // A restored shot already ran its script when it was saved.
@@ -68,7 +70,7 @@ int ExecuteShot(const char *name) {
         FreeShot(shot);
         if (redirects == kMaxShotRedirects) {
             sdblog("*Too many redirects (%d) from shot %s to %s in shot %s\n", kMaxShotRedirects,
-                   first, next, CurrentShot ? CurrentShot->Name : "");
+                   first, next, TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "");
             return -1;
         }
         std::strncpy(asked, next, sizeof asked - 1);
@@ -77,8 +79,8 @@ int ExecuteShot(const char *name) {
     CancelSched();
     SetTimer(1, 0, 0);
     FlushEvents();
-    if (CurrentShot) FreeShot(CurrentShot);
-    CurrentShot = shot;
+    if (TheShotState().CurrentShot) FreeShot(TheShotState().CurrentShot);
+    TheShotState().CurrentShot = shot;
     QuickSnapshot(shot);
 
     if (shot->FM.fm_Action) {
@@ -99,8 +101,8 @@ int ExecuteShot(const char *name) {
         int n = CDXL(backdrop);
         if (n < 0) CloseDown("Failed to initialise NXL File");
         sdblog("Execute NXL Avenue %d\n\r", n);
-        EvtPtr = GetEventPtr(CurrentShot->Events, n);
-        SetSched(0, reinterpret_cast<EvtCtlValue>(EvtPtr));
+        TheShotState().EvtPtr = GetEventPtr(TheShotState().CurrentShot->Events, n);
+        SetSched(0, reinterpret_cast<EvtCtlValue>(TheShotState().EvtPtr));
         return 0;
     }
 
@@ -110,18 +112,18 @@ int ExecuteShot(const char *name) {
     }
     sdblog("Graphic: %s\n\r", backdrop);
     InitSample(&shot->Samp);
-    Fade(CurrentView, NewView, shot->Gr.gr_EntryFade, 0);
-    DisposeView(CurrentView);
-    CurrentView = NewView;
-    if (shot->In.ic_InputType == 1) ShowPointer(CurrentView);
+    Fade(CurrentView(), NewView(), shot->Gr.gr_EntryFade, 0);
+    DisposeView(CurrentView());
+    SetCurrentView(NewView());
+    if (shot->In.ic_InputType == 1) ShowPointer(CurrentView());
     if (shot->Gr.gr_BackDropType == 1)
-        StartAnimation(NewView);
-    else if (NewView)
-        NewView->currFrNum = 1;  // frame-dependent avenues see frame 1
+        StartAnimation(NewView());
+    else if (NewView())
+        NewView()->currFrNum = 1;  // frame-dependent avenues see frame 1
     StartSample();
     if (shot->In.ic_InputType & 2) {
         shot->CurrEvent = CalcButtonPaths(shot->Events);
-        DrawCursor(NewView, shot->CurrEvent, 1);
+        DrawCursor(NewView(), shot->CurrEvent, 1);
     } else {
         shot->CurrEvent = nullptr;
     }

@@ -1,4 +1,17 @@
 // The shot engine's state record.
-#include "player/shot/shot_state.h"
+#include "player/shot/private/shot_state.h"
 
-ShotState TheShotState;
+void ShotReset() {
+    auto avenue = TheShotState().AvenueRandom;
+    auto score = TheShotState().ScoreRandom;
+    TheShotState() = ShotState{};
+    TheShotState().AvenueRandom = avenue;
+    TheShotState().ScoreRandom = score;
+}
+
+Shot *CurrentShot() {
+    return TheShotState().CurrentShot;
+}
+void SetCurrentShot(Shot *shot) {
+    TheShotState().CurrentShot = shot;
+}

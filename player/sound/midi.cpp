@@ -3,23 +3,11 @@
 #include "platform/machine/machine.h"
 #include "platform/soundkit/sos.h"
 #include "platform/soundkit/sos_errors.h"
-#include "player/sound/sound_state.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
+#include "player/sound/private/sound_state.h"
 
 // The MIDI part of the sound state record.
-static constexpr auto &MIDIEnabled = TheSound.MIDIEnabled;
-static constexpr auto &wDriverHandle = TheSound.wDriverHandle;
-static constexpr auto &wSongHandle = TheSound.wSongHandle;
-static constexpr auto &lpInsts = TheSound.lpInsts;
-static constexpr auto &lpDrums = TheSound.lpDrums;
-static constexpr auto &lpSong = TheSound.lpSong;
-static constexpr auto &SongReady = TheSound.SongReady;
-static constexpr auto &SOSMidiHardware = TheSound.SOSMidiHardware;
-static constexpr auto &SOSMidiInitDriver = TheSound.SOSMidiInitDriver;
-static constexpr auto &SOSMidiInitSong = TheSound.SOSMidiInitSong;
-static constexpr auto &SOSTrackMap = TheSound.SOSTrackMap;
-static constexpr auto &SongLoops = TheSound.SongLoops;
 
 // Reads a whole file into a block of its own; null when it cannot be opened,
 // there is no memory for it or it cannot be read whole.
@@ -62,7 +50,8 @@ static int InstallBank(const char *name, std::uint8_t **block) {
         return 1;
     }
     // A bank that is not a valid BNK is refused here rather than left silent.
-    if (WORD err = sosMIDISetInsData(wDriverHandle, reinterpret_cast<LPSTR>(*block), size)) {
+    if (WORD err =
+            sosMIDISetInsData(TheSound().wDriverHandle, reinterpret_cast<LPSTR>(*block), size)) {
         MidiInitFailed(err);
         return 1;
     }
@@ -71,95 +60,98 @@ static int InstallBank(const char *name, std::uint8_t **block) {
 
 int MIDI_Init(std::int16_t enable, const char *name, std::int16_t id, std::int16_t port,
               std::int16_t irq) {
-    MIDIEnabled = static_cast<std::uint16_t>(enable);
-    if (!MIDIEnabled) {
+    TheSound().MIDIEnabled = static_cast<std::uint16_t>(enable);
+    if (!TheSound().MIDIEnabled) {
         vpc::conPrintf("\x10 Midi Disabled.\n");
         return 1;
     }
     sosMIDIInitSystem(nullptr, 0);
-    SOSMidiHardware = {static_cast<WORD>(port), static_cast<WORD>(irq), 0};
-    SOSMidiInitDriver = {};
+    TheSound().SOSMidiHardware = {static_cast<WORD>(port), static_cast<WORD>(irq), 0};
+    TheSound().SOSMidiInitDriver = {};
     auto device = static_cast<WORD>(id);
-    if (WORD err = sosMIDIInitDriver(device, &SOSMidiHardware, &SOSMidiInitDriver, &wDriverHandle))
+    if (WORD err = sosMIDIInitDriver(device, &TheSound().SOSMidiHardware,
+                                     &TheSound().SOSMidiInitDriver, &TheSound().wDriverHandle))
         return MidiInitFailed(err);
     if (device == _MIDI_FM) {
-        if (InstallBank("melodic.bnk", &lpInsts)) return 0;
-        if (InstallBank("drum.bnk", &lpDrums)) return 0;
+        if (InstallBank("melodic.bnk", &TheSound().lpInsts)) return 0;
+        if (InstallBank("drum.bnk", &TheSound().lpDrums)) return 0;
     }
-    SongReady = 0;
+    TheSound().SongReady = 0;
     vpc::conPrintf("\x10 Midi Configuration:    %s", name ? name : "");
     vpc::conPrintf("\n           Port Address: %x\n", static_cast<std::uint16_t>(port));
     return 1;
 }
 
 void MIDI_LoadSong(const char *name, std::int16_t loops) {
-    if (!MIDIEnabled) return;
+    if (!TheSound().MIDIEnabled) return;
     MIDI_StopSong();
     MIDI_UnLoadSong();
     std::uint16_t size = 0;
-    lpSong = LoadFile(LocaliseFN(name), &size);
-    if (!lpSong) {
-        SongReady = 0;
+    TheSound().lpSong = LoadFile(LocaliseFN(name), &size);
+    if (!TheSound().lpSong) {
+        TheSound().SongReady = 0;
         sdblog("Failed to load song\n");
         return;
     }
-    SOSMidiInitSong = {lpSong, nullptr, size};
-    for (int i = 0; i < 16; ++i) SOSTrackMap.wTrackDevice[i] = _MIDI_MAP_TRACK;
-    if (WORD err = sosMIDIInitSong(&SOSMidiInitSong, &SOSTrackMap, &wSongHandle)) {
+    TheSound().SOSMidiInitSong = {TheSound().lpSong, nullptr, size};
+    for (int i = 0; i < 16; ++i) TheSound().SOSTrackMap.wTrackDevice[i] = _MIDI_MAP_TRACK;
+    if (WORD err = sosMIDIInitSong(&TheSound().SOSMidiInitSong, &TheSound().SOSTrackMap,
+                                   &TheSound().wSongHandle)) {
         sdblog("\x10 MIDI Error: %d %s\n", err, sosGetErrorString(err));
-        dfree(lpSong);
-        lpSong = nullptr;
-        SongReady = 0;
+        dfree(TheSound().lpSong);
+        TheSound().lpSong = nullptr;
+        TheSound().SongReady = 0;
         return;
     }
-    sosMIDISetSongLoops(wSongHandle, loops > 0 ? static_cast<WORD>(loops) : 0);
-    SongLoops = loops;
+    sosMIDISetSongLoops(TheSound().wSongHandle, loops > 0 ? static_cast<WORD>(loops) : 0);
+    TheSound().SongLoops = loops;
     sdblog("midiinitsong succeeded\n\r");
-    SongReady = 1;
+    TheSound().SongReady = 1;
 }
 
 void MIDI_StartSong() {
-    if (!MIDIEnabled || !SongReady) return;
-    if (WORD err = sosMIDIStartSong(wSongHandle))
+    if (!TheSound().MIDIEnabled || !TheSound().SongReady) return;
+    if (WORD err = sosMIDIStartSong(TheSound().wSongHandle))
         sdblog("\x10 MIDI Error: %d %s\n", err, sosGetErrorString(err));
     sdblog("midi Start song!\n\r");
 }
 
 void MIDI_StopSong() {
-    if (!MIDIEnabled || !SongReady) return;
-    sosMIDIStopSong(wSongHandle);
+    if (!TheSound().MIDIEnabled || !TheSound().SongReady) return;
+    sosMIDIStopSong(TheSound().wSongHandle);
     sdblog("Stop song!\n\r");
 }
 
 void MIDI_UnLoadSong() {
-    if (!MIDIEnabled) return;
-    if (SongReady) {
-        sosMIDIUnInitSong(wSongHandle);
+    if (!TheSound().MIDIEnabled) return;
+    if (TheSound().SongReady) {
+        sosMIDIUnInitSong(TheSound().wSongHandle);
         sdblog("reset midi driver\n\r");
-        sosMIDIResetDriver(wDriverHandle);
-        if (lpSong) {
-            dfree(lpSong);
+        sosMIDIResetDriver(TheSound().wDriverHandle);
+        if (TheSound().lpSong) {
+            dfree(TheSound().lpSong);
             sdblog("freeing malloced bytes\n\r");
-            lpSong = nullptr;
+            TheSound().lpSong = nullptr;
         }
     }
-    SongReady = 0;
+    TheSound().SongReady = 0;
 }
 
 bool MIDI_SongEnding() {
-    return MIDIEnabled && SongReady && SongLoops > 0 && !sosMIDISongDone(wSongHandle);
+    return TheSound().MIDIEnabled && TheSound().SongReady && TheSound().SongLoops > 0 &&
+           !sosMIDISongDone(TheSound().wSongHandle);
 }
 
 int MIDI_UnInit() {
-    if (!MIDIEnabled) return 0;
+    if (!TheSound().MIDIEnabled) return 0;
     MIDI_StopSong();
     MIDI_UnLoadSong();
-    sosMIDIResetDriver(wDriverHandle);
-    sosMIDIUnInitDriver(wDriverHandle, 1);
-    if (lpInsts) dfree(lpInsts);
-    if (lpDrums) dfree(lpDrums);
-    lpInsts = lpDrums = nullptr;
+    sosMIDIResetDriver(TheSound().wDriverHandle);
+    sosMIDIUnInitDriver(TheSound().wDriverHandle, 1);
+    if (TheSound().lpInsts) dfree(TheSound().lpInsts);
+    if (TheSound().lpDrums) dfree(TheSound().lpDrums);
+    TheSound().lpInsts = TheSound().lpDrums = nullptr;
     int result = sosMIDIUnInitSystem();
-    MIDIEnabled = 0;
+    TheSound().MIDIEnabled = 0;
     return result;
 }

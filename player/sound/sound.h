@@ -9,8 +9,6 @@
 #include <cstdint>
 
 #include "platform/soundkit/sos.h"
-#include "player/sound/sound_state.h"
-#include "player/startup/startup.h"  // FullDigitalAudio, SBCompatible
 
 struct Sample;
 struct FileInfo;
@@ -57,3 +55,6 @@ void SFXCallBack(WORD driver, WORD action, WORD sampleHandle);
 // Fills a start-sample record as the game plays its sounds (both channels, its volume).
 void SetStartRecord(_SOS_START_SAMPLE &r, BYTE *data, DWORD size, WORD loops, WORD id, WORD flags,
                     SosSampleCallback cb);
+
+// The module's state on the running machine as a freshly loaded program has it.
+void SoundReset();

@@ -3,7 +3,9 @@
 
 #include "platform/machine/machine.h"
 #include "player/graphics/display.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
 #include "player/shot/avenues.h"
 #include "player/shot/hotspots.h"
 #include "player/shot/quicksave.h"
@@ -11,7 +13,6 @@
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
 #include "player/startup/main.h"
-#include "player/startup/services.h"
 
 namespace {
 
@@ -47,23 +48,23 @@ constexpr int kScreenMaxX = 319, kScreenMaxY = 199;
 enum class Mode { Pointer, Cursor, Keypad };
 
 Mode inputMode() {
-    int t = CurrentShot ? CurrentShot->In.ic_InputType : 1;
+    int t = CurrentShot() ? CurrentShot()->In.ic_InputType : 1;
     if (t == 1 || t == 5) return Mode::Pointer;
     if (t & 2) return Mode::Cursor;
     return Mode::Keypad;
 }
 
 EventList *events() {
-    return CurrentShot ? CurrentShot->Events : nullptr;
+    return CurrentShot() ? CurrentShot()->Events : nullptr;
 }
 
 void movePointer(int dx, int dy) {
-    if (dx < 0 && MouseX >= kPointerStep) MouseX = static_cast<std::int16_t>(MouseX - kPointerStep);
-    if (dx > 0 && MouseX <= kScreenMaxX - kPointerStep)
-        MouseX = static_cast<std::int16_t>(MouseX + kPointerStep);
-    if (dy < 0 && MouseY >= kPointerStep) MouseY = static_cast<std::int16_t>(MouseY - kPointerStep);
-    if (dy > 0 && MouseY <= kScreenMaxY - kPointerStep)
-        MouseY = static_cast<std::int16_t>(MouseY + kPointerStep);
+    int x = PointerX(), y = PointerY();
+    if (dx < 0 && x >= kPointerStep) x -= kPointerStep;
+    if (dx > 0 && x <= kScreenMaxX - kPointerStep) x += kPointerStep;
+    if (dy < 0 && y >= kPointerStep) y -= kPointerStep;
+    if (dy > 0 && y <= kScreenMaxY - kPointerStep) y += kPointerStep;
+    SetPointer(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ void MouseEvent(SysEvent *event) {
 }
 
 void AnimEvent(SysEvent *) {
-    Animate(CurrentView);
+    Animate(CurrentView());
 }
 
 void TimeOutEvent(SysEvent *event) {
@@ -237,17 +238,17 @@ int EventLoopPass() {
         default:
             break;
     }
-    UpdatePointer(CurrentView, MouseX, MouseY);
+    UpdatePointer(CurrentView(), PointerX(), PointerY());
     return code;
 }
 
 bool OnlyInputCanChangeAnything() {
     // An animation, a sample or a song that repeats for ever changes nothing
     // that waiting longer would show; one that ends is waited for.
-    const bool endlessAnimation =
-        CurrentShot && CurrentShot->Gr.gr_BackDropType == 1 && CurrentShot->Gr.gr_AnimLoops == 0;
+    const bool endlessAnimation = CurrentShot() && CurrentShot()->Gr.gr_BackDropType == 1 &&
+                                  CurrentShot()->Gr.gr_AnimLoops == 0;
     return !TimedEventsPending(endlessAnimation ? kAnimTimer : 0) && !SampleEnding() &&
-           !MIDI_SongEnding() && Joypad != 2;
+           !MIDI_SongEnding() && JoypadMode() != 2;
 }
 
 [[noreturn]] void EventLoop() {

@@ -9,8 +9,11 @@
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/avenues.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
@@ -19,15 +22,11 @@
 #include "player/sound/midi.h"
 #include "player/sound/sound.h"
 #include "player/startup/event_loop.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
-#include "player/stream/xl_state.h"
 
 using vpc::conPrintf;
-
-StartupState TheStartup;
 
 const char *const errmsg[kErrorMessages] = {
     "Write Protect",
@@ -84,13 +83,11 @@ void setField(char *dst, std::size_t size, const char *src) {
 
 void TakeDown();
 
-constexpr auto &QvxMainRunning = TheStartup.QvxMainRunning;
-
 // The take-down, in one place: for a short one MIDI, sound, the tick and the
 // events go down; for a full one the screen and the stream too, then the
 // message shows. The program then ends.
 [[noreturn]] void EndProgram(const PlayerExit &e) {
-    QvxMainRunning = false;
+    TheStartup().QvxMainRunning = false;
     if (e.shortTeardown) {
         MIDI_UnInit();
         SND_UnInit();
@@ -105,7 +102,7 @@ constexpr auto &QvxMainRunning = TheStartup.QvxMainRunning;
 }
 
 [[noreturn]] void Exit(PlayerExit e) {
-    if (QvxMainRunning) throw e;
+    if (TheStartup().QvxMainRunning) throw e;
     EndProgram(e);
 }
 
@@ -124,10 +121,12 @@ void TakeDown() {
     DisabStickyPal();
     VGATextMode();
     XL_UnInit();
-    if (CurrentView && CurrentView->XMSHandle != 0) XMS_Free(CurrentView->XMSHandle);
+    if (CurrentView() && CurrentView()->XMSHandle != 0) XMS_Free(CurrentView()->XMSHandle);
 }
 
 void ApplyCommandLine(int argc, char **argv) {
+    StartupState &S = TheStartup();
+    Config &config = S.config;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (arg[0] != '-') {
@@ -148,7 +147,7 @@ void ApplyCommandLine(int argc, char **argv) {
         }
         switch (letter) {
             case 'S':
-                setField(StartShot, sizeof StartShot, value);
+                setField(S.StartShot, sizeof S.StartShot, value);
                 break;
             case 'C':
             case 'd':
@@ -157,17 +156,17 @@ void ApplyCommandLine(int argc, char **argv) {
                         static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
                 break;
             case 'P':
-                setField(DataPath, sizeof DataPath, value);
+                setField(S.DataPath, sizeof S.DataPath, value);
                 break;
             case 'm':
-                setField(MapFiles, sizeof MapFiles, value);
+                setField(S.MapFiles, sizeof S.MapFiles, value);
                 break;
             case 's':
                 config.DigiEnable = 1;
                 config.DigiDetect = 1;
                 break;
             case 'x':
-                DisableXMSSize = 1;
+                S.DisableXMSSize = 1;
                 break;
             case 'j':
                 config.JoyEnable = 1;
@@ -186,18 +185,20 @@ void ApplyCommandLine(int argc, char **argv) {
 }
 
 void LoadMapFile() {
-    if (!MapFiles[0]) return;
+    if (!TheStartup().MapFiles[0]) return;
     static const char *const kWhy[] = {"", "out of memory", "a line without '=' or line end",
                                        "too many names"};
-    int rc = AllocMapFile(MapFiles);
-    if (rc < 0) conPrintf("\x10 Map file %s not used: %s.\n", MapFiles, kWhy[-rc]);
+    int rc = AllocMapFile(TheStartup().MapFiles);
+    if (rc < 0) conPrintf("\x10 Map file %s not used: %s.\n", TheStartup().MapFiles, kWhy[-rc]);
 }
 
 void CalibrateJoystick() {
+    StartupState &S = TheStartup();
+    Config &config = S.config;
     conPrintf("\x10 Joystick/Gamepad Enabled.\n");
-    Joypad = 1;
+    SetJoypadMode(1);
     if (config.JoyDetect) {
-        while (Joypad == 1) {
+        while (JoypadMode() == 1) {
             conPrintf("  Select Upper Left position and press Fire.\n");
             int absent = MeasureUpperLeft();
             if (!absent) {
@@ -209,7 +210,7 @@ void CalibrateJoystick() {
                 // be ended, so the player goes on without a joystick. The rest
                 // of the input (the mouse found, its pointer) stays as it is.
                 conPrintf("  Joystick/Gamepad not found.\n");
-                Joypad = 0;
+                SetJoypadMode(0);
                 return;
             }
             CalibrateGamePad();
@@ -217,17 +218,17 @@ void CalibrateJoystick() {
             conPrintf("\x10 Testing Joystick/Gamepad: (A = Done, B = Again)\n");
             Delay(kJoystickSettleTicks);
             for (;;) {
-                exitloop = static_cast<std::int16_t>(ReadGamePad());
-                if (exitloop & 0x01) conPrintf("\b\b\b\b\bRight");
-                if (exitloop & 0x02) conPrintf("\b\b\b\b\bLeft ");
-                if (exitloop & 0x04) conPrintf("\b\b\b\b\bDown ");
-                if (exitloop & 0x08) conPrintf("\b\b\b\b\bUp   ");
-                if (exitloop & 0x10) {
-                    Joypad = 2;
+                S.exitloop = static_cast<std::int16_t>(ReadGamePad());
+                if (S.exitloop & 0x01) conPrintf("\b\b\b\b\bRight");
+                if (S.exitloop & 0x02) conPrintf("\b\b\b\b\bLeft ");
+                if (S.exitloop & 0x04) conPrintf("\b\b\b\b\bDown ");
+                if (S.exitloop & 0x08) conPrintf("\b\b\b\b\bUp   ");
+                if (S.exitloop & 0x10) {
+                    SetJoypadMode(2);
                     break;
                 }
-                if (exitloop & 0x20) break;
-                if (exitloop == 0) conPrintf("\b\b\b\b\bNone ");
+                if (S.exitloop & 0x20) break;
+                if (S.exitloop == 0) conPrintf("\b\b\b\b\bNone ");
                 // The original polls flat out; here the machine gets its turn
                 // so the stick and the tick move on.
                 vpc::pc().idle();
@@ -237,7 +238,7 @@ void CalibrateJoystick() {
     } else {
         SetGamePad(config.x1, config.x2, config.y1, config.y2);
         CalibrateGamePad();
-        Joypad = 2;
+        SetJoypadMode(2);
     }
     conPrintf("  Joystick/Gamepad ready to use!\n");
 }
@@ -289,7 +290,7 @@ int CritErrHndl(std::uint16_t errval, std::uint16_t ax, std::uint16_t, std::uint
     bool diskError = (ax & 0x8000) == 0;
     std::uint16_t code = errval & 0xFF;
     if (diskError && code == kReadFaultCode) {
-        if (++DOSErrorRetrys < kReadFaultRetries) return 1;
+        if (++TheStartup().DOSErrorRetrys < kReadFaultRetries) return 1;
     }
     TakeDown();
     conPrintf("A Critical Error occured:\n");
@@ -305,9 +306,9 @@ static int RunPlayer(int argc, char **argv);
 int QvxMain(int argc, char **argv) {
     ResetGlobals();
     // Every fatal exit below unwinds to here (CloseDown).
-    QvxMainRunning = true;
+    TheStartup().QvxMainRunning = true;
     struct Running {
-        ~Running() { QvxMainRunning = false; }
+        ~Running() { TheStartup().QvxMainRunning = false; }
     } running;
     try {
         return RunPlayer(argc, argv);
@@ -317,6 +318,8 @@ int QvxMain(int argc, char **argv) {
 }
 
 static int RunPlayer(int argc, char **argv) {
+    StartupState &S = TheStartup();
+    Config &config = S.config;
     // The host's quit request ends the player from any wait, as Ctrl+Esc does
     // in the main loop.
     vpc::pc().setQuitHandler([] { CloseDown("User Aborted."); });
@@ -343,8 +346,9 @@ static int RunPlayer(int argc, char **argv) {
     // The command line, the drive map and the drives the data and the CD-ROM are on.
     ApplyCommandLine(argc, argv);
     LoadMapFile();
-    DataDrive = CDROMDrive = static_cast<std::int16_t>(static_cast<signed char>(config.CDDrive));
-    SBCompatible = config.Clone;
+    S.DataDrive = S.CDROMDrive =
+        static_cast<std::int16_t>(static_cast<signed char>(config.CDDrive));
+    S.SBCompatible = config.Clone;
 
     // Conventional memory: the 4.32 build refuses to run in too little.
     unsigned freeKB = FreeMemory();
@@ -364,10 +368,10 @@ static int RunPlayer(int argc, char **argv) {
     conPrintf("\x10 Processor: %d %s - ", config.Processor, config.Bus);
     if (config.Bus[0] == 'S' || config.Processor < 486) {
         conPrintf("Reduced Digital Audio in effect.\n");
-        FullDigitalAudio = 0;
+        S.FullDigitalAudio = 0;
     } else {
         conPrintf("Full Digital Audio Support.\n");
-        FullDigitalAudio = 1;
+        S.FullDigitalAudio = 1;
     }
 
     // The digital sound and MIDI drivers, as configured or detected.
@@ -386,7 +390,7 @@ static int RunPlayer(int argc, char **argv) {
         XMS_Avail(&avail);
         conPrintf("  Largest Block : %d KBytes.\n", avail.largest_block);
         conPrintf("  Total XMS Free: %d KBytes.\n", avail.total_free_memory);
-        if (PlayerBuild() != 431 && !DisableXMSSize && avail.largest_block < kXmsRequiredKB) {
+        if (PlayerBuild() != 431 && !S.DisableXMSSize && avail.largest_block < kXmsRequiredKB) {
             conPrintf("\x10 Aborting - %d KBytes XMS Required\n", kXmsRequiredKB);
             ShortTeardown();
         }
@@ -402,13 +406,13 @@ static int RunPlayer(int argc, char **argv) {
     }
 
     // A ReelMagic card, and whether its driver has the palette fix.
-    id = static_cast<std::int16_t>(FindRMDriver());
-    if (id == kReelMagicId) {
+    S.id = static_cast<std::int16_t>(FindRMDriver());
+    if (S.id == kReelMagicId) {
         if (FindPalFix()) {
-            RMPalFix = 1;
+            SetPaletteFix(true);
             conPrintf("\x10 ReelMagic Card Detected. (Palette Fix Enabled)\n");
         } else {
-            RMPalFix = 0;
+            SetPaletteFix(false);
             conPrintf("\x10 ReelMagic Card Detected.\n");
         }
     }
@@ -417,8 +421,8 @@ static int RunPlayer(int argc, char **argv) {
     if (config.JoyEnable) CalibrateJoystick();
 
     // The CD-ROM drive and its volume label.
-    conPrintf("\x10 CD-ROM Drive '%c:' ", CDROMDrive);
-    if (const char *label = CheckCDROM(static_cast<char>(CDROMDrive))) {
+    conPrintf("\x10 CD-ROM Drive '%c:' ", S.CDROMDrive);
+    if (const char *label = CheckCDROM(static_cast<char>(S.CDROMDrive))) {
         conPrintf("Volume: %s\n", label);
     } else {
         conPrintf("Not Found!\n");
@@ -434,24 +438,42 @@ static int RunPlayer(int argc, char **argv) {
     }
 
     // The mouse; without one the pointer starts in the middle of the screen.
-    if (EquipFlg & 1) {
+    if (MouseFound()) {
         conPrintf("\x10 Mouse found.\n");
     } else {
         conPrintf("\x10 Mouse (or Driver) not found.\n");
-        MouseX = 160;
-        MouseY = 100;
+        SetPointer(160, 100);
     }
 
     // A pause to read the report, then the first view with its palette.
     Delay(kReportPauseTicks);
-    CurrentShot = nullptr;
-    CurrentView = StartingView();
+    SetCurrentShot(nullptr);
+    SetCurrentView(StartingView());
     // Without a view nothing can be drawn; end as a shot without memory does.
-    if (!CurrentView) CloseDown("Out of memory.");
+    if (!CurrentView()) CloseDown("Out of memory.");
     EnabStickyPal();
-    ViewHWInit(CurrentView, 1);
+    ViewHWInit(CurrentView(), 1);
 
     // The first shot, then the event loop until the game ends.
-    if (ExecuteShot(StartShot) != 0) CloseDown("Failed to find data files.");
+    if (ExecuteShot(S.StartShot) != 0) CloseDown("Failed to find data files.");
     EventLoop();
+}
+
+bool FullDigitalAudioOn() {
+    return TheStartup().FullDigitalAudio != 0;
+}
+bool SoundBlasterClone() {
+    return TheStartup().SBCompatible != 0;
+}
+char DataDriveLetter() {
+    return static_cast<char>(TheStartup().DataDrive);
+}
+const char *DataPath() {
+    return TheStartup().DataPath;
+}
+void SetDataPath(const char *path) {
+    setField(TheStartup().DataPath, sizeof TheStartup().DataPath, path);
+}
+void ResetReadRetries() {
+    TheStartup().DOSErrorRetrys = 0;
 }

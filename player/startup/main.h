@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 int QvxMain(int argc, char **argv);
 

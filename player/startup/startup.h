@@ -1,56 +1,25 @@
-// The player's start-up state.
+// The player's start-up: what the other modules may ask of its settings.
 #pragma once
 
 #include <cstdint>
 
 #include "common/config.h"
-#include "player/events/events.h"  // Joypad, the joystick state, is the tick's
 
 inline constexpr int kStartShotSize = 32;
 inline constexpr int kDataPathSize = 64;
 inline constexpr int kMapFilesSize = 32;
 inline constexpr int kErrorMessages = 16;
 
-// The start-up and configuration state, in one record. Every field starts as
-// a freshly loaded program has it; QvxMain resets the record by value when it
-// starts (StartupReset). The code uses the fields by their own names, through
-// the references below.
-struct StartupState {
-    char StartShot[kStartShotSize] = "START.SHT";  // the first shot file; -S replaces it
-    char DataPath[kDataPathSize]{};                // data directory prefix; -P sets it
-    char MapFiles[kMapFilesSize]{};                // the map file named with -m
-    std::int16_t CDROMDrive = 0;                   // CD-ROM drive letter (character code)
-    std::int16_t DataDrive = 0;                    // data drive letter, the same drive
-    std::int16_t DisableXMSSize = 0;               // -x; consulted by build 4.32 only
-    std::int16_t FullDigitalAudio = 0;             // 1 full, 0 reduced digital audio
-    std::int16_t SBCompatible = 0;                 // copy of config.Clone
-    std::int16_t exitloop = 0;                     // last reading in the joystick test
-    std::int16_t DOSErrorRetrys = 0;               // read-fault retries made for the current shot
-    Config config{};
-    std::int16_t id = 0;          // result of the ReelMagic driver search
-    bool QvxMainRunning = false;  // whether QvxMain is running, to take CloseDown's unwinding
-};
-
-extern StartupState TheStartup;
-
-inline void StartupReset() {
-    TheStartup = StartupState{};
-}
-
-inline constexpr auto &StartShot = TheStartup.StartShot;
-inline constexpr auto &DataPath = TheStartup.DataPath;
-inline constexpr auto &MapFiles = TheStartup.MapFiles;
-inline constexpr auto &CDROMDrive = TheStartup.CDROMDrive;
-inline constexpr auto &DataDrive = TheStartup.DataDrive;
-inline constexpr auto &DisableXMSSize = TheStartup.DisableXMSSize;
-inline constexpr auto &FullDigitalAudio = TheStartup.FullDigitalAudio;
-inline constexpr auto &SBCompatible = TheStartup.SBCompatible;
-inline constexpr auto &exitloop = TheStartup.exitloop;
-inline constexpr auto &DOSErrorRetrys = TheStartup.DOSErrorRetrys;
-inline constexpr auto &config = TheStartup.config;
-inline constexpr auto &id = TheStartup.id;
-
 extern const char *const errmsg[kErrorMessages];
 
 // The built-in configuration defaults.
 void SetConfigDefaults(Config *c);
+
+// The settings the command line and the configuration file gave this run.
+bool FullDigitalAudioOn();  // full (not reduced) digital audio
+bool SoundBlasterClone();   // the card is a Sound Blaster clone (the picture clock follows it)
+char DataDriveLetter();     // the data drive, 0 for none given
+const char *DataPath();     // the data directory prefix, kDataPathSize bytes at most
+void SetDataPath(const char *path);  // cut to kDataPathSize - 1 characters
+// A shot that reads without a fault starts the read-fault count afresh.
+void ResetReadRetries();

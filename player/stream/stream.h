@@ -4,8 +4,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "player/stream/stream_state.h"
+#include <span>
 
 // Set-up at start-up and take-down at exit: the ring, the sound and effect buffers.
 int XL_Init();
@@ -33,3 +32,22 @@ void XLDoEvent(std::uint16_t slot, std::uint16_t code);
 inline constexpr std::uint32_t kXLRingSize = 65536;
 inline constexpr std::uint32_t kXLAudioBufSize = 64002;
 inline constexpr std::uint32_t kXLEffectBufSize = 32002;
+
+// The module's state on the running machine as a freshly loaded program has it.
+void StreamReset();
+
+// The stream's disk ring, which the picture reader borrows as its transfer buffer.
+std::uint8_t *XL_TransferBuffer();
+// The stream sound, for the digital sound code that plays it: the buffers
+// (kStreamBuffers of XL_AudioLen() bytes each, which a shot sample borrows too).
+std::uint8_t *XL_AudioBuffer();
+std::uint16_t XL_AudioLen();
+bool XL_AudioStarted();
+// A stream sound buffer began playing: the picture clock is re-aligned to 60 ticks a buffer.
+void XL_AudioBufferBegan();
+// Whether `playing`, the buffer just queued, is the stream sound's last; when it
+// is, the stream sound counts as stopped.
+bool XL_AudioEndsWith(std::uint8_t playing);
+// The held effect waiting to be played, cut to the effect buffer; taking it
+// leaves none waiting.
+std::span<std::uint8_t> XL_TakeEffect();

@@ -8,9 +8,11 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "player/events/cursor_bar.h"
+#include "player/graphics/graphics.h"
 #include "player/graphics/vga_modes.h"
 #include "player/stream/nxl_format.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 #include "player/stream/xl_video.h"
 
 namespace {
@@ -21,8 +23,8 @@ constexpr int kScores = 10;
 
 // The line just drawn ends; a picture whose last line this was may be shown.
 void endOfLines() {
-    if (XLShowFlags & nxl::kShowFlip) XLNeedSwap = 1;
-    XLState = XLFrameLeft ? 3 : 0;
+    if (TheStream().XLShowFlags & nxl::kShowFlip) TheStream().XLNeedSwap = 1;
+    TheStream().XLState = TheStream().XLFrameLeft ? 3 : 0;
 }
 
 }  // namespace
@@ -33,26 +35,27 @@ void XLMkExpTab() {
         for (int i = 0; i < 8; ++i)
             if (v & (1 << i)) w = static_cast<std::uint16_t>(w | (3u << (2 * i)));
         // Bytes swapped, so the word written little-endian puts the left pixels first.
-        XLExpTab[v] = static_cast<std::uint16_t>((w >> 8) | (w << 8));
+        TheStream().XLExpTab[v] = static_cast<std::uint16_t>((w >> 8) | (w << 8));
     }
 }
 
 // Copies the screen line above d to d in all four planes at once.
 static void XLDupLine(std::uint16_t d, std::uint32_t n) {
-    XLVidLatchCopy(d, static_cast<std::uint16_t>(d - XLScrLinLen), n);
+    XLVidLatchCopy(d, static_cast<std::uint16_t>(d - TheStream().XLScrLinLen), n);
 }
 
 static std::uint32_t drawPlanar(std::uint16_t src, std::uint16_t d) {
-    std::uint32_t pb = XLPlaneBytes;
-    if (!(XLLineMode & nxl::kModeStretch)) {
-        if (XLPixDepth >= 1 && XLPixDepth <= 4) {
+    std::uint32_t pb = TheStream().XLPlaneBytes;
+    if (!(TheStream().XLLineMode & nxl::kModeStretch)) {
+        if (TheStream().XLPixDepth >= 1 && TheStream().XLPixDepth <= 4) {
             std::uint16_t s[4];
-            for (int p = 0; p < XLPixDepth; ++p) s[p] = static_cast<std::uint16_t>(src + p * pb);
-            XLVidWritePlanesRing(d, s, XLPixDepth, pb);
-            XLVidMapMask(static_cast<std::uint8_t>(1 << (XLPixDepth - 1)));
+            for (int p = 0; p < TheStream().XLPixDepth; ++p)
+                s[p] = static_cast<std::uint16_t>(src + p * pb);
+            XLVidWritePlanesRing(d, s, TheStream().XLPixDepth, pb);
+            XLVidMapMask(static_cast<std::uint8_t>(1 << (TheStream().XLPixDepth - 1)));
             return pb;
         }
-        for (int p = 0; p < XLPixDepth; ++p) {
+        for (int p = 0; p < TheStream().XLPixDepth; ++p) {
             XLVidMapMask(static_cast<std::uint8_t>(1 << p));
             XLVidWriteRing(d, static_cast<std::uint16_t>(src + p * pb), pb);
         }
@@ -60,10 +63,11 @@ static std::uint32_t drawPlanar(std::uint16_t src, std::uint16_t d) {
     }
     std::uint8_t wide[2 * 640];
     pb = std::min<std::uint32_t>(pb, sizeof wide / 2);
-    for (int p = 0; p < XLPixDepth; ++p) {
-        std::uint16_t s = static_cast<std::uint16_t>(src + p * XLPlaneBytes);
+    for (int p = 0; p < TheStream().XLPixDepth; ++p) {
+        std::uint16_t s = static_cast<std::uint16_t>(src + p * TheStream().XLPlaneBytes);
         for (std::uint32_t i = 0; i < pb; ++i) {
-            std::uint16_t e = XLExpTab[XLDiskBuf[static_cast<std::uint16_t>(s + i)]];
+            std::uint16_t e =
+                TheStream().XLExpTab[TheStream().XLDiskBuf[static_cast<std::uint16_t>(s + i)]];
             wide[2 * i] = static_cast<std::uint8_t>(e);
             wide[2 * i + 1] = static_cast<std::uint8_t>(e >> 8);
         }
@@ -74,8 +78,8 @@ static std::uint32_t drawPlanar(std::uint16_t src, std::uint16_t d) {
 }
 
 static std::uint32_t draw256(std::uint16_t src, std::uint16_t d) {
-    std::uint32_t w = XLPlaneBytes;
-    if (!(XLLineMode & nxl::kModeStretch)) {
+    std::uint32_t w = TheStream().XLPlaneBytes;
+    if (!(TheStream().XLLineMode & nxl::kModeStretch)) {
         std::uint32_t q = w / 4;
         const std::uint16_t s[4] = {src, static_cast<std::uint16_t>(src + q),
                                     static_cast<std::uint16_t>(src + 2 * q),
@@ -93,31 +97,32 @@ static std::uint32_t draw256(std::uint16_t src, std::uint16_t d) {
 }
 
 XLStep XLIGraph() {
-    if (XLFirstClear) {
-        XLFirstClear = static_cast<std::uint16_t>(XLFirstClear - 1);
+    if (TheStream().XLFirstClear) {
+        TheStream().XLFirstClear = static_cast<std::uint16_t>(TheStream().XLFirstClear - 1);
         XLVidMapMask(kAllPlanes);
-        XLVidFill(0, 2u * XLBufSiz, 0);
+        XLVidFill(0, 2u * TheStream().XLBufSiz, 0);
     }
-    if (XLLinesLeft == 0) {  // a frame of no lines
+    if (TheStream().XLLinesLeft == 0) {  // a frame of no lines
         endOfLines();
         return XL_WORKED;
     }
-    if (XLBufUsed() < XLLineBytes) return XL_WAITDATA;
-    std::uint16_t src = XLReadPos;
-    XLReadPos = static_cast<std::uint16_t>(XLReadPos + XLLineBytes);
-    std::uint16_t d = XLBufPos;
-    std::uint32_t drawn = XLStoreType == 0 ? drawPlanar(src, d) : draw256(src, d);
-    d = static_cast<std::uint16_t>(d + XLScrLinLen);
-    if (XLLineMode & nxl::kModeSpace) {
-        d = static_cast<std::uint16_t>(d + XLScrLinLen);
-    } else if (XLLineMode & nxl::kModeDouble) {
+    if (XLBufUsed() < TheStream().XLLineBytes) return XL_WAITDATA;
+    std::uint16_t src = TheStream().XLReadPos;
+    TheStream().XLReadPos =
+        static_cast<std::uint16_t>(TheStream().XLReadPos + TheStream().XLLineBytes);
+    std::uint16_t d = TheStream().XLBufPos;
+    std::uint32_t drawn = TheStream().XLStoreType == 0 ? drawPlanar(src, d) : draw256(src, d);
+    d = static_cast<std::uint16_t>(d + TheStream().XLScrLinLen);
+    if (TheStream().XLLineMode & nxl::kModeSpace) {
+        d = static_cast<std::uint16_t>(d + TheStream().XLScrLinLen);
+    } else if (TheStream().XLLineMode & nxl::kModeDouble) {
         XLDupLine(d, drawn);
-        d = static_cast<std::uint16_t>(d + XLScrLinLen);
+        d = static_cast<std::uint16_t>(d + TheStream().XLScrLinLen);
     }
-    XLBufPos = d;
-    XLFrameLeft -= XLLineBytes;
-    XLLinesLeft = static_cast<std::uint16_t>(XLLinesLeft - 1);
-    if (XLLinesLeft == 0) endOfLines();
+    TheStream().XLBufPos = d;
+    TheStream().XLFrameLeft -= TheStream().XLLineBytes;
+    TheStream().XLLinesLeft = static_cast<std::uint16_t>(TheStream().XLLinesLeft - 1);
+    if (TheStream().XLLinesLeft == 0) endOfLines();
     return XL_WORKED;
 }
 
@@ -126,23 +131,25 @@ XLStep XLIGraph() {
 // Only for lines that need nothing of the line above (no doubling) and are not
 // widened through the table.
 static bool batchable() {
-    bool doubled = (XLLineMode & nxl::kModeDouble) && !(XLLineMode & nxl::kModeSpace);
-    bool widened = XLStoreType == 0 && (XLLineMode & nxl::kModeStretch);
-    return !doubled && !widened && XLFirstClear == 0;
+    bool doubled =
+        (TheStream().XLLineMode & nxl::kModeDouble) && !(TheStream().XLLineMode & nxl::kModeSpace);
+    bool widened = TheStream().XLStoreType == 0 && (TheStream().XLLineMode & nxl::kModeStretch);
+    return !doubled && !widened && TheStream().XLFirstClear == 0;
 }
 
 static int XLIGraphLines(int n) {
-    if (XLLineBytes) n = std::min<int>(n, XLBufUsed() / XLLineBytes);
-    n = std::min<int>(n, XLLinesLeft);
+    if (TheStream().XLLineBytes) n = std::min<int>(n, XLBufUsed() / TheStream().XLLineBytes);
+    n = std::min<int>(n, TheStream().XLLinesLeft);
     if (n <= 0) return 0;
-    std::uint16_t src = XLReadPos, d = XLBufPos;
-    std::uint16_t step =
-        static_cast<std::uint16_t>(XLScrLinLen * (XLLineMode & nxl::kModeSpace ? 2 : 1));
+    std::uint16_t src = TheStream().XLReadPos, d = TheStream().XLBufPos;
+    std::uint16_t step = static_cast<std::uint16_t>(
+        TheStream().XLScrLinLen * (TheStream().XLLineMode & nxl::kModeSpace ? 2 : 1));
     auto planeRuns = [&](std::uint8_t mask, std::uint32_t from, std::uint32_t bytes) {
         XLVidMapMask(mask);
         for (int i = 0; i < n; ++i)
             XLVidWriteRing(static_cast<std::uint16_t>(d + i * step),
-                           static_cast<std::uint16_t>(src + i * XLLineBytes + from), bytes);
+                           static_cast<std::uint16_t>(src + i * TheStream().XLLineBytes + from),
+                           bytes);
     };
     // Every plane of a line at once: each plane's bytes land as plane-by-plane
     // writing puts them, lines in order.
@@ -150,39 +157,42 @@ static int XLIGraphLines(int n) {
         for (int i = 0; i < n; ++i) {
             std::uint16_t s[4];
             for (int p = 0; p < planes; ++p)
-                s[p] = static_cast<std::uint16_t>(src + i * XLLineBytes + p * stride);
+                s[p] = static_cast<std::uint16_t>(src + i * TheStream().XLLineBytes + p * stride);
             XLVidWritePlanesRing(static_cast<std::uint16_t>(d + i * step), s, planes, bytes);
         }
         XLVidMapMask(static_cast<std::uint8_t>(1 << (planes - 1)));
     };
-    std::uint32_t w = XLPlaneBytes;
-    if (XLStoreType == 0 && XLPixDepth >= 1 && XLPixDepth <= 4) {
-        lineRuns(XLPixDepth, w, w);
-    } else if (XLStoreType == 0) {
-        for (int p = 0; p < XLPixDepth; ++p) planeRuns(static_cast<std::uint8_t>(1 << p), p * w, w);
-    } else if (!(XLLineMode & nxl::kModeStretch)) {
+    std::uint32_t w = TheStream().XLPlaneBytes;
+    if (TheStream().XLStoreType == 0 && TheStream().XLPixDepth >= 1 &&
+        TheStream().XLPixDepth <= 4) {
+        lineRuns(TheStream().XLPixDepth, w, w);
+    } else if (TheStream().XLStoreType == 0) {
+        for (int p = 0; p < TheStream().XLPixDepth; ++p)
+            planeRuns(static_cast<std::uint8_t>(1 << p), p * w, w);
+    } else if (!(TheStream().XLLineMode & nxl::kModeStretch)) {
         lineRuns(4, w / 4, w / 4);
     } else {
         planeRuns(0x03, 0, w / 2);
         planeRuns(0x0C, w / 2, w / 2);
     }
-    XLReadPos = static_cast<std::uint16_t>(XLReadPos + n * XLLineBytes);
-    XLBufPos = static_cast<std::uint16_t>(d + n * step);
-    XLFrameLeft -= static_cast<std::uint32_t>(n) * XLLineBytes;
-    XLLinesLeft = static_cast<std::uint16_t>(XLLinesLeft - n);
-    if (XLLinesLeft == 0) endOfLines();
+    TheStream().XLReadPos =
+        static_cast<std::uint16_t>(TheStream().XLReadPos + n * TheStream().XLLineBytes);
+    TheStream().XLBufPos = static_cast<std::uint16_t>(d + n * step);
+    TheStream().XLFrameLeft -= static_cast<std::uint32_t>(n) * TheStream().XLLineBytes;
+    TheStream().XLLinesLeft = static_cast<std::uint16_t>(TheStream().XLLinesLeft - n);
+    if (TheStream().XLLinesLeft == 0) endOfLines();
     return n;
 }
 
 XLStep XLDecodeLines(int extra) {
     XLStep first = XLIGraph();
-    if (first != XL_WORKED || XLState != 1) return first;
+    if (first != XL_WORKED || TheStream().XLState != 1) return first;
     if (batchable()) {
         XLIGraphLines(extra);
         return XL_WORKED;
     }
     XLStep r = first;
-    for (int i = 0; i < extra && XLState == 1 && r == XL_WORKED; ++i) r = XLIGraph();
+    for (int i = 0; i < extra && TheStream().XLState == 1 && r == XL_WORKED; ++i) r = XLIGraph();
     return first;
 }
 
@@ -201,18 +211,19 @@ static void fillBar(int x, int y, int width, int height, std::uint8_t colour) {
     width = std::min(width, kBarScreenWidth - x);
     height = std::min(height, kBarScreenLines - y);
     if (width <= 0 || height <= 0) return;
-    const unsigned row = static_cast<unsigned>(y) * XLScrLinLen + XLDrawBuf * XLBufSiz;
-    if (XLStoreType)
+    const unsigned row = static_cast<unsigned>(y) * TheStream().XLScrLinLen +
+                         TheStream().XLDrawBuf * TheStream().XLBufSiz;
+    if (TheStream().XLStoreType)
         VGARect13(x, row, width, height, colour);
     else
-        VGARectPlanar(x, row, width, height, colour, XLScrLinLen);
+        VGARectPlanar(x, row, width, height, colour, TheStream().XLScrLinLen);
 }
 
 void XLDoBar(int slot) {
-    nxl::Bytes bar(XLBar[slot & 1], 64);
+    nxl::Bytes bar(TheStream().XLBar[slot & 1], 64);
     std::uint16_t score = nxl::get16(bar, nxl::kBarScore);
     if (score >= kScores) return;
-    std::uint16_t v = XLScores[score];
+    std::uint16_t v = TheStream().XLScores[score];
     if (v == 0) return;
     int length = (nxl::get16(bar, nxl::kBarUnit) & 0xFF) * (v & 0xFF) + 1;
     int thick = nxl::get16(bar, nxl::kBarThick) + 1;
@@ -223,15 +234,15 @@ void XLDoBar(int slot) {
 }
 
 void XLDVBI() {
-    if (!XLNeedSwap) return;
-    if (!(XLShowFlags & nxl::kShowKeepPal)) {
-        SetVGAPal(PalBuf, PalLen, 0);
-        if (RMPalFix) UpdateRM();
+    if (!TheStream().XLNeedSwap) return;
+    if (!(TheStream().XLShowFlags & nxl::kShowKeepPal)) {
+        SetVGAPal(TheStream().PalBuf, TheStream().PalLen, 0);
+        if (PaletteFixNeeded()) UpdateRM();
     }
-    if (XLShowFlags & nxl::kShowBar0) XLDoBar(0);
-    if (XLShowFlags & nxl::kShowBar1) XLDoBar(1);
-    XLVidStart(static_cast<std::uint16_t>(XLBufSiz * XLDrawBuf));
-    XLShownBuf = XLDrawBuf;
-    std::swap(XLDrawBuf, XLCurDBuf);
-    XLNeedSwap = 0;
+    if (TheStream().XLShowFlags & nxl::kShowBar0) XLDoBar(0);
+    if (TheStream().XLShowFlags & nxl::kShowBar1) XLDoBar(1);
+    XLVidStart(static_cast<std::uint16_t>(TheStream().XLBufSiz * TheStream().XLDrawBuf));
+    TheStream().XLShownBuf = TheStream().XLDrawBuf;
+    std::swap(TheStream().XLDrawBuf, TheStream().XLCurDBuf);
+    TheStream().XLNeedSwap = 0;
 }

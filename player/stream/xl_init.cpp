@@ -2,12 +2,14 @@
 // pictures that takes over the screen while the old picture stays visible.
 #include <cstring>
 
+#include "player/graphics/graphics.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
 #include "player/shot/scores.h"
 #include "player/sound/sound.h"
-#include "player/startup/services.h"
 #include "player/stream/nxl_format.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 using nxl::get16;
 using nxl::get32;
@@ -22,16 +24,20 @@ constexpr int kPalBytes = 768;
 
 void setUpSound(nxl::Bytes h) {
     sdblog("Audio stuff!\n\r");
-    XLAudioRate = XLAudioLen = static_cast<std::uint16_t>(get32(h, nxl::kAudioRate));
-    if (XLAudioRate == nxl::kStreamAudioRate) {
-        std::memset(XLEffectBuf, 0x80,
-                    2u * XLAudioLen < kXLEffectBufSize ? 2u * XLAudioLen : kXLEffectBufSize);
-        if (!InitNXLAudio(XLAudioRate, XLAudioBuf, XLAudioBuf + XLAudioLen,
-                          XLAudioBuf + 2 * XLAudioLen, XLAudioBuf + 3 * XLAudioLen))
-            XLAudioLen = 0;
+    TheStream().XLAudioRate = TheStream().XLAudioLen =
+        static_cast<std::uint16_t>(get32(h, nxl::kAudioRate));
+    if (TheStream().XLAudioRate == nxl::kStreamAudioRate) {
+        std::memset(TheStream().XLEffectBuf, 0x80,
+                    2u * TheStream().XLAudioLen < kXLEffectBufSize ? 2u * TheStream().XLAudioLen
+                                                                   : kXLEffectBufSize);
+        if (!InitNXLAudio(TheStream().XLAudioRate, TheStream().XLAudioBuf,
+                          TheStream().XLAudioBuf + TheStream().XLAudioLen,
+                          TheStream().XLAudioBuf + 2 * TheStream().XLAudioLen,
+                          TheStream().XLAudioBuf + 3 * TheStream().XLAudioLen))
+            TheStream().XLAudioLen = 0;
     } else {
         // Other rates are not played; their slices would not fit the four buffers either.
-        XLAudioLen = 0;
+        TheStream().XLAudioLen = 0;
     }
     sdblog("Done Audio stuff!\n\r");
 }
@@ -41,12 +47,12 @@ void setUpSound(nxl::Bytes h) {
 int CDXLInit(std::uint8_t *ring) {
     nxl::Bytes h(ring, nxl::kHeaderBytes);
     sdblog("in CDXL Init\n\r");
-    XLInputVersion = 10;
+    TheStream().XLInputVersion = 10;
     if (!std::memcmp(ring + nxl::kVersion, nxl::kVersion1, 4) ||
         !std::memcmp(ring + nxl::kVersion, nxl::kVersion2, 4))
-        XLInputVersion = 1;
-    sdblog("Input Version %d\n\r", XLInputVersion);
-    if (XLInputVersion != 1) {
+        TheStream().XLInputVersion = 1;
+    sdblog("Input Version %d\n\r", TheStream().XLInputVersion);
+    if (TheStream().XLInputVersion != 1) {
         sdblog("Wrong NXL Version = %4.4s\n\r",
                reinterpret_cast<const char *>(ring + nxl::kVersion));
         CloseDown("Wrong NXL File Version!");
@@ -55,18 +61,19 @@ int CDXLInit(std::uint8_t *ring) {
         sdblog("Not a PC NXL File!\n\r");
         return -1;
     }
-    XLReadPos = static_cast<std::uint16_t>(XLReadPos + nxl::kHeaderBytes);
-    XLCurStream = 0;
-    XLStopEvt = 0;
-    XLStopNow = 0;
-    XLNFrames = 0;
+    TheStream().XLReadPos = static_cast<std::uint16_t>(TheStream().XLReadPos + nxl::kHeaderBytes);
+    TheStream().XLCurStream = 0;
+    TheStream().XLStopEvt = 0;
+    TheStream().XLStopNow = 0;
+    TheStream().XLNFrames = 0;
 
     for (int i = 0; i < 10; ++i)
-        XLScores[i] = static_cast<std::uint16_t>(GetNXLScore(static_cast<std::int16_t>(i)));
+        TheStream().XLScores[i] =
+            static_cast<std::uint16_t>(GetNXLScore(static_cast<std::int16_t>(i)));
     sdblog("About to zero input frames XLScore Addr %x XLInput %x\n\r",
-           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(XLScores) & 0xFFFF),
-           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(XLInput) & 0xFFFF));
-    std::memset(XLInput, 0, sizeof XLInput);
+           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(TheStream().XLScores) & 0xFFFF),
+           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(TheStream().XLInput) & 0xFFFF));
+    std::memset(TheStream().XLInput, 0, sizeof TheStream().XLInput);
 
     setUpSound(h);
 
@@ -76,75 +83,79 @@ int CDXLInit(std::uint8_t *ring) {
     if (!view) return -2;
     int screenX = width <= 320 ? 320 : 640;
     int screenY = height <= 200 ? 200 : 400;
-    XLPixDepth = h[nxl::kSDepth + 1];
-    XLStoreType = XLPixDepth > 4 ? 1 : 0;
+    TheStream().XLPixDepth = h[nxl::kSDepth + 1];
+    TheStream().XLStoreType = TheStream().XLPixDepth > 4 ? 1 : 0;
     view->ScreenX = static_cast<std::int16_t>(screenX);
     view->ScreenY = static_cast<std::int16_t>(screenY);
-    view->StoreMode = XLStoreType;
-    view->NumPlanes = XLPixDepth > 4 ? 8 : XLPixDepth;
+    view->StoreMode = TheStream().XLStoreType;
+    view->NumPlanes = TheStream().XLPixDepth > 4 ? 8 : TheStream().XLPixDepth;
     view->PalSize = 256;
     // Only the 320 x 200 screen has line lengths, pages and a mode for streams.
     if (width > nxl::kMaxScreenWidth || height > nxl::kMaxScreenHeight) {
-        sdblog("NXL picture %ux%u depth %u not supported\n\r", width, height, XLPixDepth);
+        sdblog("NXL picture %ux%u depth %u not supported\n\r", width, height,
+               TheStream().XLPixDepth);
         DisposeView(view);
         return -2;
     }
-    PalBuf = static_cast<std::uint8_t *>(dmalloc(kPalBytes));
-    if (!PalBuf) {
+    TheStream().PalBuf = static_cast<std::uint8_t *>(dmalloc(kPalBytes));
+    if (!TheStream().PalBuf) {
         DisposeView(view);
         return -4;
     }
-    std::memset(PalBuf, 0, kPalBytes);
+    std::memset(TheStream().PalBuf, 0, kPalBytes);
 
-    if (XLStoreType) {
-        XLScrLinLen = kLine256;
-        XLBufSiz = kPage256;
+    if (TheStream().XLStoreType) {
+        TheStream().XLScrLinLen = kLine256;
+        TheStream().XLBufSiz = kPage256;
         view->ViewMode = kViewMode256;
     } else {
-        XLScrLinLen = kLine16;
-        XLBufSiz = kPage16;
+        TheStream().XLScrLinLen = kLine16;
+        TheStream().XLBufSiz = kPage16;
         view->ViewMode = kViewMode16;
     }
-    XLScrPgOfs =
-        height == screenY ? 0 : static_cast<std::uint16_t>((screenY - height) / 2 * XLScrLinLen);
-    XLScrLinOfs = width == screenX
-                      ? 0
-                      : static_cast<std::uint16_t>((screenX - width) / 2 / (XLStoreType ? 4 : 8));
-    view->Pallette = PalBuf;
+    TheStream().XLScrPgOfs =
+        height == screenY
+            ? 0
+            : static_cast<std::uint16_t>((screenY - height) / 2 * TheStream().XLScrLinLen);
+    TheStream().XLScrLinOfs =
+        width == screenX
+            ? 0
+            : static_cast<std::uint16_t>((screenX - width) / 2 / (TheStream().XLStoreType ? 4 : 8));
+    view->Pallette = TheStream().PalBuf;
     view->CurBuf = 0;
-    view->MemBuf = (HWViews[view->ViewMode].flags & kModeFlagMemBuf) ? 1 : 0;
+    view->MemBuf = (HardwareView(view->ViewMode).flags & kModeFlagMemBuf) ? 1 : 0;
     view->XOffset = view->YOffset = 0;
-    view->XScrOfs = static_cast<std::int16_t>(XLScrLinOfs);
-    view->YScrOfs = static_cast<std::int16_t>(XLScrPgOfs);
-    view->RowWid = static_cast<std::int16_t>(XLScrLinLen);
+    view->XScrOfs = static_cast<std::int16_t>(TheStream().XLScrLinOfs);
+    view->YScrOfs = static_cast<std::int16_t>(TheStream().XLScrPgOfs);
+    view->RowWid = static_cast<std::int16_t>(TheStream().XLScrLinLen);
 
     // The old picture stays up on the last page until the stream flips; a new
     // mode starts on page 0.
-    XLShownBuf = 0;
-    if (CurrentView) {
-        int last = HWViews[CurrentView->ViewMode].numbuf - 1;
-        if (CurrentView->CurBuf != last) {
-            ViewHWBlit(CurrentView, CurrentView->CurBuf, last);
-            ViewHWDisplay(CurrentView, last);
+    TheStream().XLShownBuf = 0;
+    if (CurrentView()) {
+        int last = HardwareView(CurrentView()->ViewMode).numbuf - 1;
+        if (CurrentView()->CurBuf != last) {
+            ViewHWBlit(CurrentView(), CurrentView()->CurBuf, last);
+            ViewHWDisplay(CurrentView(), last);
         }
-        XLShownBuf = static_cast<std::uint8_t>(last);
+        TheStream().XLShownBuf = static_cast<std::uint8_t>(last);
     }
-    if (!CurrentView || CurrentView->ViewMode != view->ViewMode) {
+    if (!CurrentView() || CurrentView()->ViewMode != view->ViewMode) {
         ViewHWLoadPal(view, view->Pallette);
         ViewHWInit(view, 0);
-        XLShownBuf = 0;
+        TheStream().XLShownBuf = 0;
     }
-    if (CurrentView) DisposeView(CurrentView);
-    CurrentView = view;
+    if (CurrentView()) DisposeView(CurrentView());
+    SetCurrentView(view);
     return 0;
 }
 
 int CDXLFree() {
-    if (CurrentView) {
-        CurrentView->CurBuf = XLShownBuf;
-        CurrentView->Pallette = nullptr;
+    if (CurrentView()) {
+        CurrentView()->CurBuf = TheStream().XLShownBuf;
+        CurrentView()->Pallette = nullptr;
     }
-    if (PalBuf) dfree(PalBuf);
-    PalBuf = nullptr;
+    if (TheStream().PalBuf) dfree(TheStream().PalBuf);
+    TheStream().PalBuf = nullptr;
     return 0;
 }

@@ -5,7 +5,8 @@
 #include "platform/machine/machine.h"
 #include "player/startup/event_loop.h"
 #include "player/stream/nxl_format.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ constexpr auto kKeyCodes = [] {
 bool testHolds(std::uint8_t test, std::uint8_t score, std::uint8_t value) {
     if (test == 0) return true;
     if (score >= kScores) return false;
-    std::uint16_t a = XLScores[score];
+    std::uint16_t a = TheStream().XLScores[score];
     std::uint16_t b = value;
     if (test >= 4 && test <= 6) {
         if (value >= kScores) return false;
-        b = XLScores[value];
+        b = TheStream().XLScores[value];
     }
     switch (test) {
         case 1:
@@ -65,37 +66,38 @@ bool testHolds(std::uint8_t test, std::uint8_t score, std::uint8_t value) {
 
 void addScore(std::uint8_t k, int delta) {
     if (k >= kScores) return;
-    int v = XLScores[k] + delta;
-    XLScores[k] = static_cast<std::uint16_t>(delta < 0 && v < 0 ? 0 : v);
+    int v = TheStream().XLScores[k] + delta;
+    TheStream().XLScores[k] = static_cast<std::uint16_t>(delta < 0 && v < 0 ? 0 : v);
 }
 
 void doPair(std::uint8_t code) {
-    XLDoEvent(XLCurStream, code);
-    if (!XLStopNow) XLDoEvent(0, code);
+    XLDoEvent(TheStream().XLCurStream, code);
+    if (!TheStream().XLStopNow) XLDoEvent(0, code);
 }
 
 }  // namespace
 
 void XLDoEvent(std::uint16_t slot, std::uint16_t code) {
-    std::uint8_t *frame = XLInput[slot & 0x0F];
+    std::uint8_t *frame = TheStream().XLInput[slot & 0x0F];
     std::uint8_t *e = frame + nxl::kInputEvents + nxl::kInputEntryBytes * (code & 7);
     std::uint8_t type = e[nxl::kInpType];
     if (type == 0) return;
     std::uint8_t binding = type >> 4;
-    if (binding == 2 && nxl::get32(nxl::Bytes(frame, 64), nxl::kFrame) != XLFrameNum) return;
+    if (binding == 2 && nxl::get32(nxl::Bytes(frame, 64), nxl::kFrame) != TheStream().XLFrameNum)
+        return;
     if (!testHolds(e[nxl::kInpTest], e[nxl::kInpScore], e[nxl::kInpValue])) return;
     std::uint8_t k = e[nxl::kInpCode];
     switch (type & 0x0F) {
         case 1:
-            XLCurStream = k;
+            TheStream().XLCurStream = k;
             break;
         case 2:
-            XLWaitInput = 0;
-            XLStopEvt = k;
-            XLStopNow = 1;
+            TheStream().XLWaitInput = 0;
+            TheStream().XLStopEvt = k;
+            TheStream().XLStopNow = 1;
             break;
         case 3:
-            if (k < kScores) XLScores[k] = 0;
+            if (k < kScores) TheStream().XLScores[k] = 0;
             break;
         case 4:
             addScore(k, 1);
@@ -110,10 +112,10 @@ void XLDoEvent(std::uint16_t slot, std::uint16_t code) {
             addScore(k, -5);
             break;
         case 8:
-            if (k < kScores) addScore(k, XLScores[0]);
+            if (k < kScores) addScore(k, TheStream().XLScores[0]);
             break;
         case 9:
-            if (k < kScores) addScore(k, -static_cast<int>(XLScores[0]));
+            if (k < kScores) addScore(k, -static_cast<int>(TheStream().XLScores[0]));
             break;
         default:
             break;
@@ -126,7 +128,8 @@ void XLDoEvent(std::uint16_t slot, std::uint16_t code) {
 
 static bool tableIsEmpty(std::uint8_t slot) {
     for (std::size_t i = 1; i < nxl::kInputEntries; ++i)
-        if (XLInput[slot][nxl::kInputEvents + nxl::kInputEntryBytes * i] & 0x0F) return false;
+        if (TheStream().XLInput[slot][nxl::kInputEvents + nxl::kInputEntryBytes * i] & 0x0F)
+            return false;
     return true;
 }
 
@@ -146,14 +149,15 @@ static bool keyCanEndWait() {
             todo[n++] = static_cast<std::uint8_t>(slot);
         }
     };
-    visit(XLCurStream);
+    visit(TheStream().XLCurStream);
     visit(0);
     while (n > 0) {
-        const std::uint8_t *frame = XLInput[todo[--n]];
+        const std::uint8_t *frame = TheStream().XLInput[todo[--n]];
         for (std::size_t code = 1; code <= 6; ++code) {
             const std::uint8_t *e = frame + nxl::kInputEvents + nxl::kInputEntryBytes * code;
             const std::uint8_t type = e[nxl::kInpType];
-            if ((type >> 4) == 2 && nxl::get32(nxl::Bytes(frame, 64), nxl::kFrame) != XLFrameNum)
+            if ((type >> 4) == 2 &&
+                nxl::get32(nxl::Bytes(frame, 64), nxl::kFrame) != TheStream().XLFrameNum)
                 continue;
             if ((type & 0x0F) == 2) return true;
             if ((type & 0x0F) == 1) visit(e[nxl::kInpCode]);
@@ -163,18 +167,18 @@ static bool keyCanEndWait() {
 }
 
 void XLInputCheck(std::uint8_t type, std::uint8_t flags, std::uint8_t slot) {
-    XLKeyCount = 0;
+    TheStream().XLKeyCount = 0;
     doPair(kCodeAlways);
     if (type == nxl::kInput) {
-        XLWaitInput = flags;
+        TheStream().XLWaitInput = flags;
         if (tableIsEmpty(slot & 0x0F)) return;
     } else if (flags & nxl::kFlagNoKeys) {
         return;
     }
     for (;;) {
-        DeQueueEvt(&XLEvent);
-        if (XLEvent.EvtCode == 0) {
-            if (!XLWaitInput || !keyCanEndWait()) break;
+        DeQueueEvt(&TheStream().XLEvent);
+        if (TheStream().XLEvent.EvtCode == 0) {
+            if (!TheStream().XLWaitInput || !keyCanEndWait()) break;
             // The stream pauses here until a key acts.
             if (OnlyInputCanChangeAnything())
                 vpc::pc().idleForInput();
@@ -182,22 +186,24 @@ void XLInputCheck(std::uint8_t type, std::uint8_t flags, std::uint8_t slot) {
                 vpc::pc().idle();
             continue;
         }
-        if (XLEvent.EvtCode != EVT_KEYDOWN && XLEvent.EvtCode != EVT_KEYREPEAT) continue;
-        std::uint8_t scan = static_cast<std::uint8_t>(XLEvent.EvtMessage >> 8);
-        if (scan == kScanEsc && (XLEvent.EvtMods & kModCtrl)) {
-            XLWaitInput = 0;
-            XLStopEvt = kStopAbort;
-            XLStopNow = 1;
+        if (TheStream().XLEvent.EvtCode != EVT_KEYDOWN &&
+            TheStream().XLEvent.EvtCode != EVT_KEYREPEAT)
+            continue;
+        std::uint8_t scan = static_cast<std::uint8_t>(TheStream().XLEvent.EvtMessage >> 8);
+        if (scan == kScanEsc && (TheStream().XLEvent.EvtMods & kModCtrl)) {
+            TheStream().XLWaitInput = 0;
+            TheStream().XLStopEvt = kStopAbort;
+            TheStream().XLStopNow = 1;
             return;
         }
         std::uint8_t code = kKeyCodes.code[scan & 0x7F];
         if (code == 0) continue;
-        XLKeyCount = static_cast<std::uint8_t>(XLKeyCount + 1);
+        TheStream().XLKeyCount = static_cast<std::uint8_t>(TheStream().XLKeyCount + 1);
         doPair(code);
-        if (XLStopNow) return;
+        if (TheStream().XLStopNow) return;
     }
-    if (XLKeyCount == 0) {
-        XLDoEvent(XLCurStream, kCodeNoKey);
+    if (TheStream().XLKeyCount == 0) {
+        XLDoEvent(TheStream().XLCurStream, kCodeNoKey);
         XLDoEvent(0, kCodeNoKey);
     }
 }

@@ -4,24 +4,25 @@
 
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/scores.h"
 #include "player/sound/sound.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 int XL_Init() {
-    XLDiskBuf = static_cast<std::uint8_t *>(dlmalloc(kXLRingSize));
-    if (!XLDiskBuf) return 0;
-    cdxlbuf = XLDiskBuf;
-    XLBufSeg = vpc::pc().memory().segmentOf(XLDiskBuf);
-    XLAudioBuf = static_cast<std::uint8_t *>(dlmalloc(kXLAudioBufSize));
-    if (!XLAudioBuf) {
+    TheStream().XLDiskBuf = static_cast<std::uint8_t *>(dlmalloc(kXLRingSize));
+    if (!TheStream().XLDiskBuf) return 0;
+    TheStream().cdxlbuf = TheStream().XLDiskBuf;
+    TheStream().XLBufSeg = vpc::pc().memory().segmentOf(TheStream().XLDiskBuf);
+    TheStream().XLAudioBuf = static_cast<std::uint8_t *>(dlmalloc(kXLAudioBufSize));
+    if (!TheStream().XLAudioBuf) {
         vpc::conPrintf("\x10 SOS Error: Could not allocate Audio Buffer\n");
         return 0;
     }
-    XLEffectBuf = static_cast<std::uint8_t *>(dlmalloc(kXLEffectBufSize));
-    if (!XLEffectBuf) {
+    TheStream().XLEffectBuf = static_cast<std::uint8_t *>(dlmalloc(kXLEffectBufSize));
+    if (!TheStream().XLEffectBuf) {
         vpc::conPrintf("\x10 SOS Error: Could not allocate SFX Buffer\n");
         return 0;
     }
@@ -30,78 +31,80 @@ int XL_Init() {
 }
 
 void XL_UnInit() {
-    if (XLAudioBuf) dfree(XLAudioBuf);
-    if (XLEffectBuf) dfree(XLEffectBuf);
-    if (XLDiskBuf) dfree(XLDiskBuf);
-    XLAudioBuf = XLEffectBuf = XLDiskBuf = cdxlbuf = nullptr;
+    if (TheStream().XLAudioBuf) dfree(TheStream().XLAudioBuf);
+    if (TheStream().XLEffectBuf) dfree(TheStream().XLEffectBuf);
+    if (TheStream().XLDiskBuf) dfree(TheStream().XLDiskBuf);
+    TheStream().XLAudioBuf = TheStream().XLEffectBuf = TheStream().XLDiskBuf = TheStream().cdxlbuf =
+        nullptr;
 }
 
 // One read of at most 8 KB into the ring at the write position; a short read
 // marks the end of the file. Reads start on 8 KB boundaries, so none wraps.
 static std::uint16_t readBlock(XLReadFn read, void *ctx) {
     std::uint16_t want = kXLReadSize;
-    std::uint32_t room = kXLRingSize - XLWritePos;
+    std::uint32_t room = kXLRingSize - TheStream().XLWritePos;
     if (room < want) want = static_cast<std::uint16_t>(room);
-    std::uint16_t got = read(ctx, XLDiskBuf + XLWritePos, want);
+    std::uint16_t got = read(ctx, TheStream().XLDiskBuf + TheStream().XLWritePos, want);
     if (got > want) got = 0;
-    XLWritePos = static_cast<std::uint16_t>(XLWritePos + got);
-    if (got != kXLReadSize) XLEOF = 1;
+    TheStream().XLWritePos = static_cast<std::uint16_t>(TheStream().XLWritePos + got);
+    if (got != kXLReadSize) TheStream().XLEOF = 1;
     return got;
 }
 
 int XLPlay(XLReadFn read, void *ctx) {
-    XLReadPos = XLWritePos = 0;
-    XLEOF = 0;
-    while (XLWritePos < kXLCacheFill && !XLEOF) readBlock(read, ctx);
+    TheStream().XLReadPos = TheStream().XLWritePos = 0;
+    TheStream().XLEOF = 0;
+    while (TheStream().XLWritePos < kXLCacheFill && !TheStream().XLEOF) readBlock(read, ctx);
     sdblog("Read initial cache\n\r");
 
     // Shorter than a header: nothing to examine, refused like a header that is not a PC file.
-    if (XLBufUsed() < 64 || CDXLInit(XLDiskBuf) != 0) {
+    if (XLBufUsed() < 64 || CDXLInit(TheStream().XLDiskBuf) != 0) {
         sdblog("CDXL Init failed\n\r");
         return -1;
     }
     sdblog("CDXLInit ok\n\r");
 
-    XLPends = XLPends2 = 0;
-    XLStartTick = TimerTick;
+    TheStream().XLStartTick = TickCount();
     XLGo();
     sdblog("XLGo\n\r");
 
     bool soundStarted = false;
-    while (!XLStopNow) {
+    while (!TheStream().XLStopNow) {
         bool worked = false;
-        if (!soundStarted && XLAudStarted) {
+        if (!soundStarted && TheStream().XLAudStarted) {
             StartSample();
             soundStarted = true;
             worked = true;
         }
-        if (XLFXPlayLen != 0) StartNXLFX();
+        if (TheStream().XLFXPlayLen != 0) StartNXLFX();
         XLStep step = XLStepMachine();
-        if (XLNeedSwap) worked = true;
+        if (TheStream().XLNeedSwap) worked = true;
         XLDVBI();
-        if (!XLEOF && XLBufUsed() < kXLCacheFill) {
+        if (!TheStream().XLEOF && XLBufUsed() < kXLCacheFill) {
             readBlock(read, ctx);
             worked = true;
         }
         if (step == XL_WORKED) continue;
-        if (step == XL_WAITDATA && XLEOF && !XLStopNow) {
+        if (step == XL_WAITDATA && TheStream().XLEOF && !TheStream().XLStopNow) {
             // The file ended without an end frame: end as if one had been read.
-            XLStopEvt = 0;
-            XLStopNow = 1;
+            TheStream().XLStopEvt = 0;
+            TheStream().XLStopNow = 1;
         } else if (!worked) {
             vpc::pc().idle();
         }
     }
 
     sdblog("XLStop\n\r");
-    XLEndTick = TimerTick;
+    TheStream().XLEndTick = TickCount();
     XLStop();
     StopSample();
-    sdblog("XLNFrame = %ld\n\r", static_cast<long>(XLNFrames));
-    sdblog("XLPends = %d XLPends2 = %d\n\r", XLPends, XLPends2);
-    sdblog("Sequence time = %d Ticks\n\r", static_cast<int>(XLEndTick - XLStartTick));
+    sdblog("XLNFrame = %ld\n\r", static_cast<long>(TheStream().XLNFrames));
+    sdblog("XLPends = 0 XLPends2 = 0\n\r");  // the log keeps the line; nothing is pending
+    sdblog("Sequence time = %d Ticks\n\r",
+           static_cast<int>(TheStream().XLEndTick - TheStream().XLStartTick));
     for (int i = 0; i < 10; ++i)
-        AssignNXLScore(static_cast<std::int16_t>(i), static_cast<std::int16_t>(XLScores[i]));
+        AssignNXLScore(static_cast<std::int16_t>(i),
+                       static_cast<std::int16_t>(TheStream().XLScores[i]));
     return 0;
 }
 
@@ -112,8 +115,8 @@ static std::uint16_t fileRead(void *ctx, std::uint8_t *dst, std::uint16_t n) {
 
 int CDXL(const char *name) {
     char *fn = LocaliseFN(name);
-    Count = static_cast<std::int16_t>(Count + 1);
-    sdblog("CDXL File #%d, Localised FN = %s\n\r", Count, fn);
+    TheStream().Count = static_cast<std::int16_t>(TheStream().Count + 1);
+    sdblog("CDXL File #%d, Localised FN = %s\n\r", TheStream().Count, fn);
     FileInfo *fi = bopen(fn);
     if (!fi) {
         sdblog("Failed to open NXL File\n\r");
@@ -123,7 +126,7 @@ int CDXL(const char *name) {
     bclose(fi);
     if (r != 0) return -1;
     CDXLFree();
-    if (XLStopEvt == 255) CloseDown("User aborted.", false);
-    sdblog("XLStopEvt = %d\n\r", XLStopEvt);
-    return XLStopEvt;
+    if (TheStream().XLStopEvt == 255) CloseDown("User aborted.", false);
+    sdblog("XLStopEvt = %d\n\r", TheStream().XLStopEvt);
+    return TheStream().XLStopEvt;
 }

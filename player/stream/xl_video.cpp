@@ -5,12 +5,11 @@
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
 #include "platform/vga/vga_regs.h"
-#include "player/stream/xl_state.h"
-
-static constexpr auto &g_vga = TheStream.Vga;
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 void XLVidAttach() {
-    g_vga = &vpc::vga();
+    TheStream().Vga = &vpc::vga();
 }
 
 void XLVidMapMask(std::uint8_t mask) {
@@ -19,7 +18,7 @@ void XLVidMapMask(std::uint8_t mask) {
 }
 
 void XLVidWrite(std::uint16_t dst, const std::uint8_t *src, std::uint32_t n) {
-    auto &vga = *g_vga;
+    auto &vga = *TheStream().Vga;
     while (n) {
         std::uint32_t part = std::min<std::uint32_t>(n, vpc::kVgaWindowBytes - dst);
         vga.writeMemBlock(dst, std::span<const std::uint8_t>(src, part));
@@ -32,10 +31,10 @@ void XLVidWrite(std::uint16_t dst, const std::uint8_t *src, std::uint32_t n) {
 void XLVidWriteRing(std::uint16_t dst, std::uint16_t src, std::uint32_t n) {
     std::uint32_t first = kXLRingSize - src;
     if (n <= first) {
-        XLVidWrite(dst, XLDiskBuf + src, n);
+        XLVidWrite(dst, TheStream().XLDiskBuf + src, n);
     } else {
-        XLVidWrite(dst, XLDiskBuf + src, first);
-        XLVidWrite(static_cast<std::uint16_t>(dst + first), XLDiskBuf, n - first);
+        XLVidWrite(dst, TheStream().XLDiskBuf + src, first);
+        XLVidWrite(static_cast<std::uint16_t>(dst + first), TheStream().XLDiskBuf, n - first);
     }
 }
 
@@ -45,11 +44,11 @@ void XLVidWritePlanesRing(std::uint16_t dst, const std::uint16_t *src, int plane
     bool whole = planes <= 4;
     for (int p = 0; p < planes && whole; ++p) {
         whole = src[p] + n <= kXLRingSize;
-        from[p] = XLDiskBuf + src[p];
+        from[p] = TheStream().XLDiskBuf + src[p];
     }
     if (whole) {
         // All planes of the line in one pass over video memory.
-        g_vga->writePlanes(dst, from, n);
+        TheStream().Vga->writePlanes(dst, from, n);
         return;
     }
     for (int p = 0; p < planes; ++p) {
@@ -59,7 +58,7 @@ void XLVidWritePlanesRing(std::uint16_t dst, const std::uint16_t *src, int plane
 }
 
 void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v) {
-    auto &vga = *g_vga;
+    auto &vga = *TheStream().Vga;
     while (n) {
         std::uint32_t part = std::min<std::uint32_t>(n, vpc::kVgaWindowBytes - dst);
         vga.fillMem(dst, part, v);
@@ -69,7 +68,7 @@ void XLVidFill(std::uint16_t dst, std::uint32_t n, std::uint8_t v) {
 }
 
 void XLVidLatchCopy(std::uint16_t dst, std::uint16_t src, std::uint32_t n) {
-    auto &vga = *g_vga;
+    auto &vga = *TheStream().Vga;
     vpc::outp(vpc::kPortGfxIndex, vpc::kGfxMode);
     std::uint8_t mode = vpc::inp(vpc::kPortGfxData);
     vpc::outp(vpc::kPortGfxData, static_cast<std::uint8_t>((mode & 0xF0) | 0x01));

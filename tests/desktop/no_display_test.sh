@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Without a display that answers (a stale DISPLAY, or none) the player says so
-# in one line and runs headless; --window makes that a failure (exit status 2).
+# Without a display that answers (a stale DISPLAY, named, or none) the player
+# says so in one line and runs headless; --window makes that a failure (exit status 2).
 # --exit-status tells an orderly end (0) from a fatal message (1).
 #   no_display_test.sh BUILD_DIR
 set -euo pipefail
@@ -24,9 +24,10 @@ for display in ":$n" unset; do
   else
     DISPLAY=$display WAYLAND_DISPLAY= SDL_AUDIODRIVER=dummy play --max-ticks=120 -- -P TORVA1/ || rc=$?
   fi
-  expected="qvx: no display (offscreen); running headless"
+  expected="qvx: display $display could not be opened; running headless"
+  [ "$display" = unset ] && expected="qvx: no display (offscreen); running headless"
   [ "$(head -1 "$work/err.txt")" = "$expected" ] || bad "DISPLAY $display said: $(cat "$work/err.txt")"
-  [ "$(grep -c "no display" "$work/err.txt")" = 1 ] || bad "DISPLAY $display: not said once"
+  [ "$(grep -c "display" "$work/err.txt")" = 1 ] || bad "DISPLAY $display: not said once"
   [ "$(wc -l <"$work/err.txt")" -le 3 ] || bad "DISPLAY $display: more on standard error: $(cat "$work/err.txt")"
   grep -q "Failed to find data files." "$work/out.txt" || bad "DISPLAY $display did not run headless"
   [ $rc -eq 0 ] || bad "DISPLAY $display: exit status $rc"
@@ -35,7 +36,8 @@ done
 rc=0
 DISPLAY=":$n" WAYLAND_DISPLAY= play --window -- -P TORVA1/ || rc=$?
 [ $rc -eq 2 ] || bad "--window without a display: exit status $rc"
-grep -q "^qvx: no display (offscreen)" "$work/err.txt" || bad "--window: $(cat "$work/err.txt")"
+grep -q "^qvx: display :$n could not be opened; --window needs one" "$work/err.txt" ||
+  bad "--window: $(cat "$work/err.txt")"
 grep -q "QVX Playback" "$work/out.txt" && bad "--window without a display ran the player"
 
 # The disc has no start shot: "Failed to find data files." is a fatal message.

@@ -9,26 +9,9 @@ bin=$(cd "$1" && pwd)/bin
 need_tools xvfb-run xdotool import convert
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/c" "$work/d/TORVA1"
-cp "$bin/../banks/melodic.bnk" "$bin/../banks/drum.bnk" "$work/c/"
-
-# A picture: blue left half, yellow right half.
-convert -size 320x200 xc:yellow -fill blue -draw "rectangle 0,0 159,199" "PNG24:$work/pic.png"
-"$bin/qvxtool" ilbm encode "$work/pic.png" "$work/d/TORVA1/PIC.LBM" --planes 4 >/dev/null
-cat >"$work/start.txt" <<'SHOT'
-backdrop { file "PIC.LBM" } input { mode pointer }
-event digit 1 { avenue goto "ONE.SHT" { chance 1 } }
-SHOT
-cat >"$work/one.txt" <<'SHOT'
-backdrop { file "PIC.LBM" } input { mode pointer }
-event hotspot { polygon (0,0) (159,0) (159,199) (0,199) avenue goto "LEFT.SHT" { chance 1 } }
-SHOT
-cat >"$work/left.txt" <<'SHOT'
-backdrop { file "PIC.LBM" } input { mode pointer }
-SHOT
-"$bin/qvxtool" shot compile "$work/start.txt" "$work/d/TORVA1/START.SHT"
-"$bin/qvxtool" shot compile "$work/one.txt" "$work/d/TORVA1/ONE.SHT"
-"$bin/qvxtool" shot compile "$work/left.txt" "$work/d/TORVA1/LEFT.SHT"
+# A picture of a blue left half and a yellow right half; the digit 1 and a
+# click on the left half lead from shot to shot.
+make_choice_disc "$work"
 
 cat >"$work/drive.sh" <<DRIVE
 #!/usr/bin/env bash

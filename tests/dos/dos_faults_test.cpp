@@ -4,9 +4,9 @@
 
 #include "dos_fixture.h"
 #include "platform/dos/dos_crt.h"
-#include "platform/dos/memory_arena.h"
 #include "platform/host/runner.h"
 #include "platform/machine/exit.h"
+#include "platform/machine/memory_arena.h"
 
 namespace vpc::testing {
 namespace {

@@ -10,9 +10,11 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 
 namespace {
@@ -53,11 +55,11 @@ class CursorBoxOnScreen : public ::testing::TestWithParam<Layout> {
         shot_.In.ic_BoxWidth = 3;
         shot_.In.ic_CursorCol = kErase;
         shot_.In.ic_CursorAlt = kDraw;
-        CurrentShot = &shot_;
+        TheShotState().CurrentShot = &shot_;
         paint(kBackground);
     }
     void TearDown() override {
-        CurrentShot = nullptr;
+        TheShotState().CurrentShot = nullptr;
         vpc::setCurrentMachine(nullptr);
     }
 
@@ -201,14 +203,14 @@ TEST_P(CursorBoxOnScreen, MovingTheBoxErasesTheOldPlace) {
     a.JoyCompass[kDirRight] = &b;
     shot_.In.ic_InputType = 7;
     shot_.CurrEvent = &a;
-    CurrentView = &view_;
+    TheGraphics().CurrentView = &view_;
     DrawCursor(&view_, &a, 1);
     DoCursorMovement(kDirRight);
     EXPECT_EQ(shot_.CurrEvent, &b);
     expectBlock(20, 30, kErase, "old box");
     expectBlock(200, 30, kDraw, "new box");
     expectBlock(239, 49, kDraw, "new box's far corner");
-    CurrentView = nullptr;
+    TheGraphics().CurrentView = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureModes, CursorBoxOnScreen, ::testing::ValuesIn(kLayouts),

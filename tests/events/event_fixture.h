@@ -9,6 +9,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
 
 struct PostedEvent {
     std::uint8_t code;
@@ -25,14 +26,14 @@ class EventsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         vpc::setCurrentMachine(&machine);
-        Joypad = 0;
+        TheEvents().Joypad = 0;
         ASSERT_EQ(InitEvents(), 1);
         ASSERT_EQ(TIM_Init(), 0);
     }
     void TearDown() override {
         TIM_UnInit();
         KillEvents();
-        Joypad = 0;
+        TheEvents().Joypad = 0;
         vpc::setCurrentMachine(nullptr);
     }
 

@@ -8,6 +8,7 @@
 #include "platform/input/game_port.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/mouse.h"
+#include "player/events/private/events_state.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(Producers, HeldKeyPostsOneKeyDownThenRepeatsAtTheTypematicRate) {
 }
 
 TEST_F(Producers, ReleasesArePostedWhenTheMaskTakesThem) {
-    SysEvtMask = 0xFFFF;
+    TheEvents().SysEvtMask = 0xFFFF;
     keyboard().pressKey(scan::kEnter);
     keyboard().releaseKey(scan::kEnter);
     runTicks(1);
@@ -57,7 +58,7 @@ TEST_F(Producers, ModifiersPostNothingButShowInEvtMods) {
         keyboard().pressKey(c.key);
         runTicks(1);
         EXPECT_TRUE(drain().empty());
-        EXPECT_EQ(EvtMods, c.bit);
+        EXPECT_EQ(TheEvents().EvtMods, c.bit);
         keyboard().pressKey(scan::kEsc);
         keyboard().releaseKey(scan::kEsc);
         runTicks(40);  // the held modifier no longer repeats once Esc was pressed
@@ -67,7 +68,7 @@ TEST_F(Producers, ModifiersPostNothingButShowInEvtMods) {
         keyboard().releaseKey(c.key);
         runTicks(1);
         EXPECT_TRUE(drain().empty());
-        EXPECT_EQ(EvtMods, 0);
+        EXPECT_EQ(TheEvents().EvtMods, 0);
     }
 }
 
@@ -101,13 +102,13 @@ TEST_F(Producers, KillEventsGivesTheKeyboardBackToTheBios) {
 }
 
 TEST_F(Producers, MouseMovesPostNothingButStampLaterEvents) {
-    ASSERT_EQ(EquipFlg & 1, 1);
-    EXPECT_EQ(MouseBtns, 3);
+    ASSERT_EQ(TheEvents().EquipFlg & 1, 1);
+    EXPECT_EQ(TheEvents().MouseBtns, 3);
     mouse().moveTo(40, 50);
     runTicks(1);
     EXPECT_TRUE(drain().empty());
-    EXPECT_EQ(MouseX, 40);
-    EXPECT_EQ(MouseY, 50);
+    EXPECT_EQ(TheEvents().MouseX, 40);
+    EXPECT_EQ(TheEvents().MouseY, 50);
     mouse().moveTo(500, -3);  // kept inside 0..319 x 0..199
     mouse().press(kMouseLeft | kMouseRight);
     runTicks(1);
@@ -119,22 +120,22 @@ TEST_F(Producers, MouseMovesPostNothingButStampLaterEvents) {
     EXPECT_EQ(got[0], (PostedEvent{EVT_MOUSEDOWN, 0x03, 0x03, 1, 319, 0, 0}));
     EXPECT_EQ(got[1], (PostedEvent{EVT_MOUSEUP, 0x02, 0x01, 2, 319, 0, 0}));
     EXPECT_EQ(got[2], (PostedEvent{EVT_MOUSEDOWN, 0x04, 0x05, 2, 319, 0, 0}));
-    EXPECT_EQ(EvtMods, 0x05);
+    EXPECT_EQ(TheEvents().EvtMods, 0x05);
 }
 
 TEST_F(Producers, NoMouseDriverNoMouseEvents) {
     TIM_UnInit();
     KillEvents();
     mouse().setInstalled(false);
-    MouseX = 160;
+    TheEvents().MouseX = 160;
     InitEvents();
     TIM_Init();
-    EXPECT_EQ(EquipFlg & 1, 0);
+    EXPECT_EQ(TheEvents().EquipFlg & 1, 0);
     mouse().moveTo(10, 10);
     mouse().press(kMouseLeft);
     runTicks(2);
     EXPECT_TRUE(drain().empty());
-    EXPECT_EQ(MouseX, 160);
+    EXPECT_EQ(TheEvents().MouseX, 160);
 }
 
 TEST_F(Producers, JoystickHeldRightAndDownPostsOnlyRightFifteenTimesASecond) {
@@ -143,7 +144,7 @@ TEST_F(Producers, JoystickHeldRightAndDownPostsOnlyRightFifteenTimesASecond) {
     SetGamePad(100, 500, 100, 500);
     CalibrateGamePad();
     port.setStick(100, 100);
-    Joypad = 2;
+    TheEvents().Joypad = 2;
     runTicks(60);
     auto got = drain();
     ASSERT_EQ(got.size(), 15u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "event_fixture.h"
+#include "player/events/private/events_state.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ TEST_F(Queue, EventsOutsideTheMaskAreDroppedNotKept) {
 }
 
 TEST_F(Queue, PostingStampsStateAndHonoursSysEvtMask) {
-    MouseX = 12;
-    MouseY = 34;
+    TheEvents().MouseX = 12;
+    TheEvents().MouseY = 34;
     runTicks(5);
     post(EVT_TIMER, 7, 0xDEADBEEFCAFEull);
     post(EVT_KEYUP, 0x1E00);  // not in the default mask

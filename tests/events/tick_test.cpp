@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "event_fixture.h"
+#include "player/events/private/events_state.h"
 
 namespace {
 
@@ -8,10 +9,10 @@ using Tick = EventsTest;
 
 TEST_F(Tick, CountsSixtyTicksASecond) {
     runTicks(60);
-    EXPECT_EQ(TimerTick, 60u);
+    EXPECT_EQ(TheEvents().TimerTick, 60u);
     TIM_UnInit();
     runTicks(10);
-    EXPECT_EQ(TimerTick, 60u);
+    EXPECT_EQ(TheEvents().TimerTick, 60u);
 }
 
 TEST_F(Tick, EqualDueTimesFireOnConsecutiveTicksLaterScheduledFirst) {

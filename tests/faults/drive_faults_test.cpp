@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "fault_world.h"
+#include "player/graphics/private/graphics_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/startup/main.h"
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 #include "tools/common/indexed_png.h"
 #include "tools/iff/iff_write.h"
 #include "tools/nxl/nxl_encode.h"
@@ -98,13 +101,13 @@ class DriveFaults : public ::testing::Test {
         vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
         vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
         vpc::dos().setCurrentDrive('C');
-        CurrentShot = nullptr;  // a shot of an earlier run lived in its machine
+        TheShotState().CurrentShot = nullptr;  // a shot of an earlier run lived in its machine
         Run run;
         machine.events().addPeriodic(60, [&] {
-            std::string now = CurrentShot ? CurrentShot->Name : "";
+            std::string now = TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "";
             if (!now.empty() && (run.shots.empty() || run.shots.back() != now))
                 run.shots.push_back(now);
-            fault(now, now == "FILM.SHT" && XLNFrames > 0);
+            fault(now, now == "FILM.SHT" && TheStream().XLNFrames > 0);
         });
         vpc::runOnMachine(machine, {"QVXPLAY"}, QvxMain);
         run.output = machine.console().output();
@@ -112,8 +115,8 @@ class DriveFaults : public ::testing::Test {
         run.filesLeft = vpc::dos().openHandles();
         run.streamsLeft = vpc::dosOpenStreams();
         run.xmsLeft = vpc::xms().handlesInUse();
-        CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheShotState().CurrentShot = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         vpc::setCurrentMachine(nullptr);
         return run;
     }

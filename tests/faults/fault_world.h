@@ -17,20 +17,23 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
-#include "platform/dos/memory_arena.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/host/runner.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/memory_arena.h"
 #include "platform/xms/xms.h"
 #include "player/events/events.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "player/stream/stream.h"
 #include "support/scratch.h"
@@ -104,23 +107,23 @@ class PlayerWorld {
         vpc::setCurrentMachine(machine_.get());
         vpc::dos().mount('C', {folder}, "HARDDISK");
         vpc::dos().setCurrentDrive('C');
-        DataDrive = 0;  // names are opened as they are, on C:
-        DataPath[0] = 0;
-        DOSErrorRetrys = 0;
+        TheStartup().DataDrive = 0;  // names are opened as they are, on C:
+        TheStartup().DataPath[0] = 0;
+        TheStartup().DOSErrorRetrys = 0;
         ResetLocalisation();
         ShotReset();  // no shot, an empty stack and score store
         InitEvents();
         TIM_Init();
         EXPECT_EQ(XL_Init(), 1);
         InitViews();
-        CurrentView = StartingView();
+        TheGraphics().CurrentView = StartingView();
         EnabStickyPal();
-        ViewHWInit(CurrentView, 1);
+        ViewHWInit(TheGraphics().CurrentView, 1);
     }
     ~PlayerWorld() {
         // What the globals point at lives in this machine's memory.
-        CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheShotState().CurrentShot = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         XL_UnInit();
         TIM_UnInit();
         KillEvents();

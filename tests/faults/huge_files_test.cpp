@@ -8,6 +8,8 @@
 #include "fault_world.h"
 #include "installer/installer_fixture.h"
 #include "platform/host/runner.h"
+#include "player/graphics/private/graphics_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/startup/main.h"
 #include "support/scratch.h"
 
@@ -44,12 +46,12 @@ Outcome runOnDrives(const fs::path &root, char start, const std::vector<std::str
     vpc::dos().mount('C', {root / "c"}, "HARDDISK");
     vpc::dos().mount('D', {root / "d"}, "TORVA1");
     vpc::dos().setCurrentDrive(start);
-    CurrentShot = nullptr;
+    TheShotState().CurrentShot = nullptr;
     Outcome r;
     r.code = vpc::runOnMachine(machine, args, entry);
     r.output = machine.console().output();
     r.filesLeft = vpc::dos().openHandles();
-    CurrentView = NewView = nullptr;
+    TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
     vpc::setCurrentMachine(nullptr);
     vpc::setHostOptions({});
     return r;

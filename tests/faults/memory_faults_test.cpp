@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/memory_arena.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/exit.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/memory_arena.h"
 #include "platform/xms/xms.h"
 #include "player/graphics/iff.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 #include "player/startup/startup.h"
 #include "tools/iff/anim_build.h"
 #include "tools/iff/iff_write.h"

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "fault_world.h"
+#include "player/graphics/private/graphics_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot_runner.h"
 #include "tools/common/indexed_png.h"
 #include "tools/iff/anim_build.h"
@@ -185,9 +187,9 @@ void ExpectShotFailureLogged(PlayerWorld &w, std::size_t logFrom) {
         EXPECT_TRUE(tail.find("AllocShot failed\n\r") != std::string::npos ||
                     tail.find("ReadQVX4FORM failed\n\r") != std::string::npos)
             << tail;
-        EXPECT_STREQ(CurrentShot->Name, "STILL.SHT");  // the previous shot stays
+        EXPECT_STREQ(TheShotState().CurrentShot->Name, "STILL.SHT");  // the previous shot stays
     } else {
-        EXPECT_STREQ(CurrentShot->Name, "RICH.SHT");
+        EXPECT_STREQ(TheShotState().CurrentShot->Name, "RICH.SHT");
     }
 }
 
@@ -205,7 +207,8 @@ TEST_F(ShotFaults, EachAllocationOfRunningAShotFailsCleanly) {
         } else if (o == Outcome::Failed) {
             ExpectShotFailureLogged(w, logFrom);
         } else {
-            EXPECT_STREQ(CurrentShot->Name, "RICH.SHT");  // a part of it was left out
+            EXPECT_STREQ(TheShotState().CurrentShot->Name,
+                         "RICH.SHT");  // a part of it was left out
         }
     };
     std::set<Outcome> arena = sweep(Arena(), warm, step, judge);
@@ -243,12 +246,12 @@ TEST_F(ShotFaults, EachAllocationOfStartingAStreamFailsCleanly) {
     auto play = [](PlayerWorld &) { ASSERT_EQ(CDXL("FILM.NXL"), 0); };
     ViewPtr before = nullptr;
     auto start = [&before] {
-        before = CurrentView;
+        before = TheGraphics().CurrentView;
         return CDXL("FILM.NXL");
     };
     std::set<Outcome> seen = sweep(Arena(), play, start, [&before](PlayerWorld &, Outcome o, int) {
         EXPECT_EQ(o, Outcome::Failed);
-        EXPECT_EQ(CurrentView, before);
+        EXPECT_EQ(TheGraphics().CurrentView, before);
     });
     EXPECT_EQ(seen, std::set<Outcome>{Outcome::Failed});
 }

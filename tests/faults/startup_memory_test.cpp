@@ -8,6 +8,8 @@
 
 #include "fault_world.h"
 #include "platform/host/runner.h"
+#include "player/graphics/private/graphics_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/startup/main.h"
 #include "tools/iff/iff_write.h"
 #include "tools/shot/shot_source.h"
@@ -46,14 +48,14 @@ TEST(StartUpMemory, StreamBuffersThatDoNotFitEndTheStartUp) {
         vpc::dos().mount('C', {root / "c"}, "HARDDISK");
         vpc::dos().mount('D', {root / "d"}, "TORVA1");
         vpc::dos().setCurrentDrive('C');
-        CurrentShot = nullptr;
+        TheShotState().CurrentShot = nullptr;
         vpc::runOnMachine(machine, {"QVXPLAY"}, QvxMain);
         const std::string out = machine.console().output();
         EXPECT_TRUE(out.ends_with(c.said)) << out;
         EXPECT_EQ(out.find("Failed to find data files."), std::string::npos) << out;
         EXPECT_LT(machine.now(), vpc::ticksToNanos(3000));
         EXPECT_EQ(vpc::dos().openHandles(), 0);
-        CurrentView = NewView = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         vpc::setCurrentMachine(nullptr);
     }
     vpc::setHostOptions({});
@@ -96,17 +98,18 @@ TEST(StartUpMemory, EachAllocationUpToTheFirstShotFailsWithAMessage) {
         vpc::dos().mount('C', {root / "c"}, "HARDDISK");
         vpc::dos().mount('D', {root / "d"}, "TORVA1");
         vpc::dos().setCurrentDrive('C');
-        CurrentShot = nullptr;
+        TheShotState().CurrentShot = nullptr;
         machine.memory().failAllocationNumber(k);
         bool running = false;
         machine.events().addPeriodic(60, [&] {
-            running = running || (CurrentShot && !std::strcmp(CurrentShot->Name, "START.SHT"));
+            running = running || (TheShotState().CurrentShot &&
+                                  !std::strcmp(TheShotState().CurrentShot->Name, "START.SHT"));
         });
         vpc::runOnMachine(machine, {"QVXPLAY"}, QvxMain);
         const bool fired = !machine.memory().failurePending();
         const std::string out = machine.console().output();
-        CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheShotState().CurrentShot = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
         vpc::setCurrentMachine(nullptr);
         if (!fired) {
             EXPECT_TRUE(running) << out;
@@ -181,7 +184,7 @@ TEST(RunningMemory, EachAllocationOfAShotWithSongAndSampleUnderTheWholePlayer) {
             vpc::dos().mount('C', {root / "c"}, "HARDDISK");
             vpc::dos().mount('D', {root / "d"}, "TORVA1");
             vpc::dos().setCurrentDrive('C');
-            CurrentShot = nullptr;
+            TheShotState().CurrentShot = nullptr;
             // START is seen three times: the second time (after one whole
             // round) sets the levels and arms the failure, the third compares.
             int starts = 0;
@@ -189,7 +192,8 @@ TEST(RunningMemory, EachAllocationOfAShotWithSongAndSampleUnderTheWholePlayer) {
             std::string last;
             Levels steady{}, after{};
             machine.events().addPeriodic(60, [&] {
-                std::string now = CurrentShot ? CurrentShot->Name : "";
+                std::string now =
+                    TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "";
                 if (now == last) return;
                 last = now;
                 if (now != "START.SHT") return;
@@ -210,11 +214,12 @@ TEST(RunningMemory, EachAllocationOfAShotWithSongAndSampleUnderTheWholePlayer) {
             const bool fired =
                 armed && !(xms ? vpc::xms().failurePending() : machine.memory().failurePending());
             const std::string out = machine.console().output();
-            const std::string shot = CurrentShot ? CurrentShot->Name : "";
+            const std::string shot =
+                TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "";
             const Levels end = LevelsNow();
             const bool endedEarly = !back && machine.now() < vpc::ticksToNanos(2000);
-            CurrentShot = nullptr;
-            CurrentView = NewView = nullptr;
+            TheShotState().CurrentShot = nullptr;
+            TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
             vpc::setCurrentMachine(nullptr);
             ASSERT_TRUE(armed) << out;
             if (!fired) {

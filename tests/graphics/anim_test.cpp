@@ -8,10 +8,12 @@
 
 #include "gfx_fixture.h"
 #include "player/graphics/display.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
-#include "player/startup/services.h"
 
 namespace {
 
@@ -50,15 +52,15 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
 
     Shot shot{};
     shot.Gr.gr_BackDropType = 1;
-    CurrentShot = &shot;
-    CurrentView = StartingView();
-    ViewHWInit(CurrentView, 1);
+    TheShotState().CurrentShot = &shot;
+    TheGraphics().CurrentView = StartingView();
+    ViewHWInit(TheGraphics().CurrentView, 1);
     ASSERT_EQ(GetFrame(dosPath("a.anim").c_str()), 1);
-    ASSERT_EQ(NewView->ViewMode, c.wantMode);
-    Fade(CurrentView, NewView, 2, 0);
-    DisposeView(CurrentView);
-    CurrentView = NewView;
-    StartAnimation(CurrentView);
+    ASSERT_EQ(TheGraphics().NewView->ViewMode, c.wantMode);
+    Fade(TheGraphics().CurrentView, TheGraphics().NewView, 2, 0);
+    DisposeView(TheGraphics().CurrentView);
+    TheGraphics().CurrentView = TheGraphics().NewView;
+    StartAnimation(TheGraphics().CurrentView);
 
     auto expectFrame = [&](int k, int step) {
         tools::Picture pic = tools::Scanout();
@@ -73,14 +75,14 @@ TEST_P(AnimPlayback, ShowsEveryFrameThroughTwoLoops) {
                                   << " differs from frame " << k;
                     ++bad;
                 }
-        EXPECT_EQ(CurrentView->currFrNum, k + 1) << "step " << step;
+        EXPECT_EQ(TheGraphics().CurrentView->currFrNum, k + 1) << "step " << step;
     };
     expectFrame(0, 0);
     for (int step = 1; step <= 2 * n + 1; ++step) {
-        Animate(CurrentView);
+        Animate(TheGraphics().CurrentView);
         expectFrame(step % n, step);
     }
-    DisposeView(CurrentView);
+    DisposeView(TheGraphics().CurrentView);
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, AnimPlayback,
@@ -109,8 +111,8 @@ namespace {
 class Backdrop : public GfxTest {
   protected:
     ~Backdrop() override {
-        CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheShotState().CurrentShot = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
     }
 };
 
@@ -126,27 +128,27 @@ TEST_F(Backdrop, AMissingFileKeepsTheOldPictureButDetachesItsAnimation) {
     ASSERT_EQ(Tool(tools::AnimCommand, args), 0);
     Shot shot{};
     shot.Gr.gr_BackDropType = 1;
-    CurrentShot = &shot;
-    CurrentView = StartingView();
-    ViewHWInit(CurrentView, 1);
+    TheShotState().CurrentShot = &shot;
+    TheGraphics().CurrentView = StartingView();
+    ViewHWInit(TheGraphics().CurrentView, 1);
     ASSERT_EQ(GetFrame(dosPath("a.anim").c_str()), 1);
-    Fade(CurrentView, NewView, 2, 0);
-    DisposeView(CurrentView);
-    CurrentView = NewView;
-    StartAnimation(CurrentView);
+    Fade(TheGraphics().CurrentView, TheGraphics().NewView, 2, 0);
+    DisposeView(TheGraphics().CurrentView);
+    TheGraphics().CurrentView = TheGraphics().NewView;
+    StartAnimation(TheGraphics().CurrentView);
     tools::Picture before = tools::Scanout();
 
     EXPECT_EQ(GetFrame(dosPath("NOPE.IFF").c_str()), 0);
-    EXPECT_EQ(CurrentView->AnFrames, nullptr);
-    EXPECT_EQ(CurrentView->AnimType, 0);
-    EXPECT_EQ(Animate(CurrentView), 0);  // a later timer event finds no frames
+    EXPECT_EQ(TheGraphics().CurrentView->AnFrames, nullptr);
+    EXPECT_EQ(TheGraphics().CurrentView->AnimType, 0);
+    EXPECT_EQ(Animate(TheGraphics().CurrentView), 0);  // a later timer event finds no frames
     EXPECT_EQ(tools::Scanout().pixels, before.pixels);
-    DisposeView(CurrentView);
+    DisposeView(TheGraphics().CurrentView);
 }
 
 TEST_F(Backdrop, DoTextDrawsLineByLine) {
     Shot shot{};
-    CurrentShot = &shot;
+    TheShotState().CurrentShot = &shot;
     ViewPtr v = AllocView();
     SelectViewMode(v, 320, 200, 8, 0);
     ViewHWInit(v, 1);
@@ -159,8 +161,9 @@ TEST_F(Backdrop, DoTextDrawsLineByLine) {
     DoText(v);
     EXPECT_EQ(shot.Text, nullptr);
     auto drawn = [](char ch, int x, int y) {
-        const std::uint8_t *g = ChSetPos + static_cast<unsigned char>(ch) * ChHeight;
-        for (int r = 0; r < ChHeight; ++r)
+        const std::uint8_t *g =
+            TheGraphics().ChSetPos + static_cast<unsigned char>(ch) * TheGraphics().ChHeight;
+        for (int r = 0; r < TheGraphics().ChHeight; ++r)
             for (int i = 0; i < 8; ++i) {
                 bool on =
                     vpc::vga().planeByte(

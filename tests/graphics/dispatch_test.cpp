@@ -5,6 +5,7 @@
 
 #include "gfx_fixture.h"
 #include "platform/vga/vga_bios.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
 
@@ -44,8 +45,8 @@ TEST_F(Dispatch, EmptySlotsReturnMinusOneAndTouchNothing) {
 }
 
 TEST_F(Dispatch, PlotStringStopsAtTheRightEdge) {
-    realChr = HWViews[0].action.chr;
-    HWViews[0].action.chr = CountingChr;
+    realChr = TheGraphics().HWViews[0].action.chr;
+    TheGraphics().HWViews[0].action.chr = CountingChr;
     ViewPtr v = View(320, 200, 8);
     ViewHWInit(v, 1);
     charsDrawn.clear();
@@ -56,17 +57,17 @@ TEST_F(Dispatch, PlotStringStopsAtTheRightEdge) {
     EXPECT_TRUE(charsDrawn.empty());
     ViewHWPlotString(v, 0, 10, 5, "ABC", 0);
     EXPECT_EQ(charsDrawn, (std::vector<int>{0, 8, 16}));
-    HWViews[0].action.chr = realChr;
+    TheGraphics().HWViews[0].action.chr = realChr;
     DisposeView(v);
 }
 
 TEST_F(Dispatch, CharactersComeFromTheBiosFont) {
     ViewPtr v = View(320, 200, 8);
     ViewHWInit(v, 1);
-    ASSERT_NE(ChSetPos, nullptr);
-    ASSERT_EQ(ChHeight, 8);
+    ASSERT_NE(TheGraphics().ChSetPos, nullptr);
+    ASSERT_EQ(TheGraphics().ChHeight, 8);
     ViewHWPlotChar(v, 40, 20, 7, static_cast<char>(200), 0);
-    const std::uint8_t *glyph = ChSetPos + 200 * ChHeight;
+    const std::uint8_t *glyph = TheGraphics().ChSetPos + 200 * TheGraphics().ChHeight;
     for (int r = 0; r < 8; ++r)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(Pixel256(40 + i, 20 + r) == 7, (glyph[r] & (0x80 >> i)) != 0)
@@ -77,8 +78,8 @@ TEST_F(Dispatch, CharactersComeFromTheBiosFont) {
     ViewPtr w = View(640, 200, 4);
     ViewHWInit(w, 1);
     ViewHWPlotChar(w, 13, 0, 9, 'H', 0);
-    const std::uint8_t *h = ChSetPos + 'H' * ChHeight;
-    for (int r = 0; r < ChHeight; ++r) {
+    const std::uint8_t *h = TheGraphics().ChSetPos + 'H' * TheGraphics().ChHeight;
+    for (int r = 0; r < TheGraphics().ChHeight; ++r) {
         EXPECT_EQ(vpc::vga().planeByte(0, static_cast<std::uint32_t>(80 * r + 1)), h[r]);
         EXPECT_EQ(vpc::vga().planeByte(1, static_cast<std::uint32_t>(80 * r + 1)), 0);
         EXPECT_EQ(vpc::vga().planeByte(3, static_cast<std::uint32_t>(80 * r + 1)), h[r]);

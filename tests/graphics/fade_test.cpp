@@ -6,8 +6,9 @@
 
 #include "gfx_fixture.h"
 #include "player/graphics/display.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ class Fades : public GfxTest {
   protected:
     Fades() {
         loads = &recorded;
-        realLdpal = HWViews[0].action.ldpal;
-        HWViews[0].action.ldpal = RecordingLdpal;
+        realLdpal = TheGraphics().HWViews[0].action.ldpal;
+        TheGraphics().HWViews[0].action.ldpal = RecordingLdpal;
     }
     ~Fades() override { loads = nullptr; }
 

@@ -15,7 +15,9 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "platform/vga/vga.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 #include "support/scratch.h"
 #include "tools/iff/iff_commands.h"
@@ -74,7 +76,7 @@ class GfxTest : public ::testing::Test {
 class PlayerViewTest : public GfxTest {
   protected:
     ~PlayerViewTest() override {
-        CurrentShot = nullptr;
-        CurrentView = NewView = nullptr;
+        TheShotState().CurrentShot = nullptr;
+        TheGraphics().CurrentView = TheGraphics().NewView = nullptr;
     }
 };

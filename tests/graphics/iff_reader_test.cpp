@@ -11,7 +11,7 @@
 #include "platform/xms/xms.h"
 #include "player/graphics/iff.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 #include "tools/iff/anim_build.h"
 #include "tools/iff/iff_write.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 namespace {
 

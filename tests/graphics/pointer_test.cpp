@@ -9,10 +9,13 @@
 
 #include "gfx_fixture.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
 #include "player/graphics/display.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
-#include "player/startup/services.h"
 
 namespace {
 
@@ -51,16 +54,16 @@ TEST_P(PointerOnScreen, EveryFrameShowsThePointerAndOnlyThePicture) {
     Shot shot{};
     shot.Gr.gr_BackDropType = still ? 0 : 1;
     shot.In.ic_InputType = 1;
-    CurrentShot = &shot;
-    MouseX = 240;
-    MouseY = 60;
-    CurrentView = StartingView();
-    ViewHWInit(CurrentView, 1);
+    TheShotState().CurrentShot = &shot;
+    TheEvents().MouseX = 240;
+    TheEvents().MouseY = 60;
+    TheGraphics().CurrentView = StartingView();
+    ViewHWInit(TheGraphics().CurrentView, 1);
     ASSERT_EQ(GetFrame(dosPath(still ? "p.lbm" : "a.anim").c_str()), 1);
-    Fade(CurrentView, NewView, 2, 0);
-    DisposeView(CurrentView);
-    CurrentView = NewView;
-    if (!still) StartAnimation(CurrentView);
+    Fade(TheGraphics().CurrentView, TheGraphics().NewView, 2, 0);
+    DisposeView(TheGraphics().CurrentView);
+    TheGraphics().CurrentView = TheGraphics().NewView;
+    if (!still) StartAnimation(TheGraphics().CurrentView);
     auto wait = [&](int ticks) {
         const std::int64_t until = machine.ticks() + ticks;
         while (machine.ticks() < until) machine.idle();
@@ -72,13 +75,13 @@ TEST_P(PointerOnScreen, EveryFrameShowsThePointerAndOnlyThePicture) {
         if (f.width == c.width && f.height == c.height)
             shown.emplace_back(f.pixels.begin(), f.pixels.end());
     });
-    ShowPointer(CurrentView);
+    ShowPointer(TheGraphics().CurrentView);
     const int steps = still ? 4 : 2 * c.frames;
     for (int step = 0; step < steps; ++step) {
         if (still)
-            UpdatePointer(CurrentView, 240 + 8 * (step + 1), 60 + 30 * (step + 1));
+            UpdatePointer(TheGraphics().CurrentView, 240 + 8 * (step + 1), 60 + 30 * (step + 1));
         else
-            Animate(CurrentView);
+            Animate(TheGraphics().CurrentView);
         wait(5);
     }
     // The end of the shot: the next shot's picture loads while this one,
@@ -113,8 +116,8 @@ TEST_P(PointerOnScreen, EveryFrameShowsThePointerAndOnlyThePicture) {
         EXPECT_TRUE(matched) << "frame " << n << " differs from the picture outside the pointer";
         EXPECT_GT(pointerPixels, 20) << "frame " << n << " lacks the pointer";
     }
-    DisposeView(NewView);
-    DisposeView(CurrentView);
+    DisposeView(TheGraphics().NewView);
+    DisposeView(TheGraphics().CurrentView);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,7 @@
 
 #include "gfx_fixture.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 namespace {
 

@@ -61,7 +61,8 @@ TEST_F(DiscSetTest, SaysWhatIsWrongWithASet) {
     } cases[] = {
         {{folder("a", "TORVA1"), folder("b", "TORVA2")},
          "disc 3 is missing (the disc with the folder TORVA3)"},
-        {{folder("a", "TORVA1")}, "discs 2 and 3 are missing (the discs with the folders TORVA2 and TORVA3)"},
+        {{folder("a", "TORVA1")},
+         "discs 2 and 3 are missing (the discs with the folders TORVA2 and TORVA3)"},
         {{folder("a", "TORVA1"), folder("a2", "TORVA1"), folder("c", "TORVA3")},
          (root_ / "a").string() + " and " + (root_ / "a2").string() + " are both disc 1"},
         {{folder("a", "TORVA1"), root_ / "notes"},

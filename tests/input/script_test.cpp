@@ -17,6 +17,7 @@
 #include "platform/input/mouse.h"
 #include "platform/machine/exit.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
 #include "support/scratch.h"
 
 namespace {
@@ -284,11 +285,11 @@ std::vector<std::string> scriptedRun(const std::string &path) {
     SetCounter(3, 7, 3);
     SetGamePad(100, 500, 100, 500);
     CalibrateGamePad();
-    Joypad = 2;
+    TheEvents().Joypad = 2;
     std::vector<std::string> log;
     int exitCode = -1;
     try {
-        while (TimerTick < 200) {
+        while (TheEvents().TimerTick < 200) {
             SysEvent e{};
             while (GetNextEvent(&e, 0xFFFF)) {
                 char line[96];
@@ -303,8 +304,8 @@ std::vector<std::string> scriptedRun(const std::string &path) {
     }
     EXPECT_TRUE(m.quitRequested());
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(TimerTick, 150u);
-    Joypad = 0;
+    EXPECT_EQ(TheEvents().TimerTick, 150u);
+    TheEvents().Joypad = 0;
     TIM_UnInit();
     KillEvents();
     setCurrentMachine(nullptr);

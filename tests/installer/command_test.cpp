@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/dos/command_runner.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
+#include "platform/host/command_runner.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/host/runner.h"

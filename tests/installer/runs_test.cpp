@@ -6,7 +6,7 @@
 
 #include "common/config.h"
 #include "installer_fixture.h"
-#include "platform/dos/command_runner.h"
+#include "platform/host/command_runner.h"
 
 namespace installer_test {
 namespace {

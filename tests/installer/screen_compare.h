@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "platform/host/host.h"
+#include "platform/machine/host.h"
 #include "tools/common/indexed_png.h"
 
 namespace installer_test {

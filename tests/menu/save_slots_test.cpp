@@ -6,8 +6,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/host/headless/headless_host.h"
 #include "platform/host/menu/menu.h"
+#include "platform/machine/machine.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
 #include "player/startup/startup.h"
@@ -139,6 +142,9 @@ void writeFile(const std::filesystem::path &p, const std::vector<std::uint8_t> &
 }
 
 TEST_F(SaveSlotsTest, TodaysFilesLoadAsVersionOneThroughTheGamesOwnRecord) {
+    HeadlessHost host;
+    Machine machine(host);  // the game's record of a load asked for is kept on its machine
+    setCurrentMachine(&machine);
     InstallQuickSave();
     writeFile(dir / "slot2.qvs", versionOneFile("MODES2.SHT", 0));
     GameSaveHooks hooks = gameSaveHooks();
@@ -157,6 +163,7 @@ TEST_F(SaveSlotsTest, TodaysFilesLoadAsVersionOneThroughTheGamesOwnRecord) {
     EXPECT_GT(v.save.time, 0);
     std::string message;
     EXPECT_TRUE(slots.load(2, message)) << message;
+    setCurrentMachine(nullptr);
 }
 
 TEST_F(SaveSlotsTest, DamagedFilesAreRefusedWithAMessageAndNothingRestored) {

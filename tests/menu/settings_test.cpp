@@ -1,10 +1,14 @@
 #include "platform/host/menu/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "platform/host/options.h"
+#include "platform/machine/text_file.h"
 #include "support/scratch.h"
 
 namespace {
@@ -109,7 +113,7 @@ TEST(Settings, LinesItCannotUseAreNamedAndLeaveTheirDefaults) {
              Case{"[keys]\nK = Jump\n", "line 2: 'Jump' is neither a PC key nor a host action"},
              Case{"[keys]\nK = GamePort\n", "only controller buttons can go to the game port"},
              Case{"master = 3\n", "line 1: entry outside a section"},
-             Case{"[colour]\nred = 1\n", "line 2: unknown section [colour]"},
+             Case{"[colour]\nred = 1\n", "line 1: unknown section [colour]"},
              Case{"[sound]\nloud\n", "line 2: expected name = value"},
              Case{"[sound\n", "line 1: a section name ends with ']'"},
          }) {
@@ -143,6 +147,103 @@ TEST(Settings, SoundFontsAreTheSf2FilesOfTheFolder) {
     EXPECT_EQ(fonts[0].filename(), "a.SF2");
     EXPECT_EQ(fonts[1].filename(), "b.sf2");
     EXPECT_TRUE(installedSoundFonts(dir / "none").empty());
+}
+
+TEST(Settings, WhatIsNoSettingsFileIsRefusedOnceAndTheRunIsOnTheDefaults) {
+    auto dir = testsupport::FreshTestFolder("qvx-settings-refused");
+    struct Case {
+        const char *name;
+        std::function<void(const std::filesystem::path &)> make;
+        const char *says;
+    };
+    const std::string longLine = "[sound]\nsoundfont = " + std::string(5000, 'x') + "\n";
+    for (const Case &c : {
+             Case{"folder", [](auto &p) { std::filesystem::create_directory(p); }, "is a folder"},
+             Case{"fifo", [](auto &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                  "is not a regular file"},
+             Case{"zero", [](auto &p) { std::filesystem::create_symlink("/dev/zero", p); },
+                  "is not a regular file"},
+             Case{"huge",
+                  [](auto &p) {
+                      std::ofstream(p) << "[sound]\n";
+                      std::filesystem::resize_file(p, kMaxTextFileBytes + 10);
+                  },
+                  "is over 16 MB"},
+             Case{"long", [&](auto &p) { std::ofstream(p) << longLine; }, ":2: a line over 4 KB"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        c.make(path);
+        std::vector<std::string> warnings;
+        const SettingsFile f = loadSettingsFile(path, warnings);
+        EXPECT_TRUE(f.refused);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(path.string()), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+        expectSame(f.settings, Settings{});
+    }
+    // Writing over a folder names that, not a stray errno.
+    std::string error;
+    EXPECT_FALSE(writeSettingsText(dir / "folder", "x", error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Settings, ARewriteChangesOnlyTheValuesThatChanged) {
+    const std::string text =
+        "# mine\n"
+        "[sound]\n"
+        "  Master = 80   # loud\n"
+        "bogus = 1\n"
+        "music = loud\n"
+        "\n"
+        "[extra]\n"
+        "foo = bar\n"
+        "[keys]\n"
+        "K = KpPlus\n"
+        "J = Kp5\n";
+    std::vector<std::string> warnings;
+    const Settings was = parseSettings(text, warnings);
+    Settings now = was;
+    now.masterVolume = 50;
+    now.musicVolume = 30;  // refused before: the line takes the new value
+    now.effectsVolume = 70;
+    now.windowWidth = 800;
+    now.windowHeight = 600;
+    now.keys.reset("K");
+    std::string error;
+    ASSERT_TRUE(now.keys.bind("F11", "QuickSave", error));
+    // The formatted defaults the file never had are added only where they changed.
+    EXPECT_EQ(updateSettingsText(text, was, now),
+              "# mine\n"
+              "[sound]\n"
+              "  Master = 50  # loud\n"
+              "bogus = 1\n"
+              "music = 30\n"
+              "effects = 70\n"
+              "\n"
+              "[extra]\n"
+              "foo = bar\n"
+              "[keys]\n"
+              "J = Kp5\n"
+              "F11 = QuickSave\n"
+              "\n"
+              "[window]\n"
+              "size = 800x600\n");
+    EXPECT_EQ(updateSettingsText(text, was, was), text);
+    EXPECT_EQ(updateSettingsText("", was, now), formatSettings(now));
+}
+
+TEST(Settings, AWriteGoesNeverThroughAPlantedLink) {
+    auto dir = testsupport::FreshTestFolder("qvx-settings-link");
+    std::ofstream(dir / "victim") << "keep";
+    std::filesystem::create_symlink(dir / "victim", dir / "qvx.ini.tmp");
+    std::string error;
+    ASSERT_TRUE(writeSettingsText(dir / "qvx.ini", "[sound]\n", error)) << error;
+    std::ifstream victim(dir / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "qvx.ini"));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "platform/machine/exit.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/services/services.h"
 #include "player/shot/hotspots.h"
-#include "player/startup/services.h"
+#include "player/shot/private/shot_state.h"
 #include "shot_fixture.h"
 
 namespace shottest {
@@ -64,7 +66,7 @@ TEST_F(AvenueTest, ActiveFramesLimitTheChoice) {
 
 TEST_F(AvenueTest, ATimeOutWhoseAvenuesAreInactiveStillTakesItsFirst) {
     run(R"(event timeout { avenue goto "LATE.SHT" { chance 5 frames 3 } avenue goto "NEVER.SHT" { chance 0 } })");
-    CheckEvent(CurrentShot->Events, kEvTimeOut, 0,
+    CheckEvent(TheShotState().CurrentShot->Events, kEvTimeOut, 0,
                0);  // as an input: nothing active, nothing happens
     EXPECT_TRUE(shotsAsked().empty());
     FireScheduledEvent(event(0));
@@ -77,10 +79,10 @@ TEST_F(AvenueTest, InputsFireTheFirstEventOfTheirType) {
     run(R"(event digit 4 { avenue goto "FOUR.SHT" { chance 1 } }
            event digit 4 { avenue goto "SECOND.SHT" { chance 1 } }
            event hotspot { polygon (10,10) (20,10) (20,20) (10,20) avenue goto "SPOT.SHT" { chance 1 } })");
-    CheckEvent(CurrentShot->Events, kEvDigit0 + 4, 0, 0);
-    CheckEvent(CurrentShot->Events, kEvDigit0 + 5, 0, 0);  // no event of that type
-    CheckEvent(CurrentShot->Events, kEvHotSpot, 5, 5);     // outside every hot spot
-    CheckEvent(CurrentShot->Events, kEvHotSpot, 15, 15);
+    CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 4, 0, 0);
+    CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 5, 0, 0);  // no event of that type
+    CheckEvent(TheShotState().CurrentShot->Events, kEvHotSpot, 5, 5);     // outside every hot spot
+    CheckEvent(TheShotState().CurrentShot->Events, kEvHotSpot, 15, 15);
     EXPECT_EQ(shotsAsked(), (std::vector<std::string>{"FOUR.SHT", "SPOT.SHT"}));
 }
 
@@ -89,30 +91,32 @@ TEST_F(AvenueTest, TheReturnStackHoldsFiftyCalls) {
            event digit 2 { avenue return { chance 1 } }
            event digit 3 { avenue return { chance 1 push } })");
     // The called shot does not exist, so this shot stays current throughout.
-    for (int i = 0; i < 50; ++i) CheckEvent(CurrentShot->Events, kEvDigit0 + 1, 0, 0);
-    EXPECT_EQ(StackPtr, 50);
+    for (int i = 0; i < 50; ++i)
+        CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 1, 0, 0);
+    EXPECT_EQ(TheShotState().StackPtr, 50);
     EXPECT_EQ(shotsAsked().size(), 50u);
-    CheckEvent(CurrentShot->Events, kEvDigit0 + 1, 0, 0);  // the 51st call does nothing at all
-    EXPECT_EQ(StackPtr, 50);
+    CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 1, 0,
+               0);  // the 51st call does nothing at all
+    EXPECT_EQ(TheShotState().StackPtr, 50);
     EXPECT_EQ(shotsAsked().size(), 50u);
-    CheckEvent(CurrentShot->Events, kEvDigit0 + 2, 0, 0);  // return
-    EXPECT_EQ(StackPtr, 49);
+    CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 2, 0, 0);  // return
+    EXPECT_EQ(TheShotState().StackPtr, 49);
     EXPECT_EQ(shotsAsked().back(), "HERE.SHT");
-    StackPtr = 0;
-    CheckEvent(CurrentShot->Events, kEvDigit0 + 2, 0, 0);  // an empty stack: nothing
+    TheShotState().StackPtr = 0;
+    CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 2, 0, 0);  // an empty stack: nothing
     EXPECT_EQ(shotsAsked().size(), 51u);
-    CheckEvent(CurrentShot->Events, kEvDigit0 + 3, 0, 0);  // push and pop: restart
+    CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 3, 0, 0);  // push and pop: restart
     EXPECT_EQ(shotsAsked().back(), "HERE.SHT");
-    EXPECT_EQ(StackPtr, 0);
+    EXPECT_EQ(TheShotState().StackPtr, 0);
 }
 
 TEST_F(AvenueTest, AScriptChoiceReplacesTheAvenueAndItsPush) {
     run(R"(event digit 1 { avenue goto "PLAIN.SHT" { chance 1 push script { $N = 5 goto "SCRIPTED.SHT" } } }
            event digit 2 { avenue goto "PLAIN.SHT" { chance 1 script { $N = 6 } } })");
-    CheckEvent(CurrentShot->Events, kEvDigit0 + 1, 0, 0);
-    CheckEvent(CurrentShot->Events, kEvDigit0 + 2, 0, 0);
+    CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 1, 0, 0);
+    CheckEvent(TheShotState().CurrentShot->Events, kEvDigit0 + 2, 0, 0);
     EXPECT_EQ(shotsAsked(), (std::vector<std::string>{"SCRIPTED.SHT", "PLAIN.SHT"}));
-    EXPECT_EQ(StackPtr, 0);
+    EXPECT_EQ(TheShotState().StackPtr, 0);
     EXPECT_EQ(std::string(DeRef("$N")), "6");
 }
 
@@ -139,7 +143,7 @@ TEST_F(AvenueTest, EndAvenuesPrintTheDiskMessages) {
         run(std::string("event cancel { avenue ") + c.avenue + " { chance 1 } }");
         vpc::pc().console().clearOutput();
         try {
-            CheckEvent(CurrentShot->Events, kEvCancel, 0, 0);
+            CheckEvent(TheShotState().CurrentShot->Events, kEvCancel, 0, 0);
             ADD_FAILURE() << "the program did not end";
         } catch (const vpc::ProgramExit &e) {
             EXPECT_EQ(e.code, 0);
@@ -195,7 +199,7 @@ TEST_F(AvenueTest, TheCompassFindsNeighboursInEightDirections) {
     run("event hotspot { " + box(10, 10) + " } event hotspot { " + box(40, 20) +
         " } event hotspot { " + box(30, 25) + " } event hotspot { " + box(15, 40) +
         " } event cancel { }");
-    EventList *p = CalcButtonPaths(CurrentShot->Events);
+    EventList *p = CalcButtonPaths(TheShotState().CurrentShot->Events);
     EXPECT_EQ(p, event(0));
     EXPECT_EQ(p->JoyCompass[kDirRight], event(1));
     EXPECT_EQ(p->JoyCompass[kDirDownRight], event(2));
@@ -206,7 +210,7 @@ TEST_F(AvenueTest, TheCompassFindsNeighboursInEightDirections) {
     // Only up-right and down-right neighbours: entry 1 fills "right" first.
     run("event hotspot { " + box(50, 50) + " } event hotspot { " + box(70, 30) +
         " } event hotspot { " + box(70, 70) + " }");
-    p = CalcButtonPaths(CurrentShot->Events);
+    p = CalcButtonPaths(TheShotState().CurrentShot->Events);
     EXPECT_EQ(p, event(0));
     EXPECT_EQ(p->JoyCompass[kDirRight], event(1));
     EXPECT_EQ(p->JoyCompass[kDirUp], event(1));
@@ -215,20 +219,20 @@ TEST_F(AvenueTest, TheCompassFindsNeighboursInEightDirections) {
     // Two centres at the same distance from the top-left corner: the earlier wins.
     run("event cancel { } event hotspot { " + box(30, 40) + " } event hotspot { " + box(40, 30) +
         " }");
-    EXPECT_EQ(CalcButtonPaths(CurrentShot->Events), event(1));
+    EXPECT_EQ(CalcButtonPaths(TheShotState().CurrentShot->Events), event(1));
     run("event cancel { }");
-    EXPECT_EQ(CalcButtonPaths(CurrentShot->Events), nullptr);
+    EXPECT_EQ(CalcButtonPaths(TheShotState().CurrentShot->Events), nullptr);
 }
 
 TEST_F(AvenueTest, CursorMovesAlongTheCompassAndFires) {
     run(R"(event hotspot { polygon (0,0) (10,0) (10,10) (0,10) avenue goto "LEFT.SHT" { chance 1 } }
            event hotspot { polygon (40,0) (50,0) (50,10) (40,10) avenue goto "RIGHT.SHT" { chance 1 } })");
-    CurrentShot->In.ic_InputType = 6;
-    CurrentShot->CurrEvent = CalcButtonPaths(CurrentShot->Events);
+    TheShotState().CurrentShot->In.ic_InputType = 6;
+    TheShotState().CurrentShot->CurrEvent = CalcButtonPaths(TheShotState().CurrentShot->Events);
     DoCursorMovement(kDirUp);  // no neighbour there
-    EXPECT_EQ(CurrentShot->CurrEvent, event(0));
+    EXPECT_EQ(TheShotState().CurrentShot->CurrEvent, event(0));
     DoCursorMovement(kDirRight);
-    EXPECT_EQ(CurrentShot->CurrEvent, event(1));
+    EXPECT_EQ(TheShotState().CurrentShot->CurrEvent, event(1));
     ExecuteCursor();
     EXPECT_EQ(shotsAsked(), std::vector<std::string>{"RIGHT.SHT"});
 }
@@ -258,8 +262,8 @@ class CursorBoxTest : public RunningShotFixture {
   protected:
     void SetUp() override {
         RunningShotFixture::SetUp();
-        saved_ = HWViews[kMode].action.frect;
-        HWViews[kMode].action.frect = [](int x, int y, int w, int h, int c, int buf) {
+        saved_ = TheGraphics().HWViews[kMode].action.frect;
+        TheGraphics().HWViews[kMode].action.frect = [](int x, int y, int w, int h, int c, int buf) {
             filled.push_back({x, y, w, h, c, buf});
             return 0;
         };
@@ -267,7 +271,7 @@ class CursorBoxTest : public RunningShotFixture {
         filled.clear();
     }
     void TearDown() override {
-        HWViews[kMode].action.frect = saved_;
+        TheGraphics().HWViews[kMode].action.frect = saved_;
         RunningShotFixture::TearDown();
     }
     static constexpr int kMode = kMaxHWViews - 1;
@@ -276,7 +280,7 @@ class CursorBoxTest : public RunningShotFixture {
 
 TEST_F(CursorBoxTest, FramesAndBracketsInBothPages) {
     run("event hotspot { polygon (10,20) (50,20) (50,40) (10,40) }");
-    Input &in = CurrentShot->In;
+    Input &in = TheShotState().CurrentShot->In;
     in.ic_BoxWidth = 3;
     in.ic_CursorCol = 4;
     in.ic_CursorAlt = 15;

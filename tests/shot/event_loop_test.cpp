@@ -3,7 +3,9 @@
 
 #include "platform/machine/exit.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
 #include "player/shot/hotspots.h"
+#include "player/shot/private/shot_state.h"
 #include "shot_fixture.h"
 
 namespace shottest {
@@ -13,8 +15,8 @@ class EventLoopTest : public RunningShotFixture {
   protected:
     void SetUp() override {
         RunningShotFixture::SetUp();
-        MouseX = 160;
-        MouseY = 100;
+        TheEvents().MouseX = 160;
+        TheEvents().MouseY = 100;
     }
     // A shot in the given input mode whose events name what fired them.
     void shot(const char *mode) {
@@ -30,12 +32,13 @@ class EventLoopTest : public RunningShotFixture {
             "event down { avenue goto \"DOWN\" { chance 1 } }\n"
             "event left { avenue goto \"LEFT\" { chance 1 } }\n"
             "event right { avenue goto \"RIGHT\" { chance 1 } }\n");
-        CurrentShot->In.ic_InputType =
+        TheShotState().CurrentShot->In.ic_InputType =
             static_cast<std::int8_t>(std::string(mode) == "pointer"  ? 1
                                      : std::string(mode) == "cursor" ? 6
                                                                      : 0);
-        if (CurrentShot->In.ic_InputType == 6)
-            CurrentShot->CurrEvent = CalcButtonPaths(CurrentShot->Events);
+        if (TheShotState().CurrentShot->In.ic_InputType == 6)
+            TheShotState().CurrentShot->CurrEvent =
+                CalcButtonPaths(TheShotState().CurrentShot->Events);
     }
     static SysEvent key(int scan, bool repeat = false, std::uint8_t mods = 0) {
         SysEvent e{};
@@ -87,12 +90,12 @@ TEST_F(EventLoopTest, KeysInEachMode) {
 
 TEST_F(EventLoopTest, CursorKeysMoveTheBoxOnlyOnKeyDown) {
     shot("cursor");
-    EventList *first = CurrentShot->CurrEvent;
+    EventList *first = TheShotState().CurrentShot->CurrEvent;
     ASSERT_EQ(first, event(0));
     fired(0x4D, true);  // a repeat is ignored
-    EXPECT_EQ(CurrentShot->CurrEvent, first);
+    EXPECT_EQ(TheShotState().CurrentShot->CurrEvent, first);
     fired(0x4D);
-    EXPECT_EQ(CurrentShot->CurrEvent, event(1));
+    EXPECT_EQ(TheShotState().CurrentShot->CurrEvent, event(1));
     EXPECT_EQ(fired(0x39), "SPOT2");
 }
 
@@ -112,11 +115,11 @@ TEST_F(EventLoopTest, PointerKeysMoveThePointerTwoPixelsWithinTheScreen) {
         {0x51, 10, 10, 12, 12, false},     {0x51, 318, 198, 318, 198, false},
     };
     for (const auto &c : cases) {
-        MouseX = static_cast<std::int16_t>(c.x);
-        MouseY = static_cast<std::int16_t>(c.y);
+        TheEvents().MouseX = static_cast<std::int16_t>(c.x);
+        TheEvents().MouseY = static_cast<std::int16_t>(c.y);
         fired(c.scan, c.repeat);
-        EXPECT_EQ(MouseX, c.toX) << "scan " << c.scan << " from " << c.x << "," << c.y;
-        EXPECT_EQ(MouseY, c.toY) << "scan " << c.scan << " from " << c.x << "," << c.y;
+        EXPECT_EQ(TheEvents().MouseX, c.toX) << "scan " << c.scan << " from " << c.x << "," << c.y;
+        EXPECT_EQ(TheEvents().MouseY, c.toY) << "scan " << c.scan << " from " << c.x << "," << c.y;
     }
 }
 

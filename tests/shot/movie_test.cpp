@@ -14,6 +14,7 @@
 #include "platform/host/quick_save.h"
 #include "platform/host/runner.h"
 #include "platform/machine/machine.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_runner.h"
 #include "player/startup/main.h"
@@ -118,7 +119,7 @@ int play(const std::filesystem::path &root, int build, const char *script,
     vpc::Machine machine(host);
     machine.setTimeLimit(vpc::ticksToNanos(limitTicks));
     vpc::setCurrentMachine(&machine);
-    CurrentShot = nullptr;  // the shot of an earlier run lived in that run's memory
+    TheShotState().CurrentShot = nullptr;  // the shot of an earlier run lived in that run's memory
     vpc::dos().mount('C', {root / "c"}, "HARDDISK");
     vpc::dos().mount('D', {root / "d"}, label);
     vpc::dos().setCurrentDrive('C');
@@ -127,7 +128,7 @@ int play(const std::filesystem::path &root, int build, const char *script,
     EXPECT_TRUE(vpc::parseInputScript(script, "movie.txt", steps, error)) << error;
     vpc::scheduleInputScript(machine, std::move(steps));
     machine.events().addPeriodic(60, [&] {
-        std::string now = CurrentShot ? CurrentShot->Name : "";
+        std::string now = TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "";
         if (became.empty() || became.back().first != now) became.emplace_back(now, machine.ticks());
     });
     args.insert(args.begin(), "QVXPLAY");

@@ -14,8 +14,10 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/quicksave.h"
 #include "player/shot/scores.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "support/scratch.h"
 
@@ -53,8 +55,8 @@ class QuickLoadChecks : public ::testing::Test {
             std::ofstream(root / f) << "shot";
         }
         machine.device<vpc::Dos>().mount('D', {root / "d1", root / "d2"}, "QVXDEMO1");
-        DataDrive = 'D';
-        std::strcpy(DataPath, "TORVA1/");
+        TheStartup().DataDrive = 'D';
+        std::strcpy(TheStartup().DataPath, "TORVA1/");
         InstallQuickSave();
     }
     void TearDown() override {
@@ -81,7 +83,7 @@ TEST_F(QuickLoadChecks, ARecordThatCannotBeUsedIsRefusedAndChangesNothing) {
         {"..\\START.SHT", "TORVA1/", 0, "is not a file name"},
     };
     vpc::Dos &dos = machine.device<vpc::Dos>();
-    std::strcpy(ScoreStore[0].value, "KEPT");
+    std::strcpy(TheShotState().ScoreStore[0].value, "KEPT");
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.shot) + " " + c.dataPath + " " + std::to_string(c.disc));
         const auto r = record(c.shot, c.dataPath, c.disc);
@@ -94,22 +96,22 @@ TEST_F(QuickLoadChecks, ARecordThatCannotBeUsedIsRefusedAndChangesNothing) {
         EXPECT_FALSE(QuickRestoreRequest(r));
         QuickLoadPoll();
         EXPECT_EQ(dos.currentDisc('D'), 0u);
-        EXPECT_STREQ(DataPath, "TORVA1/");
-        EXPECT_STREQ(ScoreStore[0].value, "KEPT");
+        EXPECT_STREQ(TheStartup().DataPath, "TORVA1/");
+        EXPECT_STREQ(TheShotState().ScoreStore[0].value, "KEPT");
     }
     // A shot gone by the time the load happens: the game stays as it was.
     ASSERT_TRUE(QuickRestoreRequest(record("OTHER.SHT", "TORVA2/", 1)));
     fs::remove(root / "d2/TORVA2/OTHER.SHT");
     QuickLoadPoll();
     EXPECT_EQ(dos.currentDisc('D'), 0u);
-    EXPECT_STREQ(DataPath, "TORVA1/");
-    EXPECT_STREQ(ScoreStore[0].value, "KEPT");
+    EXPECT_STREQ(TheStartup().DataPath, "TORVA1/");
+    EXPECT_STREQ(TheShotState().ScoreStore[0].value, "KEPT");
 }
 
 TEST_F(QuickLoadChecks, AGameIsNamedByItsLabelAndDataPathWithoutDiscNumbers) {
     vpc::Dos &dos = machine.device<vpc::Dos>();
     EXPECT_EQ(QuickGame(), "QVXDEMO TORVA");
-    std::strcpy(DataPath, "TORVA2/");
+    std::strcpy(TheStartup().DataPath, "TORVA2/");
     dos.changeDisc('D', 1);
     EXPECT_EQ(QuickGame(), "QVXDEMO TORVA");  // all the discs of one game
     dos.mount('D', {root / "d1"}, "DISC1");

@@ -2,7 +2,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "player/startup/services.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "shot_fixture.h"
 #include "tools/shot/score_lang.h"
 
@@ -139,7 +140,7 @@ TEST_F(ScoreTest, MalformedScriptsEndWithoutReadingOutside) {
 TEST_F(ScoreTest, TorvaRndDrawsGamesNotDone) {
     static int next;
     static std::vector<int> draws;
-    ScoreRandom = [](std::uint16_t n) -> std::uint16_t {
+    TheShotState().ScoreRandom = [](std::uint16_t n) -> std::uint16_t {
         draws.push_back(n);
         return static_cast<std::uint16_t>(next % n);
     };
@@ -170,7 +171,7 @@ TEST_F(ScoreTest, TorvaRndDrawsGamesNotDone) {
     EXPECT_EQ(var("TORVA_GAME3"), "4");
     EXPECT_EQ(draws, (std::vector<int>{9, 8, 7}));
     EXPECT_NE(log().find("rnd = 1 from 9\n\r"), std::string::npos);
-    ScoreRandom = Random;
+    TheShotState().ScoreRandom = Random;
 }
 
 TEST_F(ScoreTest, ScoreFilesSaveAndLoadBack) {
@@ -207,9 +208,9 @@ TEST_F(ScoreTest, AShortScoreFileFailsAndChangesItsBytesOnly) {
     EXPECT_EQ(var("NEW"), "9");
     // Bytes 78..99 cleared the start of entry 1 (which then took IOERROR);
     // entry 2 lies beyond them.
-    EXPECT_STREQ(ScoreStore[1].identifier, "IOERROR");
-    EXPECT_STREQ(ScoreStore[2].identifier, "THIRD");
-    EXPECT_STREQ(ScoreStore[2].value, "3");
+    EXPECT_STREQ(TheShotState().ScoreStore[1].identifier, "IOERROR");
+    EXPECT_STREQ(TheShotState().ScoreStore[2].identifier, "THIRD");
+    EXPECT_STREQ(TheShotState().ScoreStore[2].value, "3");
 }
 
 TEST_F(ScoreTest, ASaveOntoTheCdRomFailsAndKeepsTheDisc) {

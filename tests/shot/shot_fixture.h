@@ -16,12 +16,15 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/machine/machine.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_reader.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "support/scratch.h"
 #include "tools/shot/shot_source.h"
@@ -41,8 +44,8 @@ class ShotFixture : public ::testing::Test {
         vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
         vpc::dos().setCurrentDrive('C');
         // Names are opened as they are, on the current drive C:.
-        DataDrive = 0;
-        DataPath[0] = 0;
+        TheStartup().DataDrive = 0;
+        TheStartup().DataPath[0] = 0;
         ResetLocalisation();
         ShotReset();  // no shot, an empty stack and score store
     }
@@ -96,28 +99,28 @@ class RunningShotFixture : public ShotFixture {
         ShotFixture::SetUp();
         std::memset(&view_, 0, sizeof view_);
         view_.currFrNum = 1;
-        CurrentView = &view_;
+        TheGraphics().CurrentView = &view_;
         draw_ = 1;
-        AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
+        TheShotState().AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
             lastTotal_ = n;
             return static_cast<std::uint16_t>(draw_ - 1);
         };
     }
     void TearDown() override {
-        AvenueRandom = Random;
-        FreeShot(CurrentShot);
-        CurrentView = nullptr;
+        TheShotState().AvenueRandom = Random;
+        FreeShot(TheShotState().CurrentShot);
+        TheGraphics().CurrentView = nullptr;
         ShotFixture::TearDown();
     }
     void run(const std::string &source, const char *name = "HERE.SHT") {
-        FreeShot(CurrentShot);
-        CurrentShot =
+        FreeShot(TheShotState().CurrentShot);
+        TheShotState().CurrentShot =
             read(compile("backdrop { file \"A.LBM\" } input { mode pointer }\n" + source));
-        ASSERT_NE(CurrentShot, nullptr);
-        std::strcpy(CurrentShot->Name, name);
+        ASSERT_NE(TheShotState().CurrentShot, nullptr);
+        std::strcpy(TheShotState().CurrentShot->Name, name);
     }
     EventList *event(int n) {
-        EventList *e = CurrentShot->Events;
+        EventList *e = TheShotState().CurrentShot->Events;
         while (n-- && e) e = e->NextEv;
         return e;
     }

@@ -3,6 +3,7 @@
 
 #include "platform/machine/exit.h"
 #include "player/events/events.h"
+#include "player/shot/private/shot_state.h"
 #include "shot_fixture.h"
 
 namespace shottest {
@@ -29,18 +30,18 @@ TEST(ShotRunner, TimeOutTicks) {
 
 TEST_F(RunnerTest, StreamStopEventsSelectTheLastEventOfTheirDigit) {
     run("event digit 3 { } event digit 0 { } event digit 3 { } event digit 1 { }");
-    EXPECT_EQ(GetEventPtr(CurrentShot->Events, 3), event(2));
-    EXPECT_EQ(GetEventPtr(CurrentShot->Events, 0), event(1));
-    EXPECT_EQ(GetEventPtr(CurrentShot->Events, 9), nullptr);
-    EXPECT_EQ(GetEventPtr(CurrentShot->Events, 12), nullptr);
-    EXPECT_EQ(GetEventPtr(CurrentShot->Events, -1), nullptr);
+    EXPECT_EQ(GetEventPtr(TheShotState().CurrentShot->Events, 3), event(2));
+    EXPECT_EQ(GetEventPtr(TheShotState().CurrentShot->Events, 0), event(1));
+    EXPECT_EQ(GetEventPtr(TheShotState().CurrentShot->Events, 9), nullptr);
+    EXPECT_EQ(GetEventPtr(TheShotState().CurrentShot->Events, 12), nullptr);
+    EXPECT_EQ(GetEventPtr(TheShotState().CurrentShot->Events, -1), nullptr);
 }
 
 TEST_F(RunnerTest, AMissingOrUnreadableShotLeavesThePreviousOneRunning) {
     run("event digit 1 { }", "OLD.SHT");
-    Shot *old = CurrentShot;
+    Shot *old = TheShotState().CurrentShot;
     EXPECT_EQ(ExecuteShot("MISSING.SHT"), -1);
-    EXPECT_EQ(CurrentShot, old);
+    EXPECT_EQ(TheShotState().CurrentShot, old);
     EXPECT_NE(
         log().find("Shot = MISSING.SHT\n\rScores:\n\ropen failed ErrNo = 2\n\rLoadShot failed\n\r"
                    "*Error opening shot MISSING.SHT in shot OLD.SHT\n"),
@@ -49,7 +50,7 @@ TEST_F(RunnerTest, AMissingOrUnreadableShotLeavesThePreviousOneRunning) {
     put("BIG.SHT", std::string(32768, 'x'));
     EXPECT_EQ(ExecuteShot("BIG.SHT"), -1);
     EXPECT_NE(log().find("shot file too long (32768 bytes)\n\r"), std::string::npos);
-    EXPECT_EQ(CurrentShot, old);
+    EXPECT_EQ(TheShotState().CurrentShot, old);
 }
 
 TEST_F(RunnerTest, ScriptsRedirectBeforeTheShotRuns) {
@@ -61,7 +62,8 @@ TEST_F(RunnerTest, ScriptsRedirectBeforeTheShotRuns) {
     putBytes("SECOND.SHT", compile(R"(backdrop { file "S.LBM" } input { mode pointer }
                                       script { $N = $N + 1 if $N < 3 { goto "SECOND.SHT" } goto "MISSING.SHT" })"));
     EXPECT_EQ(ExecuteShot("FIRST.SHT"), -1);
-    EXPECT_STREQ(CurrentShot->Name, "OLD.SHT");  // nothing along the chain became current
+    EXPECT_STREQ(TheShotState().CurrentShot->Name,
+                 "OLD.SHT");  // nothing along the chain became current
     EXPECT_EQ(shotsAsked(), (std::vector<std::string>{"FIRST.SHT", "SECOND.SHT", "SECOND.SHT",
                                                       "SECOND.SHT", "MISSING.SHT"}));
 }
@@ -71,8 +73,8 @@ TEST_F(RunnerTest, APictureThatCannotBeLoadedLeavesTheNewShotCurrentWithoutTimeO
     putBytes("NEW.SHT", compile(R"(backdrop { file "lower.nxl" } input { mode pointer }
                                    event timeout { avenue goto "LATE.SHT" { chance 1 } })"));
     EXPECT_EQ(ExecuteShot("NEW.SHT"), -1);  // ".nxl" in lower case is a picture
-    ASSERT_NE(CurrentShot, nullptr);
-    EXPECT_STREQ(CurrentShot->Name, "NEW.SHT");
+    ASSERT_NE(TheShotState().CurrentShot, nullptr);
+    EXPECT_STREQ(TheShotState().CurrentShot->Name, "NEW.SHT");
     EXPECT_NE(log().find("Backdrop type = 0\n\rError Opening Graphic lower.nxl in shot NEW.SHT\n"),
               std::string::npos);
     for (int i = 0; i < 200; ++i) vpc::pc().idle();

@@ -31,16 +31,17 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
-#include "platform/dos/memory_arena.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/options.h"
 #include "platform/host/runner.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/memory_arena.h"
 #include "platform/xms/xms.h"
+#include "player/services/services.h"
 #include "player/shot/avenues.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 #include "player/startup/main.h"
-#include "player/startup/services.h"
 #include "support/scratch.h"
 #include "tools/iff/anim_build.h"
 #include "tools/iff/iff_write.h"
@@ -136,7 +137,6 @@ class AvenueSoak : public ::testing::Test {
         write("d/RUN.ANM", anim);
     }
     void TearDown() override {
-        AvenueRandom = Random;
         vpc::setHostOptions({});
         std::filesystem::remove_all(root_);
     }
@@ -149,9 +149,6 @@ class AvenueSoak : public ::testing::Test {
 void AvenueSoak::walk() {
     const long avenues = EnvOr("QVX_SOAK_AVENUES", 300);
     Rng().seed(static_cast<unsigned>(EnvOr("QVX_SOAK_SEED", 1)));
-    AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
-        return static_cast<std::uint16_t>(Rng()() % n);
-    };
     vpc::HostOptions o;
     vpc::setHostOptions(o);
     vpc::HeadlessHost host;
@@ -160,7 +157,9 @@ void AvenueSoak::walk() {
     vpc::dos().mount('C', {root_ / "c"}, "HARDDISK");
     vpc::dos().mount('D', {root_ / "d"}, "TORVA1");
     vpc::dos().setCurrentDrive('C');
-    CurrentShot = nullptr;  // a shot of an earlier walk lived in its machine
+    TheShotState().AvenueRandom = [](std::uint16_t n) -> std::uint16_t {
+        return static_cast<std::uint16_t>(Rng()() % n);
+    };
 
     // The levels a shot is seen with depend on what was shown before it (a
     // fade, an animation still in XMS), so the first fifth of the walk sets
@@ -182,7 +181,7 @@ void AvenueSoak::walk() {
     long taken = 0, outside = 0, open = 0;
     std::string last;
     machine.events().addPeriodic(60, [&] {
-        std::string now = CurrentShot ? CurrentShot->Name : "";
+        std::string now = TheShotState().CurrentShot ? TheShotState().CurrentShot->Name : "";
         if (now.empty() || now == last) return;
         last = now;
         ++taken;

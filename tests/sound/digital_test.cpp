@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "player/sound/private/sound_state.h"
+#include "player/startup/private/startup_state.h"
+#include "player/stream/private/stream_state.h"
 #include "sound_fixture.h"
 
 using namespace soundtest;
@@ -15,11 +18,13 @@ class Digital : public SoundTest {};
 TEST_F(Digital, DisabledPrintsItAndEveryOperationDoesNothing) {
     EXPECT_EQ(SND_Init(0, 1, 0, 0, 0, 0, "x"), 1);
     EXPECT_EQ(console(), "\x10 Digital Audio Disabled.\n");
-    XLAudioLen = 16000;
-    EXPECT_EQ(InitNXLAudio(16000, XLAudioBuf, XLAudioBuf, XLAudioBuf, XLAudioBuf), 0);
-    XLFXPlayLen = 100;
+    TheStream().XLAudioLen = 16000;
+    EXPECT_EQ(InitNXLAudio(16000, TheStream().XLAudioBuf, TheStream().XLAudioBuf,
+                           TheStream().XLAudioBuf, TheStream().XLAudioBuf),
+              0);
+    TheStream().XLFXPlayLen = 100;
     StartNXLFX();
-    EXPECT_EQ(XLFXPlayLen, 100);
+    EXPECT_EQ(TheStream().XLFXPlayLen, 100);
     StartSample();
     StopSample();
     vpc::Nanos before = machine.now();
@@ -96,20 +101,20 @@ TEST_F(Digital, TimerServiceMissingFailsTheDriverAndClosesIt) {
 // being the buffer the reader completed without the more-follows flag.
 TEST_F(Digital, StreamSoundPlaysItsBuffersWithoutAGapAndStopsAtTheLast) {
     initCard();
-    XLAudioLen = 16000;
-    fillSine(XLAudioBuf, 4 * 16000, 441, 16000);
-    ASSERT_EQ(
-        InitNXLAudio(16000, XLAudioBuf, XLAudioBuf + 16000, XLAudioBuf + 32000, XLAudioBuf + 48000),
-        1);
-    XLAudNoMore = 1;
-    XLAudStopAtBuf = 3;
-    XLAudPlaying = 0;
-    XLAudStarted = 1;
+    TheStream().XLAudioLen = 16000;
+    fillSine(TheStream().XLAudioBuf, 4 * 16000, 441, 16000);
+    ASSERT_EQ(InitNXLAudio(16000, TheStream().XLAudioBuf, TheStream().XLAudioBuf + 16000,
+                           TheStream().XLAudioBuf + 32000, TheStream().XLAudioBuf + 48000),
+              1);
+    TheStream().XLAudNoMore = 1;
+    TheStream().XLAudStopAtBuf = 3;
+    TheSound().XLAudPlaying = 0;
+    TheStream().XLAudStarted = 1;
     StartSample();
-    EXPECT_EQ(XLAudPlaying, 1);
+    EXPECT_EQ(TheSound().XLAudPlaying, 1);
     runTo(3 * kNanosPerSecond + 500 * kNanosPerMilli);
-    EXPECT_EQ(XLAudStarted, 0);  // the last buffer has been queued
-    EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 1);
+    EXPECT_EQ(TheStream().XLAudStarted, 0);  // the last buffer has been queued
+    EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 1);
     WaitSample();
     EXPECT_EQ(machine.now(), 4 * kNanosPerSecond);
     runTo(machine.now() + 100 * kNanosPerMilli);
@@ -137,21 +142,22 @@ TEST_F(Digital, CloneTimingRealignsThePictureClockAtEveryBuffer) {
     for (Case c : {Case{1, 50, 10, 0}, Case{1, 200, -140, 0}, Case{0, 50, 0, 50}}) {
         SCOPED_TRACE(c.jiffy);
         initCard();
-        SBCompatible = c.clone;
-        XLAudioLen = 16000;
-        std::memset(XLAudioBuf, 0x80, 64000);
-        InitNXLAudio(16000, XLAudioBuf, XLAudioBuf + 16000, XLAudioBuf + 32000, XLAudioBuf + 48000);
-        XLAudNoMore = 0;
-        XLAudPlaying = 0;
-        XLAudStarted = 1;
-        XLTimer = 0;
-        XLJiffy = c.jiffy;
+        TheStartup().SBCompatible = c.clone;
+        TheStream().XLAudioLen = 16000;
+        std::memset(TheStream().XLAudioBuf, 0x80, 64000);
+        InitNXLAudio(16000, TheStream().XLAudioBuf, TheStream().XLAudioBuf + 16000,
+                     TheStream().XLAudioBuf + 32000, TheStream().XLAudioBuf + 48000);
+        TheStream().XLAudNoMore = 0;
+        TheSound().XLAudPlaying = 0;
+        TheStream().XLAudStarted = 1;
+        TheStream().XLTimer = 0;
+        TheStream().XLJiffy = c.jiffy;
         vpc::Nanos t0 = machine.now();
         StartSample();
         runTo(t0 + kNanosPerSecond + kNanosPerMilli);  // just past the first boundary
-        EXPECT_EQ(XLTimer, c.timer);
-        EXPECT_EQ(XLJiffy, c.jiffyAfter);
-        EXPECT_EQ(XLAudPlaying, 2);
+        EXPECT_EQ(TheStream().XLTimer, c.timer);
+        EXPECT_EQ(TheStream().XLJiffy, c.jiffyAfter);
+        EXPECT_EQ(TheSound().XLAudPlaying, 2);
         StopSample();
         SND_UnInit();
     }
@@ -159,49 +165,51 @@ TEST_F(Digital, CloneTimingRealignsThePictureClockAtEveryBuffer) {
 
 TEST_F(Digital, AFifthEffectStartsAsSoonAsOneEnds) {
     initCard();
-    XLAudioLen = 16000;
-    ASSERT_EQ(
-        InitNXLAudio(16000, XLAudioBuf, XLAudioBuf + 16000, XLAudioBuf + 32000, XLAudioBuf + 48000),
-        1);
-    fillSine(XLEffectBuf, 8000, 300, 16000);
+    TheStream().XLAudioLen = 16000;
+    ASSERT_EQ(InitNXLAudio(16000, TheStream().XLAudioBuf, TheStream().XLAudioBuf + 16000,
+                           TheStream().XLAudioBuf + 32000, TheStream().XLAudioBuf + 48000),
+              1);
+    fillSine(TheStream().XLEffectBuf, 8000, 300, 16000);
     for (int i = 0; i < 4; ++i) {
-        XLFXPlayPos = static_cast<std::uint16_t>(i * 100);
-        XLFXPlayLen = static_cast<std::int16_t>(1600 * (i + 1));  // 0.1 s, 0.2 s, ...
+        TheStream().XLFXPlayPos = static_cast<std::uint16_t>(i * 100);
+        TheStream().XLFXPlayLen = static_cast<std::int16_t>(1600 * (i + 1));  // 0.1 s, 0.2 s, ...
         StartNXLFX();
-        EXPECT_EQ(XLFXPlayLen, 0);
-        EXPECT_NE(SampleInUse[4 + i], -1);
+        EXPECT_EQ(TheStream().XLFXPlayLen, 0);
+        EXPECT_NE(TheSound().SampleInUse[4 + i], -1);
     }
-    XLFXPlayPos = 0;
-    XLFXPlayLen = 800;
+    TheStream().XLFXPlayPos = 0;
+    TheStream().XLFXPlayLen = 800;
     StartNXLFX();  // no free slot: the effect waits
-    EXPECT_EQ(XLFXPlayLen, 800);
-    EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 4);
+    EXPECT_EQ(TheStream().XLFXPlayLen, 800);
+    EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 4);
 
     runTo(100 * kNanosPerMilli);  // the first effect has ended
-    EXPECT_EQ(SampleInUse[4], -1);
+    EXPECT_EQ(TheSound().SampleInUse[4], -1);
     StartNXLFX();
-    EXPECT_EQ(XLFXPlayLen, 0);
-    EXPECT_NE(SampleInUse[4], -1);
+    EXPECT_EQ(TheStream().XLFXPlayLen, 0);
+    EXPECT_NE(TheSound().SampleInUse[4], -1);
 
     // Stopping the stream sound frees the slots; what sounds plays out.
-    SampType = 2;
+    TheSound().SampType = 2;
     StopSample();
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(SampleInUse[k], -1);
-    EXPECT_EQ(SampType, 0);
-    EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 4);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(TheSound().SampleInUse[k], -1);
+    EXPECT_EQ(TheSound().SampType, 0);
+    EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 4);
     WaitSample();
     EXPECT_EQ(machine.now(), 400 * kNanosPerMilli);  // the longest effect's end
 }
 
 TEST_F(Digital, ReducedDigitalAudioHasNoStreamSound) {
     initCard();
-    FullDigitalAudio = 0;
-    XLAudioLen = 16000;
-    EXPECT_EQ(InitNXLAudio(16000, XLAudioBuf, XLAudioBuf, XLAudioBuf, XLAudioBuf), 0);
-    XLFXPlayLen = 100;
+    TheStartup().FullDigitalAudio = 0;
+    TheStream().XLAudioLen = 16000;
+    EXPECT_EQ(InitNXLAudio(16000, TheStream().XLAudioBuf, TheStream().XLAudioBuf,
+                           TheStream().XLAudioBuf, TheStream().XLAudioBuf),
+              0);
+    TheStream().XLFXPlayLen = 100;
     StartNXLFX();
-    EXPECT_EQ(XLFXPlayLen, 100);
-    EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 0);
+    EXPECT_EQ(TheStream().XLFXPlayLen, 100);
+    EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 0);
 }
 
 }  // namespace

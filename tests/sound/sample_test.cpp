@@ -8,8 +8,10 @@
 
 #include "platform/dos/dos.h"
 #include "platform/host/options.h"
+#include "player/services/localise.h"
 #include "player/shot/shot.h"
-#include "player/startup/localise.h"
+#include "player/sound/private/sound_state.h"
+#include "player/startup/private/startup_state.h"
 #include "sound_fixture.h"
 #include "tools/sound/svx_file.h"
 
@@ -109,15 +111,15 @@ TEST_F(Samples, LoopCountsPlayOnceThreeTimesOrUntilStopped) {
         std::int64_t from = frames();
         vpc::Nanos t0 = machine.now();
         ASSERT_EQ(LoadSample("C:\\BURST.8SV", c.loops), 1);
-        EXPECT_EQ(SampType, 1);
-        EXPECT_EQ(SOSStartSample[0].wLoopCount, c.loops == 0 ? 0xFFFF : c.loops);
-        EXPECT_EQ(SOSStartSample[0].wSampleFlags, c.loops == 1 ? 0x20 : 0x4020);
+        EXPECT_EQ(TheSound().SampType, 1);
+        EXPECT_EQ(TheSound().SOSStartSample[0].wLoopCount, c.loops == 0 ? 0xFFFF : c.loops);
+        EXPECT_EQ(TheSound().SOSStartSample[0].wSampleFlags, c.loops == 1 ? 0x20 : 0x4020);
         StartSample();
         runTo(t0 + 2 * kNanosPerSecond);
         EXPECT_EQ(bursts(from, frames()), c.bursts);
-        EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle) != 0, c.stillPlaying);
+        EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle) != 0, c.stillPlaying);
         StopSample();
-        EXPECT_EQ(SampType, 0);
+        EXPECT_EQ(TheSound().SampType, 0);
         runTo(machine.now() + 50 * kNanosPerMilli);
         EXPECT_EQ(left(frames() - 1), 0);
     }
@@ -129,7 +131,7 @@ TEST_F(Samples, SixtyFourThousandBytesPlayAndOneMoreIsRefused) {
     putSvx("FULL.8SV", burst(64000, 64000));
     putSvx("BIG.8SV", burst(64001, 64001));
     EXPECT_EQ(LoadSample("C:\\BIG.8SV", 1), 0);
-    EXPECT_EQ(SampType, 0);
+    EXPECT_EQ(TheSound().SampType, 0);
     EXPECT_EQ(log(), "Sample too big C:\\BIG.8SV size 64001\n\r");
 
     ASSERT_EQ(LoadSample("C:\\FULL.8SV", 1), 1);
@@ -162,8 +164,8 @@ TEST_F(Samples, FilesThatGiveNothingToPlay) {
          {"C:\\PACKED.8SV", "C:\\BODYFIRST.8SV", "C:\\SHORT.8SV", "C:\\MISSING.8SV"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(LoadSample(name, 1), 1);
-        EXPECT_EQ(SampType, 0);
-        EXPECT_EQ(SampToPlay, 0);
+        EXPECT_EQ(TheSound().SampType, 0);
+        EXPECT_EQ(TheSound().SampToPlay, 0);
     }
     EXPECT_EQ(log(), "8SVX fileerr!\n");
 }
@@ -176,8 +178,8 @@ TEST_F(Samples, SoxWrittenFilesPlayAtTheirOwnRate) {
                           (dir_ / "SOX.8SV").string() + "' synth 0.5 sine 440 gain -n -0.1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         ASSERT_EQ(LoadSample("C:\\SOX.8SV", 1), 1);
-        EXPECT_EQ(SampRate, rate);
-        EXPECT_EQ(SampLen, rate / 2);
+        EXPECT_EQ(TheSound().SampRate, rate);
+        EXPECT_EQ(TheSound().SampLen, rate / 2);
         std::int64_t from = frames();
         vpc::Nanos t0 = machine.now();
         StartSample();
@@ -210,8 +212,8 @@ Sample sampleRecord(const char *file, std::int8_t comm, std::int8_t type, std::i
 // What a shot's sample record does to the sample that plays: leave it, wait
 // for its end, or cut it, then load the new one (or nothing).
 TEST_F(Samples, ShotSampleRecordsWaitStopOrLeaveThePlayingSample) {
-    DataDrive = 'C';
-    DataPath[0] = 0;
+    TheStartup().DataDrive = 'C';
+    TheStartup().DataPath[0] = 0;
     putSvx("FIRST.8SV", burst(8000, 8000));   // half a second
     putSvx("SECOND.8SV", burst(1600, 1600));  // a tenth
     struct Case {
@@ -232,12 +234,12 @@ TEST_F(Samples, ShotSampleRecordsWaitStopOrLeaveThePlayingSample) {
         Sample second = sampleRecord("SECOND.8SV", c.comm, c.type);
         InitSample(&second);
         EXPECT_EQ(machine.now() - t0, c.returnsAfter);
-        EXPECT_EQ(SampToPlay == 1 && SampLen == 1600, c.secondLoaded);
-        EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle) != 0, c.firstStillPlays);
+        EXPECT_EQ(TheSound().SampToPlay == 1 && TheSound().SampLen == 1600, c.secondLoaded);
+        EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle) != 0, c.firstStillPlays);
         EXPECT_EQ(log(), c.log);
         Sample silence = sampleRecord("", 2, 0);
         InitSample(&silence);
-        EXPECT_EQ(sosDIGISamplesPlaying(SOSDriverHandle), 0);
+        EXPECT_EQ(sosDIGISamplesPlaying(TheSound().SOSDriverHandle), 0);
     }
     InitSample(nullptr);
 }

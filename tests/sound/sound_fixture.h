@@ -11,9 +11,11 @@
 #include "platform/machine/machine.h"
 #include "platform/soundkit/mixer.h"
 #include "platform/soundkit/sample_voice.h"
+#include "player/services/services.h"
 #include "player/sound/sound.h"
-#include "player/startup/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
 
 namespace soundtest {
@@ -31,10 +33,10 @@ class SoundTest : public ::testing::Test {
     explicit SoundTest(vpc::MachineProfile p = {}) : machine(host, p) {
         vpc::setCurrentMachine(&machine);
         sosTIMERInitSystem(19, 0);
-        FullDigitalAudio = 1;
-        SBCompatible = 0;
-        XLAudioBuf = static_cast<std::uint8_t *>(dlmalloc(kXLAudioBufSize));
-        XLEffectBuf = static_cast<std::uint8_t *>(dlmalloc(kXLEffectBufSize));
+        TheStartup().FullDigitalAudio = 1;
+        TheStartup().SBCompatible = 0;
+        TheStream().XLAudioBuf = static_cast<std::uint8_t *>(dlmalloc(kXLAudioBufSize));
+        TheStream().XLEffectBuf = static_cast<std::uint8_t *>(dlmalloc(kXLEffectBufSize));
     }
     ~SoundTest() override {
         SND_UnInit();

@@ -1,4 +1,6 @@
 #include "platform/input/game_port.h"
+#include "player/events/private/events_state.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "startup_fixture.h"
 
@@ -62,7 +64,7 @@ TEST_F(PlayerRun, JoystickCalibrationWithAgainAndDone) {
     EXPECT_GT(count(first, "\b\b\b\b\bNone "), 0u);
     EXPECT_TRUE(first.ends_with("\n")) << first;
     EXPECT_TRUE(test.ends_with("\b\b\b\b\bRight")) << test;
-    EXPECT_EQ(Joypad, 2);
+    EXPECT_EQ(TheEvents().Joypad, 2);
     EXPECT_NE(output_.find(kReady + "\x10 CD-ROM Drive 'D:' Volume: TORVA1\n"), std::string::npos);
 }
 
@@ -75,12 +77,14 @@ TEST_F(PlayerRun, JoystickWithoutADeviceIsLeftOff) {
                            "\x10 CD-ROM Drive 'D:' Volume: TORVA1\n"),
               std::string::npos)
         << output_;
-    EXPECT_EQ(Joypad, 0);
+    EXPECT_EQ(TheEvents().Joypad, 0);
     // Giving up on the stick leaves the mouse as it was found.
     EXPECT_NE(output_.find("\x10 Mouse found.\n"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("Mouse (or Driver) not found"), std::string::npos) << output_;
-    EXPECT_EQ(MouseX, 319) << "the pointer does not start where the mouse driver put it";
-    EXPECT_EQ(MouseY, 100) << "the pointer does not start where the mouse driver put it";
+    EXPECT_EQ(TheEvents().MouseX, 319)
+        << "the pointer does not start where the mouse driver put it";
+    EXPECT_EQ(TheEvents().MouseY, 100)
+        << "the pointer does not start where the mouse driver put it";
 }
 
 TEST_F(PlayerRun, StoredCalibrationNeedsNoTest) {
@@ -92,8 +96,8 @@ TEST_F(PlayerRun, StoredCalibrationNeedsNoTest) {
                   "\x10 Joystick/Gamepad Enabled.\n  Joystick/Gamepad ready to use!\n\x10 CD-ROM"),
               std::string::npos)
         << output_;
-    EXPECT_EQ(Joypad, 2);
-    EXPECT_EQ(config.x2, 245);
+    EXPECT_EQ(TheEvents().Joypad, 2);
+    EXPECT_EQ(TheStartup().config.x2, 245);
 }
 
 }  // namespace

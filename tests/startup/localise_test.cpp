@@ -1,21 +1,25 @@
-#include "player/startup/localise.h"
+#include "player/services/localise.h"
 
 #include <cstring>
 
-#include "player/startup/services.h"
+#include "player/services/private/localise_state.h"
+#include "player/services/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "startup_fixture.h"
+#include "support/scratch_machine.h"
 
 namespace startup_test {
 namespace {
 
 void setData(char drive, const char *path) {
     ResetLocalisation();
-    DataDrive = drive;
-    std::strcpy(DataPath, path);
+    TheStartup().DataDrive = drive;
+    std::strcpy(TheStartup().DataPath, path);
 }
 
 TEST(Localise, Names) {
+    testsupport::ScratchMachine machine;
     struct Case {
         char drive;
         const char *path;
@@ -56,29 +60,30 @@ TEST(Localise, Names) {
 }
 
 TEST(Localise, LongNamesAndAliasesAreCut) {
+    testsupport::ScratchMachine machine;
     setData('D', "TORVA1/");
     std::string longAlias(40, 'A'), longTo(40, 'T');
     AddPathAlias((longAlias + "=" + longTo).c_str());
-    EXPECT_EQ(std::strlen(FromAlias[0]), 31u);
-    EXPECT_EQ(std::strlen(ToAlias[0]), 31u);
+    EXPECT_EQ(std::strlen(TheLocalisation().FromAlias[0]), 31u);
+    EXPECT_EQ(std::strlen(TheLocalisation().ToAlias[0]), 31u);
     std::string longName(300, 'x');
     const char *r = LocaliseFN(longName.c_str());
     EXPECT_EQ(std::strlen(r), 127u);
     // The result may be handed back in: it is copied before the buffer is rebuilt.
     setData('D', "");
     LocaliseFN("A/B");
-    EXPECT_STREQ(LocaliseFN(newFN), "D:\\\\A\\B");
+    EXPECT_STREQ(LocaliseFN(TheLocalisation().newFN), "D:\\\\A\\B");
 }
 
 TEST_F(PlayerRun, MapFileFromTheCommandLine) {
     put("c/NAMES.MAP", "START.SHT=TORVA:OTHER.SHT\nx.iff=y.iff\r\n");
     run({"-m", "NAMES.MAP", "-P", "TORVA1/"});
-    ASSERT_STREQ(MapFromName[0], "START.SHT");
+    ASSERT_STREQ(TheLocalisation().MapFromName[0], "START.SHT");
     EXPECT_STREQ(MapFN("start.sht"), "TORVA:OTHER.SHT");
     EXPECT_STREQ(MapFN("X.IFF"), "y.iff");
     EXPECT_EQ(MapFN("none"), nullptr);
-    DataDrive = 'D';
-    DataPath[0] = 0;
+    TheStartup().DataDrive = 'D';
+    TheStartup().DataPath[0] = 0;
     AddPathAlias("TORVA=D:/TORVA2/");
     EXPECT_STREQ(LocaliseFN("START.SHT"),
                  "D:\\TORVA2\\OTHER.SHT");  // no data drive or directory put in front
@@ -87,10 +92,11 @@ TEST_F(PlayerRun, MapFileFromTheCommandLine) {
     run({"-m", "BAD.MAP"});
     EXPECT_NE(output_.find("\x10 Map file BAD.MAP not used: a line without '=' or line end.\n"),
               std::string::npos);
-    EXPECT_EQ(MapFromName[0], nullptr);
+    EXPECT_EQ(TheLocalisation().MapFromName[0], nullptr);
 }
 
 TEST(MapFile, Errors) {
+    testsupport::ScratchMachine machine;
     struct Case {
         std::string text;
         int result;
@@ -108,7 +114,7 @@ TEST(MapFile, Errors) {
     ResetLocalisation();
     EXPECT_EQ(ParseMapFile(enough.data(), enough.size()), 0);
     EXPECT_STREQ(MapFN("n308"), "R");
-    EXPECT_EQ(MapFromName[309], nullptr);
+    EXPECT_EQ(TheLocalisation().MapFromName[309], nullptr);
 }
 
 TEST_F(PlayerRun, DebugLogOnlyInBuild431) {

@@ -29,6 +29,7 @@ class PlayerRun : public ::testing::Test {
         testsupport::CopyDefaultBanks(root_ / "c");
     }
     void TearDown() override {
+        vpc::setCurrentMachine(nullptr);
         vpc::setHostOptions({});
         std::filesystem::remove_all(root_);
     }
@@ -43,6 +44,7 @@ class PlayerRun : public ::testing::Test {
     template <class F>
     int run(std::vector<std::string> args, int build, vpc::MachineProfile profile, F prepare,
             const std::string &discLabel = "TORVA1") {
+        vpc::setCurrentMachine(nullptr);  // the options are those the next machine starts with
         vpc::HostOptions o;
         o.build = build;
         vpc::setHostOptions(o);
@@ -56,11 +58,16 @@ class PlayerRun : public ::testing::Test {
         args.insert(args.begin(), "QVXPLAY");
         int code = vpc::runOnMachine(*machine_, args, QvxMain);
         output_ = machine_->console().output();
-        vpc::setCurrentMachine(nullptr);
-        return code;
+        return code;  // the machine stays current: a test looks at what the run left
     }
     int run(std::vector<std::string> args, int build = 432, vpc::MachineProfile profile = {}) {
         return run(std::move(args), build, profile, [] {});
+    }
+
+    // A module's record on the machine of the last run.
+    template <class Record>
+    Record &state() {
+        return machine_->record<Record>();
     }
 
     std::filesystem::path root_;

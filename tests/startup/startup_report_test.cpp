@@ -2,8 +2,11 @@
 
 #include "platform/xms/xms.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
-#include "player/startup/services.h"
+#include "player/services/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "startup_fixture.h"
 
@@ -169,9 +172,9 @@ TEST_F(PlayerRun, StartUpReport) {
                   0);
         std::string expected = c.expected;
         if (auto m = expected.find("{MOUSE}"); m != std::string::npos)
-            expected.replace(
-                m, 7,
-                (EquipFlg & 1) ? "\x10 Mouse found.\n" : "\x10 Mouse (or Driver) not found.\n");
+            expected.replace(m, 7,
+                             (TheEvents().EquipFlg & 1) ? "\x10 Mouse found.\n"
+                                                        : "\x10 Mouse (or Driver) not found.\n");
         expectReport(output_, expected);
     }
 }
@@ -199,25 +202,27 @@ TEST_F(PlayerRun, CommandLineSetsTheStartGlobals) {
     std::string longName(80, 'N');
     run({"-SFIRST.SHT", "-P", "TORVA2/", "-c", "-a", "TORVA=TORVA3/", "plainword", "-m" + longName,
          "-r", "1", "-S"});
-    EXPECT_STREQ(StartShot, "FIRST.SHT");  // a trailing -S without value changes nothing
-    EXPECT_STREQ(DataPath, "TORVA2/");
-    EXPECT_EQ(SBCompatible, 1);
-    EXPECT_EQ(std::string(MapFiles), longName.substr(0, 31));
-    EXPECT_EQ(DataDrive, 'D');
-    EXPECT_EQ(CDROMDrive, 'D');
-    EXPECT_EQ(config.DigiEnable, 0);
+    EXPECT_STREQ(TheStartup().StartShot,
+                 "FIRST.SHT");  // a trailing -S without value changes nothing
+    EXPECT_STREQ(TheStartup().DataPath, "TORVA2/");
+    EXPECT_EQ(TheStartup().SBCompatible, 1);
+    EXPECT_EQ(std::string(TheStartup().MapFiles), longName.substr(0, 31));
+    EXPECT_EQ(TheStartup().DataDrive, 'D');
+    EXPECT_EQ(TheStartup().CDROMDrive, 'D');
+    EXPECT_EQ(TheStartup().config.DigiEnable, 0);
     run({"-S", "OTHER.SHT", "-s", "-x"});
-    EXPECT_STREQ(StartShot, "OTHER.SHT");
-    EXPECT_EQ(DisableXMSSize, 0);
-    EXPECT_EQ(config.DigiEnable, 1);
-    EXPECT_EQ(config.DigiDetect, 1);
+    EXPECT_STREQ(TheStartup().StartShot, "OTHER.SHT");
+    EXPECT_EQ(TheStartup().DisableXMSSize, 0);
+    EXPECT_EQ(TheStartup().config.DigiEnable, 1);
+    EXPECT_EQ(TheStartup().config.DigiDetect, 1);
 }
 
 TEST_F(PlayerRun, NineReadFaultsAreRetriedTheTenthEndsTheProgram) {
     put("c/TORVA.CFG", configText("486 DX", kDigitalOff, kMidiOff));
     run({}, 432, {}, [] { vpc::dos().injectReadFaults('C', 9); });
     EXPECT_NE(output_.find(kCdOk), std::string::npos) << output_;
-    EXPECT_EQ(DOSErrorRetrys, 0);  // the nine were retried; the first shot starts the count afresh
+    EXPECT_EQ(TheStartup().DOSErrorRetrys,
+              0);  // the nine were retried; the first shot starts the count afresh
 
     run({}, 432, {}, [] { vpc::dos().injectReadFaults('C', 10); });
     EXPECT_EQ(output_, kBanner432 + kUsingConfig +
@@ -240,7 +245,7 @@ TEST_F(PlayerRun, CriticalErrorHandlerAnswers) {
     vpc::Machine m(host);
     vpc::setCurrentMachine(&m);
     ResetGlobals();  // as a run starts: no view of an earlier case is up
-    DOSErrorRetrys = 0;
+    TheStartup().DOSErrorRetrys = 0;
     for (int i = 0; i < 9; ++i) EXPECT_EQ(CritErrHndl(11, 3, 0, 0), 1);
     EXPECT_EQ(CritErrHndl(11, 3, 0, 0), 2);
     m.console().clearOutput();
@@ -265,10 +270,10 @@ TEST_F(PlayerRun, CloseDownFreesTheViewsXmsBlockAndPrints) {
     ASSERT_EQ(XMS_Alloc(64, &h), 1);
     ViewRec view{};
     view.XMSHandle = h;
-    ViewPtr saved = CurrentView;
-    CurrentView = &view;
+    ViewPtr saved = TheGraphics().CurrentView;
+    TheGraphics().CurrentView = &view;
     int code = vpc::runOnMachine(m, {"QVXPLAY"}, [](int, char **) -> int { CloseDown("Bye."); });
-    CurrentView = saved;
+    TheGraphics().CurrentView = saved;
     EXPECT_EQ(code, 0);
     EXPECT_EQ(vpc::xms().handlesInUse(), 0);
     EXPECT_EQ(m.console().output(), "Bye.\n");

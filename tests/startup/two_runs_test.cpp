@@ -7,9 +7,12 @@
 #include "platform/host/options.h"
 #include "platform/soundkit/sos_errors.h"
 #include "platform/soundkit/sos_timer.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/sound/private/sound_state.h"
 #include "player/sound/sound.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
 #include "startup_fixture.h"
 
@@ -20,7 +23,7 @@ TEST_F(PlayerRun, ARunAfterAReelMagicRunStartsAsANewProcess) {
     put("c/TORVA.CFG", configText("486 DX", kDigitalOff, kMidiOff));
     run({});
     const std::string alone = output_;
-    const std::int16_t playedAlone = Count;
+    const std::int16_t playedAlone = state<StreamState>().Count;
 
     vpc::MachineProfile reelMagic;
     reelMagic.mpegCard = true;
@@ -28,14 +31,15 @@ TEST_F(PlayerRun, ARunAfterAReelMagicRunStartsAsANewProcess) {
     run({}, 432, reelMagic);
     EXPECT_NE(output_.find("ReelMagic Card Detected. (Palette Fix Enabled)"), std::string::npos)
         << output_;
-    EXPECT_EQ(RMPalFix, 1);
+    EXPECT_EQ(state<GraphicsState>().RMPalFix, 1);
 
     run({});
     EXPECT_EQ(output_, alone);
-    EXPECT_EQ(RMPalFix, 0);  // the card of the run before is gone with it
-    EXPECT_EQ(Count, playedAlone);
+    EXPECT_EQ(state<GraphicsState>().RMPalFix,
+              0);  // the card of the run before is gone with it
+    EXPECT_EQ(state<StreamState>().Count, playedAlone);
     for (int slot = kFirstEffectRecord; slot < kSampleRecords; ++slot)
-        EXPECT_EQ(SampleInUse[slot], -1) << slot;
+        EXPECT_EQ(state<SoundState>().SampleInUse[slot], -1) << slot;
 }
 
 void noTick() {}

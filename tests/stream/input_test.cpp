@@ -42,7 +42,7 @@ TEST_F(Input, LeftAndRightSwitchStreamsAndEnterStopsWithItsEvent) {
     EXPECT_EQ(play(), 3);
     EXPECT_TRUE(frameAt(50)->pixels == render(one, 0, 0));
     EXPECT_TRUE(screen() == render(two, 0, 0));
-    EXPECT_LT(XLNFrames, 40);  // stopped well before the end
+    EXPECT_LT(TheStream().XLNFrames, 40);  // stopped well before the end
 }
 
 TEST_F(Input, CtrlEscEndsThePlayerWithUserAborted) {
@@ -69,8 +69,8 @@ TEST_F(Input, AWaitFlaggedTablePausesUntilAKeyActs) {
     keyAt(100, kLeft);   // acts on nothing: still waiting
     keyAt(300, kSpace);  // Space selects too
     EXPECT_EQ(play(), 7);
-    EXPECT_GE(TimerTick, 300u);
-    EXPECT_EQ(XLNFrames, 1);  // the picture after the table was never reached
+    EXPECT_GE(TheEvents().TimerTick, 300u);
+    EXPECT_EQ(TheStream().XLNFrames, 1);  // the picture after the table was never reached
 }
 
 // A wait no key can end does not wait: the tables the keys reach have no key
@@ -110,16 +110,16 @@ class Entries : public StreamTest {
   protected:
     void entry(int slot, int code, std::uint8_t type, std::uint8_t arg, std::uint8_t test = 0,
                std::uint8_t score = 0, std::uint8_t value = 0) {
-        std::uint8_t *e = XLInput[slot] + 16 + 5 * code;
+        std::uint8_t *e = TheStream().XLInput[slot] + 16 + 5 * code;
         e[0] = type, e[1] = arg, e[2] = test, e[3] = score, e[4] = value;
     }
     void SetUp() override {
         StreamTest::SetUp();
-        std::memset(XLInput, 0, sizeof XLInput);
-        std::memset(XLScores, 0, sizeof XLScores);
-        XLCurStream = 0;
-        XLStopNow = 0;
-        XLFrameNum = 0;
+        std::memset(TheStream().XLInput, 0, sizeof TheStream().XLInput);
+        std::memset(TheStream().XLScores, 0, sizeof TheStream().XLScores);
+        TheStream().XLCurStream = 0;
+        TheStream().XLStopNow = 0;
+        TheStream().XLFrameNum = 0;
     }
 };
 
@@ -127,22 +127,22 @@ TEST_F(Entries, OneShotFrameBoundAndStayingEntries) {
     entry(0, 1, 0x04, 2);  // one-shot: inc score 2
     XLDoEvent(0, 1);
     XLDoEvent(0, 1);
-    EXPECT_EQ(XLScores[2], 1);
-    EXPECT_EQ(XLInput[0][16 + 5], 0);  // cleared
+    EXPECT_EQ(TheStream().XLScores[2], 1);
+    EXPECT_EQ(TheStream().XLInput[0][16 + 5], 0);  // cleared
 
     entry(0, 2, 0x14, 3);  // stays
     for (int i = 0; i < 3; ++i) XLDoEvent(0, 2);
-    EXPECT_EQ(XLScores[3], 3);
+    EXPECT_EQ(TheStream().XLScores[3], 3);
 
     entry(1, 3, 0x24, 4);  // frame-bound to frame 5 of slot 1's input frame
-    XLInput[1][11] = 5;
-    XLFrameNum = 4;
+    TheStream().XLInput[1][11] = 5;
+    TheStream().XLFrameNum = 4;
     XLDoEvent(1, 3);
-    EXPECT_EQ(XLScores[4], 0);
-    XLFrameNum = 5;
+    EXPECT_EQ(TheStream().XLScores[4], 0);
+    TheStream().XLFrameNum = 5;
     XLDoEvent(1, 3);
     XLDoEvent(1, 3);
-    EXPECT_EQ(XLScores[4], 2);
+    EXPECT_EQ(TheStream().XLScores[4], 2);
 }
 
 struct ActionCase {
@@ -157,12 +157,13 @@ TEST_F(Entries, ScoreActionsClampAtZeroAndWrapAtTheTop) {
         {9, 1, 10, 12, 0},   {9, 1, 10, 3, 7},    {4, 12, 1, 0, 1},  // index above 9: nothing
     };
     for (const ActionCase &c : cases) {
-        XLScores[0] = c.score0;
-        XLScores[1] = c.before;
+        TheStream().XLScores[0] = c.score0;
+        TheStream().XLScores[1] = c.before;
         entry(0, 4, static_cast<std::uint8_t>(0x10 | c.action), c.arg);
-        XLCurStream = 5;  // only slot 5, so slot 0 acts once here
+        TheStream().XLCurStream = 5;  // only slot 5, so slot 0 acts once here
         XLDoEvent(0, 4);
-        EXPECT_EQ(XLScores[1], c.after) << "action " << int(c.action) << " on " << c.before;
+        EXPECT_EQ(TheStream().XLScores[1], c.after)
+            << "action " << int(c.action) << " on " << c.before;
     }
 }
 
@@ -176,15 +177,15 @@ TEST_F(Entries, TestsCompareScoresUnsigned) {
         {1, 10, 0, false}, {4, 1, 10, false},  // score indices above 9 never hold
     };
     for (const Case &c : cases) {
-        std::memset(XLScores, 0, sizeof XLScores);
-        XLScores[1] = 5, XLScores[2] = 5, XLScores[3] = 1;
-        XLStopNow = 0;
+        std::memset(TheStream().XLScores, 0, sizeof TheStream().XLScores);
+        TheStream().XLScores[1] = 5, TheStream().XLScores[2] = 5, TheStream().XLScores[3] = 1;
+        TheStream().XLStopNow = 0;
         entry(0, 5, 0x12, 9, c.test, c.score, c.value);
         XLDoEvent(0, 5);
-        EXPECT_EQ(XLStopNow != 0, c.acts)
+        EXPECT_EQ(TheStream().XLStopNow != 0, c.acts)
             << "test " << int(c.test) << " " << int(c.score) << " " << int(c.value);
         if (c.acts) {
-            EXPECT_EQ(XLStopEvt, 9);
+            EXPECT_EQ(TheStream().XLStopEvt, 9);
         }
     }
 }
@@ -201,7 +202,7 @@ TEST_F(Input, NoKeyEntriesActAndStreamZeroActsTwice) {
         "end\n");
     mode256();
     EXPECT_EQ(play(), 0);
-    EXPECT_EQ(XLScores[2], 6);  // three checks, each with both calls on slot 0
+    EXPECT_EQ(TheStream().XLScores[2], 6);  // three checks, each with both calls on slot 0
 }
 
 TEST_F(Input, ScoresComeFromTheStoreAndGoBack) {
@@ -226,8 +227,11 @@ TEST_F(Input, ScoresComeFromTheStoreAndGoBack) {
 }  // namespace
 }  // namespace streamtest
 
+#include "player/events/private/events_state.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_runner.h"
+#include "player/stream/private/stream_state.h"
 #include "tools/shot/shot_source.h"
 
 namespace streamtest {
@@ -255,7 +259,7 @@ TEST_F(Input, AShotsStreamStopsWithThreeAndTheLastDigitThreeEventFiresNext) {
     ASSERT_EQ(ExecuteShot("S.SHT"), 0);
     EXPECT_TRUE(screen() == render(two, 0, 0));
     // The stream's stop event is scheduled for the next tick: the third event.
-    EventList *third = CurrentShot->Events->NextEv->NextEv;
+    EventList *third = TheShotState().CurrentShot->Events->NextEv->NextEv;
     machine->advance(vpc::ticksToNanos(2));
     SysEvent e{};
     ASSERT_EQ(GetNextEvent(&e, EvtBit(EVT_SCHED)), EVT_SCHED);

@@ -1,7 +1,9 @@
 // Pictures of encoded streams reach the screen as their source PNGs, at the
 // ticks their time codes give.
 #include "platform/dos/cd_timing.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/shot/scores.h"
+#include "player/stream/private/stream_state.h"
 #include "stream_fixture.h"
 
 namespace streamtest {
@@ -38,7 +40,7 @@ TEST_F(Playback, FullScreen256ColourPicturesAppearAtTheirTimeCodes) {
             << "the picture at " << tick << " missed the first retrace after its tick, at "
             << static_cast<double>(shown) / vpc::ticksToNanos(1) << " ticks";
     }
-    EXPECT_EQ(CurrentView->CurBuf, 1);  // the page on display when the stream ended
+    EXPECT_EQ(TheGraphics().CurrentView->CurBuf, 1);  // the page on display when the stream ended
 }
 
 // After a stream the view names the page the screen shows, whether the stream
@@ -65,7 +67,7 @@ TEST_F(Playback, AfterAStreamTheViewNamesThePageOnScreen) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        CurrentView = nullptr;
+        TheGraphics().CurrentView = nullptr;
         mode256();
         for (const std::string &name : c.streams) {
             ASSERT_EQ(play(name), 0) << name;
@@ -73,9 +75,10 @@ TEST_F(Playback, AfterAStreamTheViewNamesThePageOnScreen) {
             unsigned start = vpc::inp(0x3D5) << 8;
             vpc::outp(0x3D4, 0x0D);
             start |= vpc::inp(0x3D5);
-            ASSERT_TRUE(CurrentView);
-            EXPECT_EQ(CurrentView->CurBuf, static_cast<int>(start / XLBufSiz))
-                << "after " << name << " the view names page " << CurrentView->CurBuf
+            ASSERT_TRUE(TheGraphics().CurrentView);
+            EXPECT_EQ(TheGraphics().CurrentView->CurBuf,
+                      static_cast<int>(start / TheStream().XLBufSiz))
+                << "after " << name << " the view names page " << TheGraphics().CurrentView->CurBuf
                 << " but the screen shows the page at " << start;
         }
     }
@@ -213,7 +216,7 @@ TEST_F(Playback, ScoreBarOfScoreThreeAndUnitTenIsThirtyOnePixelsLong) {
         "end\n");
     mode256();
     EXPECT_EQ(play(), 0);
-    ASSERT_EQ(XLScores[3], 3);  // no input check follows the end frame
+    ASSERT_EQ(TheStream().XLScores[3], 3);  // no input check follows the end frame
     Rgb want = render(img, 0, 0);
     for (int y = 150; y < 152; ++y)
         for (int x = 20; x < 51; ++x) want[y * 320 + x] = shown(img.palette[200]);
@@ -272,9 +275,10 @@ TEST_F(Playback, ScoreBarsAreCutToThePictureInBothLayouts) {
         EXPECT_TRUE(screen() == want) << "bar at " << c.x << "," << c.y;
         // The page not shown was never drawn on.
         bool clean = true;
-        for (std::uint32_t a = 0; a < XLBufSiz; ++a)
+        for (std::uint32_t a = 0; a < TheStream().XLBufSiz; ++a)
             for (int p = 0; p < 4; ++p)
-                clean = clean && vpc::vga().planeByte(p, XLDrawBuf * XLBufSiz + a) == 0;
+                clean = clean && vpc::vga().planeByte(
+                                     p, TheStream().XLDrawBuf * TheStream().XLBufSiz + a) == 0;
         EXPECT_TRUE(clean) << "bar at " << c.x << "," << c.y;
     }
     InitScores();

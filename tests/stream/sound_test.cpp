@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "platform/soundkit/mixer.h"
+#include "player/startup/private/startup_state.h"
+#include "player/stream/private/stream_state.h"
 #include "stream_fixture.h"
 
 namespace streamtest {
@@ -15,15 +17,15 @@ class StreamSound : public StreamTest {
   protected:
     void SetUp() override {
         StreamTest::SetUp();
-        FullDigitalAudio = 1;
-        SBCompatible = 0;
+        TheStartup().FullDigitalAudio = 1;
+        TheStartup().SBCompatible = 0;
         ASSERT_EQ(SND_Init(1, 0, static_cast<std::int16_t>(0xE015), 0x220, 5, 1, "SoundBlaster16"),
                   1);
         savePng("p.png", pattern(32, 8, 4, 1));
     }
     void TearDown() override {
         SND_UnInit();
-        FullDigitalAudio = 0;
+        TheStartup().FullDigitalAudio = 0;
         StreamTest::TearDown();
     }
     // A mono 16000 Hz sine of `seconds`.
@@ -78,9 +80,9 @@ class StreamSound : public StreamTest {
 
 TEST_F(StreamSound, PlaysWithoutAGapFromTheSecondBufferToTheLast) {
     playTone(3.0, "from 0 lead 120");
-    EXPECT_EQ(XLAudRdy, 3);
-    EXPECT_EQ(XLAudStopAtBuf, 2);
-    EXPECT_EQ(XLAudNoMore, 1);
+    EXPECT_EQ(TheStream().XLAudRdy, 3);
+    EXPECT_EQ(TheStream().XLAudStopAtBuf, 2);
+    EXPECT_EQ(TheStream().XLAudNoMore, 1);
     // Three buffers of one second, heard back to back from the start, then silence.
     for (double t = 0.1; t < 2.9; t += 0.05)
         EXPECT_GT(rms(t, t + 0.05), 3000) << "at " << t << " s";
@@ -108,7 +110,7 @@ TEST_F(StreamSound, CloneTimingKeepsPicturesOnTheSoundHoweverLateItStarts) {
     savePng("late.png", late);
     for (int from : {30, 150}) {
         SCOPED_TRACE("sound from tick " + std::to_string(from));
-        SBCompatible = 1;
+        TheStartup().SBCompatible = 1;
         build(
             "screen width 320 height 200 depth 8 audio 16000\n"
             "sound tone.wav from " +
@@ -164,10 +166,10 @@ TEST_F(StreamSound, OtherRatesAndReducedDigitalAudioPlaySilently) {
         "B.NXL");
     mode256();
     EXPECT_EQ(play("A.NXL"), 0);
-    EXPECT_EQ(XLAudRdy, 0);
-    FullDigitalAudio = 0;
+    EXPECT_EQ(TheStream().XLAudRdy, 0);
+    TheStartup().FullDigitalAudio = 0;
     EXPECT_EQ(play("B.NXL"), 0);
-    EXPECT_EQ(XLAudRdy, 0);
+    EXPECT_EQ(TheStream().XLAudRdy, 0);
     EXPECT_LT(rms(0, 4), 10);
 }
 

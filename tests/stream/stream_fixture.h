@@ -20,11 +20,14 @@
 #include "platform/vga/vga.h"
 #include "platform/vga/vga_bios.h"
 #include "player/events/events.h"
+#include "player/events/private/events_state.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
 #include "player/startup/main.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
+#include "player/stream/private/xl_state.h"
 #include "player/stream/stream.h"
-#include "player/stream/xl_state.h"
 #include "support/scratch.h"
 #include "tools/common/indexed_png.h"
 #include "tools/nxl/nxl_encode.h"
@@ -84,16 +87,16 @@ class StreamTest : public ::testing::Test {
         vpc::setCurrentMachine(machine.get());
         ResetGlobals();  // nothing of an earlier case: no shot up, no score stored
         vpc::dos().mount('D', {root}, "TORVA1");
-        DataDrive = 'D';
-        DataPath[0] = 0;
-        Joypad = 0;
+        TheStartup().DataDrive = 'D';
+        TheStartup().DataPath[0] = 0;
+        TheEvents().Joypad = 0;
         ASSERT_EQ(InitEvents(), 1);
         ASSERT_EQ(TIM_Init(), 0);
         ASSERT_EQ(XL_Init(), 1);
         InitViews();
     }
     void TearDown() override {
-        CurrentView = nullptr;  // it lived in this machine's memory
+        TheGraphics().CurrentView = nullptr;  // it lived in this machine's memory
         XL_UnInit();
         TIM_UnInit();
         KillEvents();
@@ -157,13 +160,13 @@ class StreamTest : public ::testing::Test {
     // Posts a key press at a virtual tick, as the keyboard interrupt would.
     void keyAt(std::int64_t tick, std::uint8_t scan, std::uint8_t mods = 0) {
         machine->events().addAt(vpc::ticksToNanos(tick), [scan, mods] {
-            std::uint8_t old = EvtMods;
-            EvtMods = mods;
+            std::uint8_t old = TheEvents().EvtMods;
+            TheEvents().EvtMods = mods;
             SysEvent e{};
             e.EvtCode = EVT_KEYDOWN;
             e.EvtMessage = static_cast<std::uint16_t>(scan << 8);
             QueueEvt(&e);
-            EvtMods = old;
+            TheEvents().EvtMods = old;
         });
     }
 

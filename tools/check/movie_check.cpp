@@ -14,13 +14,14 @@
 #include "platform/soundkit/midi/smf.h"
 #include "player/graphics/iff.h"
 #include "player/graphics/view.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_reader.h"
 #include "player/shot/shot_runner.h"
 #include "player/sound/sound.h"
-#include "player/startup/localise.h"
-#include "player/startup/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "player/stream/nxl_format.h"
 #include "tools/check/script_scan.h"
@@ -186,8 +187,9 @@ class Checker {
     }
 
     void select(const Disc &d) {
-        DataDrive = d.drive;
-        std::snprintf(DataPath, sizeof DataPath, "%s", d.dataPath.c_str());
+        TheStartup().DataDrive = d.drive;
+        std::snprintf(TheStartup().DataPath, sizeof TheStartup().DataPath, "%s",
+                      d.dataPath.c_str());
     }
 
     std::string label(int node) const {

@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "common/iff_chunks.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/machine/machine.h"
 #include "player/graphics/iff.h"
+#include "player/graphics/private/graphics_state.h"
 #include "player/graphics/view.h"
 #include "player/shot/shot_reader.h"
 #include "player/sound/sound.h"
@@ -14,10 +17,23 @@ namespace tools {
 
 namespace {
 
-// The mode table as the player sets it up at start-up.
-void LoadModeTable() {
-    if (NumHWV == 0) InitViews();
-}
+// The mode table as the player sets it up at start-up, on a machine of its
+// own for as long as the query runs.
+class ModeTable {
+  public:
+    ModeTable() : machine_(host_), previous_(vpc::currentMachine()) {
+        vpc::setCurrentMachine(&machine_);
+        InitViews();
+    }
+    ~ModeTable() { vpc::setCurrentMachine(previous_); }
+    ModeTable(const ModeTable &) = delete;
+    ModeTable &operator=(const ModeTable &) = delete;
+
+  private:
+    vpc::HeadlessHost host_;
+    vpc::Machine machine_;
+    vpc::Machine *previous_;
+};
 
 std::string Size(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
@@ -31,11 +47,12 @@ std::string ColoursText(int planes) {
 }  // namespace
 
 std::vector<ScreenMode> ScreenModes() {
-    LoadModeTable();
+    const ModeTable table;
     std::vector<ScreenMode> modes;
-    for (int i = 0; i < NumHWV; ++i)
-        modes.push_back({HWViews[i].physX, HWViews[i].physY, HWViews[i].physPixBits,
-                         (HWViews[i].flags & kHamSpec) != 0});
+    const GraphicsState &g = TheGraphics();
+    for (int i = 0; i < g.NumHWV; ++i)
+        modes.push_back({g.HWViews[i].physX, g.HWViews[i].physY, g.HWViews[i].physPixBits,
+                         (g.HWViews[i].flags & kHamSpec) != 0});
     return modes;
 }
 
@@ -59,9 +76,11 @@ ScreenMode NearestScreenSize(int width, int height) {
 }
 
 std::string PictureModeProblem(int width, int height, int planes, bool ham) {
-    LoadModeTable();
     ViewRec view{};
-    if (SelectViewMode(&view, width, height, planes, ham ? kHamSpec : 0) == 0) return {};
+    {
+        const ModeTable table;
+        if (SelectViewMode(&view, width, height, planes, ham ? kHamSpec : 0) == 0) return {};
+    }
     // The reader shows the first 200 rows of a 256-line picture.
     int rows = height == 256 ? 200 : height;
     std::string sizes;

@@ -1,5 +1,6 @@
-#include <algorithm>
 #include "tools/completion/bash_completion.h"
+
+#include <algorithm>
 
 #include "platform/host/options.h"
 

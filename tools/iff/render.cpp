@@ -18,12 +18,15 @@
 #include "player/graphics/display.h"
 #include "player/graphics/vga_modes.h"
 #include "player/graphics/view.h"
+#include "player/services/localise.h"
+#include "player/services/services.h"
+#include "player/shot/private/shot_state.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_reader.h"
-#include "player/startup/localise.h"
 #include "player/startup/main.h"
-#include "player/startup/services.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
 #include "tools/common/player_limits.h"
 #include "tools/iff/iff_commands.h"
@@ -33,7 +36,7 @@ namespace tools {
 void PrepareDisplay() {
     vpc::vga();
     // The transfer buffer lives in the current machine's memory.
-    XLDiskBuf = static_cast<std::uint8_t *>(dlmalloc(65536));
+    TheStream().XLDiskBuf = static_cast<std::uint8_t *>(dlmalloc(65536));
     InitViews();
     EnabStickyPal();
 }
@@ -76,11 +79,11 @@ bool RenderIff(const char *dosPath, int frame, Picture &out, std::string &err) {
         }
         Shot shot{};
         shot.Gr.gr_BackDropType = 1;
-        Shot *saved = CurrentShot;
-        CurrentShot = &shot;
+        Shot *saved = TheShotState().CurrentShot;
+        TheShotState().CurrentShot = &shot;
         StartAnimation(v);
         for (int i = 0; i < frame; ++i) Animate(v);
-        CurrentShot = saved;
+        TheShotState().CurrentShot = saved;
     }
     out = Scanout();
     DisposeView(v);
@@ -255,8 +258,8 @@ int RenderCommand(int argc, char **argv) {
     try {
         PrepareDisplay();
         // Names in the shot are found beside it.
-        DataDrive = 'C';
-        DataPath[0] = 0;
+        TheStartup().DataDrive = 'C';
+        TheStartup().DataPath[0] = 0;
         if (hotspots ? !RenderHotSpots(in.filename().string(), pic, err)
                      : !RenderIff(dosPath.c_str(), frame, pic, err)) {
             std::ifstream f(in, std::ios::binary);

@@ -19,8 +19,9 @@
 #include "platform/soundkit/midi/smf.h"
 #include "platform/soundkit/mixer.h"
 #include "platform/soundkit/sos_midi.h"
+#include "player/services/localise.h"
 #include "player/sound/midi.h"
-#include "player/startup/localise.h"
+#include "player/startup/private/startup_state.h"
 #include "player/startup/startup.h"
 #include "tools/common/player_limits.h"
 
@@ -110,8 +111,8 @@ int midiRenderCommand(int argc, char **argv) {
         vpc::dos().mount('C', {fs::absolute(banks)}, "");
         vpc::dos().mount('D', {fs::absolute(in).parent_path()}, "");
         ResetLocalisation();
-        DataDrive = 'D';
-        DataPath[0] = 0;
+        TheStartup().DataDrive = 'D';
+        TheStartup().DataPath[0] = 0;
         std::string error;
         if (!machine.device<vpc::Mixer>().startCapture(out, error)) {
             std::fprintf(stderr, "qvxtool midi: %s\n", error.c_str());

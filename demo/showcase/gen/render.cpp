@@ -573,6 +573,19 @@ void shadedCapsule(Img &img, float ax, float ay, float bx, float by, float r, V3
         }
 }
 
+void shadedCylinder(Img &img, int x0, int y0, int w, int h, V3 paint, V3 l, float ambient,
+                    float diffuse, V3 spec, float shininess) {
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            if (!img.in(x, y)) continue;
+            float u = (static_cast<float>(x - x0) + 0.5f) / (static_cast<float>(w) / 2) - 1;
+            float nz = std::sqrt(std::max(0.0f, 1 - u * u));
+            float d = std::max(0.0f, u * l.x + nz * l.z);
+            float sp = std::pow(std::max(0.0f, u * 0.3f + nz * 0.95f), shininess);
+            img.at(x, y) = paint * (ambient + d * diffuse) + spec * sp;
+        }
+}
+
 void polygon(Img &img, const std::vector<std::pair<float, float>> &pts, V3 c, float a) {
     float miny = 1e9f, maxy = -1e9f;
     for (auto &p : pts) miny = std::min(miny, p.second), maxy = std::max(maxy, p.second);

@@ -146,6 +146,10 @@ void shadedEllipse(Img &img, float cx, float cy, float rx, float ry, V3 base, V3
 // A shaded capsule from a to b (2D), radius r.
 void shadedCapsule(Img &img, float ax, float ay, float bx, float by, float r, V3 base, V3 l,
                    V3 lightCol, V3 ambient);
+// An upright cylinder filling the box (x, y, w, h) seen from the front: lit
+// from l with `ambient` + `diffuse` of its paint and a highlight of `spec`.
+void shadedCylinder(Img &img, int x, int y, int w, int h, V3 paint, V3 l, float ambient,
+                    float diffuse, V3 spec, float shininess);
 // A filled polygon.
 void polygon(Img &img, const std::vector<std::pair<float, float>> &pts, V3 c, float a = 1);
 

@@ -394,14 +394,7 @@ void oil() {
     drawRoom(img, r, {2.5f, 3.6f, -kPi / 2, 1.0f, 0.45f});
     // The can: a cylinder, its top, a spout and a handle.
     V3 l{-0.7f, -0.5f, 0.6f};
-    for (int y = 80; y < 160; ++y)
-        for (int x = 130; x < 190; ++x) {
-            float u = (static_cast<float>(x) - 160) / 30;
-            float nz = std::sqrt(std::max(0.0f, 1 - u * u));
-            float d = std::max(0.0f, u * l.x + nz * l.z);
-            float spec = std::pow(std::max(0.0f, u * 0.3f + nz * 0.95f), 40.0f);
-            img.at(x, y) = hex(0x8a2a1a) * (0.15f + d * 1.1f) + hex(0xffd0a0) * spec * 0.6f;
-        }
+    shadedCylinder(img, 130, 80, 60, 80, hex(0x8a2a1a), l, 0.15f, 1.1f, hex(0xffd0a0) * 0.6f, 40);
     shadedEllipse(img, 160, 80, 30, 7, hex(0x9a3a2a), l, hex(0xffc080), hex(0x201010));
     shadedCapsule(img, 178, 82, 206, 60, 3, hex(0xa0a0a0), l, hex(0xffc080), hex(0x202020));
     shadedCapsule(img, 146, 76, 160, 62, 2, hex(0x606060), l, hex(0xffc080), hex(0x101010));
@@ -855,6 +848,18 @@ void lampRoom(bool dry) {
             img.at(x, y) = hex(0x5a4a2a) * (0.3f + 0.5f * static_cast<float>(y - 150) / 50);
     lens(img, 160, 100, 62, 70, 0, 0);
     img.rect(130, 170, 60, 30, hex(0x3a3020));
+    // The oil tank beside the lamp, and its gauge.
+    V3 l{-0.5f, -0.4f, 0.7f};
+    shadedCylinder(img, 236, 112, 48, 56, hex(0x8a7a50), l, 0.12f, 0.6f, hex(0xa0b0c0) * 0.3f, 30);
+    shadedEllipse(img, 260, 112, 24, 5, hex(0x9a8a60), l, hex(0xa0b0c0), hex(0x181818));
+    shadedEllipse(img, 260, 134, 9, 9, hex(0xe0d8c0), {0, 0, 1}, hex(0x808080), hex(0x303030),
+                  0.6f);
+    float needle = dry ? 2.3f : 0.8f;  // the gauge's angle: empty or half full
+    for (int k = 0; k < 8; ++k)
+        img.rect(static_cast<int>(260 - std::cos(needle) * static_cast<float>(k)),
+                 static_cast<int>(134 - std::sin(needle) * static_cast<float>(k)), 1, 1,
+                 hex(0xa02010));
+    if (dry) text(img, 241, 148, "EMPTY", hex(0xc03020), 1, {-1, 0, 0}, false);
     if (dry)
         caption(img, "THE OIL TANK IS DRY. THE LAMP WILL NOT BURN.", "GO BACK DOWN");
     else

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/host.h"
 #include "platform/host/options.h"
+#include "platform/machine/host.h"
 
 namespace vpc {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/host/console_text.h"
-#include "platform/host/host.h"
+#include "platform/machine/host.h"
 
 namespace vpc {
 

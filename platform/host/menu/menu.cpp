@@ -16,6 +16,8 @@ const char *menuPageTitle(MenuPage p) {
             return "Options";
         case MenuPage::Keys:
             return "Keys";
+        case MenuPage::Discs:
+            return "Discs";
         case MenuPage::Quit:
             return "Quit";
     }
@@ -33,16 +35,20 @@ void Menu::open(MenuPage page) {
 void Menu::close() {
     open_ = false;
     overwrite_.reset();
+    capture_ = Capture::None;
 }
 
 void Menu::show(MenuPage page) {
     page_ = page;
     overwrite_.reset();
+    capture_ = Capture::None;
     if (page == MenuPage::Save) saveName_ = slots_.defaultName();
 }
 
 void Menu::back() {
-    if (overwrite_) {
+    if (capture_ != Capture::None) {
+        capture_ = Capture::None;
+    } else if (overwrite_) {
         overwrite_.reset();
         message_.clear();
     } else if (page_ != MenuPage::Main) {
@@ -80,6 +86,35 @@ void Menu::loadFrom(int slot) {
     settings_.quickSlot = slot;
     changed_ = true;
     close();
+}
+
+void Menu::captured(const std::string &name) {
+    if (capture_ == Capture::Source) bindSource_ = name;
+    if (capture_ == Capture::Target) bindTarget_ = name;
+    capture_ = Capture::None;
+}
+
+void Menu::bind() {
+    std::string error;
+    if (!settings_.keys.bind(bindSource_, bindTarget_, error)) {
+        message_ = error;
+        return;
+    }
+    message_ = bindSource_ + " now does " + bindTarget_;
+    changed_ = true;
+}
+
+void Menu::setDiscs(std::size_t count, std::size_t current) {
+    discCount_ = count;
+    currentDisc_ = current;
+}
+
+void Menu::chooseDisc(std::size_t disc) {
+    if (disc >= discCount_) return;
+    discChoice_ = disc;
+    currentDisc_ = disc;
+    message_ = "Disc " + std::to_string(disc + 1) + " of " + std::to_string(discCount_) +
+               " is in drive D:";
 }
 
 }  // namespace vpc

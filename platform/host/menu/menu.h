@@ -12,7 +12,7 @@
 
 namespace vpc {
 
-enum class MenuPage { Main, Save, Load, Options, Keys, Quit };
+enum class MenuPage { Main, Save, Load, Options, Keys, Discs, Quit };
 
 const char *menuPageTitle(MenuPage p);  // "Resume", "Save game", ...
 
@@ -50,6 +50,27 @@ class Menu {
     void settingsChanged() { changed_ = true; }
     bool takeSettingsChange() { return std::exchange(changed_, false); }
 
+    // Keys page: the key or button to bind and what it is to do, chosen
+    // from lists or by pressing it: the host hands the next key or button
+    // pressed to captured() while capturing() says which is asked for (Esc
+    // cancels).
+    enum class Capture { None, Source, Target };
+    std::string &bindSource() { return bindSource_; }
+    std::string &bindTarget() { return bindTarget_; }
+    void beginCapture(Capture c) { capture_ = c; }
+    Capture capturing() const { return capture_; }
+    void captured(const std::string &name);
+    void cancelCapture() { capture_ = Capture::None; }
+    void bind();
+
+    // Discs page: the discs of drive D:'s set and the one in the drive; a
+    // choice waits in takeDiscChoice() for the host to put the disc in.
+    void setDiscs(std::size_t count, std::size_t current);
+    std::size_t discCount() const { return discCount_; }
+    std::size_t currentDisc() const { return currentDisc_; }
+    void chooseDisc(std::size_t disc);
+    std::optional<std::size_t> takeDiscChoice() { return std::exchange(discChoice_, std::nullopt); }
+
     // What the menu last said ("Saved to slot 3", "Slot 2 is empty").
     const std::string &message() const { return message_; }
 
@@ -63,6 +84,14 @@ class Menu {
     bool quit_ = false;
     bool changed_ = false;
     std::string message_;
+    std::string bindSource_ = "K", bindTarget_ = "KpPlus";
+    Capture capture_ = Capture::None;
+    std::size_t discCount_ = 0, currentDisc_ = 0;
+    std::optional<std::size_t> discChoice_;
 };
+
+// The menu's volume sliders move this many percent a key press (Left, Right,
+// the d-pad); with Shift one percent.
+inline constexpr int kMenuVolumeStep = 5;
 
 }  // namespace vpc

@@ -87,7 +87,8 @@ std::string writeFailure(int err, const std::filesystem::path &dir) {
         case EROFS:
             return "no permission to write " + dir.string();
         default:
-            return err ? std::generic_category().message(err) : "write failed";
+            return (err ? std::generic_category().message(err) : std::string("write failed")) +
+                   " in " + dir.string();
     }
 }
 
@@ -198,7 +199,16 @@ std::optional<SaveFile> decodeSaveFile(std::span<const std::uint8_t> bytes, std:
 
 bool writeSaveFile(const std::filesystem::path &path, const SaveFile &save, std::string &error) {
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    // A folder that cannot be made is named with the reason (a read-only
+    // data folder), not with the open that fails after it.
+    if (std::filesystem::create_directories(path.parent_path(), ec); ec) {
+        const int e = ec.value();
+        error = "cannot make the folder " + path.parent_path().string() + ": " +
+                (e == EACCES || e == EPERM || e == EROFS
+                     ? std::string("no permission to write there (a read-only folder?)")
+                     : std::generic_category().message(e));
+        return false;
+    }
     // The old save stays until the new one is whole.
     if (int err = writeFileAtomically(path, encodeSaveFile(save))) {
         error = writeFailure(err, path.parent_path());

@@ -10,6 +10,7 @@
 
 #include "platform/host/options.h"
 #include "platform/machine/atomic_file.h"
+#include "platform/machine/text_file.h"
 
 namespace vpc {
 namespace {
@@ -76,6 +77,24 @@ std::string_view scalingName(Scaling s) {
     return "sharp";
 }
 
+std::string_view shaderName(Shader s) {
+    switch (s) {
+        case Shader::Crt:
+            return "crt";
+        case Shader::SharpBilinear:
+            return "sharp-bilinear";
+        case Shader::None:
+            break;
+    }
+    return "none";
+}
+
+std::optional<Shader> shaderByName(std::string_view name) {
+    for (Shader s : {Shader::None, Shader::Crt, Shader::SharpBilinear})
+        if (lower(std::string(name)) == shaderName(s)) return s;
+    return std::nullopt;
+}
+
 std::filesystem::path settingsPath() {
     if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
         return std::filesystem::path(x) / "qvx" / "qvx.ini";
@@ -104,6 +123,9 @@ Settings parseSettings(std::string_view text, std::vector<std::string> &warnings
                 continue;
             }
             section = lower(trim(std::string_view(line).substr(1, close - 1)));
+            if (section != "sound" && section != "window" && section != "saves" &&
+                section != "keys")
+                warn("unknown section [" + section + "]");
             continue;
         }
         const auto eq = line.find('=');
@@ -156,6 +178,11 @@ Settings parseSettings(std::string_view text, std::vector<std::string> &warnings
                     s.scaling = Scaling::Integer;
                 else
                     ok = false;
+            } else if (key == "shader") {
+                if (auto sh = shaderByName(value))
+                    s.shader = *sh;
+                else
+                    ok = false;
             } else if (key == "aspect")
                 ok = parseBool(value, s.aspectCorrection);
             else if (key == "fullscreen")
@@ -189,7 +216,7 @@ Settings parseSettings(std::string_view text, std::vector<std::string> &warnings
             if (!s.keys.bind(key, value, error)) warn(error);
             continue;
         } else {
-            warn(section.empty() ? "entry outside a section" : "unknown section [" + section + "]");
+            if (section.empty()) warn("entry outside a section");
             continue;
         }
         if (!ok) warn("'" + value + "' is not a value " + key + " takes");
@@ -209,6 +236,7 @@ std::string formatSettings(const Settings &s) {
       << "soundfont = " << s.soundFont << "\n"
       << "\n[window]\n"
       << "scaling = " << scalingName(s.scaling) << "\n"
+      << "shader = " << shaderName(s.shader) << "\n"
       << "aspect = " << onOff(s.aspectCorrection) << "\n"
       << "fullscreen = " << onOff(s.fullscreen) << "\n"
       << "pause-on-focus-loss = " << onOff(s.pauseOnFocusLoss) << "\n"
@@ -223,29 +251,187 @@ std::string formatSettings(const Settings &s) {
     return o.str();
 }
 
-Settings readSettings(const std::filesystem::path &path, std::vector<std::string> &warnings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Settings{};
-    std::ostringstream text;
-    text << in.rdbuf();
+SettingsFile loadSettingsFile(const std::filesystem::path &path,
+                              std::vector<std::string> &warnings) {
+    SettingsFile f;
+    std::error_code ec;
+    if (path.empty() ||
+        std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found)
+        return f;
+    std::string error;
+    if (!readRegularTextFile(path.string(), "a settings file", f.text, error)) {
+        f.text.clear();
+        f.refused = true;
+        warnings.push_back(error +
+                           "; running on the default settings, and the file is left as it is");
+        return f;
+    }
     std::vector<std::string> found;
-    Settings s = parseSettings(text.str(), found);
+    f.settings = parseSettings(f.text, found);
     for (auto &w : found) warnings.push_back(path.string() + ": " + w);
-    return s;
+    return f;
+}
+
+Settings readSettings(const std::filesystem::path &path, std::vector<std::string> &warnings) {
+    return loadSettingsFile(path, warnings).settings;
 }
 
 bool writeSettings(const std::filesystem::path &path, const Settings &s, std::string &error) {
+    return writeSettingsText(path, formatSettings(s), error);
+}
+
+bool writeSettingsText(const std::filesystem::path &path, const std::string &text,
+                       std::string &error) {
     if (path.empty()) {
         error = "no folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
         return false;
     }
     std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path.string() + " is a folder, not a settings file";
+        return false;
+    }
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (int err = writeFileAtomically(path, formatSettings(s))) {
+    if (int err = writeFileAtomically(path, text)) {
         error = writeError(path, err);
         return false;
     }
     return true;
+}
+
+namespace {
+
+struct Entry {
+    std::string section, key, value;
+};
+
+// Every value of the settings as the file spells it, by section and key
+// (the keys' sources in lower case, as the reader compares them).
+std::vector<Entry> entriesOf(const Settings &s) {
+    std::vector<Entry> out;
+    std::istringstream in(formatSettings(s));
+    std::string section;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const auto eq = line.find(" = ");
+        if (eq == std::string::npos) {
+            if (line.size() >= 2 && line.compare(line.size() - 2, 2, " =") == 0)
+                out.push_back({section, lower(line.substr(0, line.size() - 2)), ""});
+            continue;
+        }
+        out.push_back({section, lower(line.substr(0, eq)), line.substr(eq + 3)});
+    }
+    return out;
+}
+
+const Entry *findEntry(const std::vector<Entry> &v, const std::string &section,
+                       const std::string &key) {
+    for (const Entry &e : v)
+        if (e.section == section && e.key == key) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string updateSettingsText(std::string_view text, const Settings &was, const Settings &now) {
+    if (trim(text).empty()) return formatSettings(now);
+    const std::vector<Entry> before = entriesOf(was), after = entriesOf(now);
+    // What changed: a new value (or a new entry), or an entry gone (a binding reset).
+    std::vector<Entry> changed, gone;
+    for (const Entry &e : after)
+        if (const Entry *b = findEntry(before, e.section, e.key); !b || b->value != e.value)
+            changed.push_back(e);
+    for (const Entry &e : before)
+        if (!findEntry(after, e.section, e.key)) gone.push_back(e);
+    std::vector<std::string> lines;
+    {
+        std::string all(text);
+        std::istringstream in(all);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    std::vector<bool> placed(changed.size(), false);
+    std::vector<std::string> out;
+    std::string section;
+    // Where each section's last line went, for the values that join it.
+    std::vector<std::pair<std::string, std::size_t>> ends;
+    auto noteEnd = [&](const std::string &sec) {
+        for (auto &[name, at] : ends)
+            if (name == sec) {
+                at = out.size();
+                return;
+            }
+        ends.emplace_back(sec, out.size());
+    };
+    for (const std::string &raw : lines) {
+        const std::string line = trim(raw);
+        if (!line.empty() && line[0] == '[' && line.find(']') != std::string::npos) {
+            section = lower(trim(std::string_view(line).substr(1, line.find(']') - 1)));
+            out.push_back(raw);
+            noteEnd(section);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (line.empty() || line[0] == '#' || line[0] == ';' || eq == std::string::npos) {
+            out.push_back(raw);
+            if (!line.empty()) noteEnd(section);
+            continue;
+        }
+        const std::string key = lower(trim(std::string_view(line).substr(0, eq)));
+        if (findEntry(gone, section, key)) continue;  // dropped: the binding was reset
+        bool replaced = false;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            if (changed[i].section != section || changed[i].key != key) continue;
+            // The key as the user spelled it, its indentation and a comment after the value stay.
+            std::string comment;
+            const std::string value = trim(std::string_view(line).substr(eq + 1));
+            for (std::size_t h = value.find('#'); h != std::string::npos;
+                 h = value.find('#', h + 1))
+                if (h > 0 && std::isspace(static_cast<unsigned char>(value[h - 1]))) {
+                    comment = "  " + value.substr(h);
+                    break;
+                }
+            const std::size_t indent = raw.find_first_not_of(" \t");
+            const std::string spelled = trim(std::string_view(line).substr(0, eq));
+            out.push_back(raw.substr(0, indent == std::string::npos ? 0 : indent) + spelled +
+                          " = " + changed[i].value + comment);
+            placed[i] = replaced = true;
+        }
+        if (!replaced) out.push_back(raw);
+        noteEnd(section);
+    }
+    // Values without a line: at the end of their section, or in a new one.
+    std::vector<std::string> tail;
+    for (std::size_t i = changed.size(); i-- > 0;) {
+        if (placed[i]) continue;
+        const Entry &e = changed[i];
+        std::string shown = e.key;
+        if (e.section == "keys")  // the source as the key mapper names it
+            for (const auto &[source, target] : now.keys.bindings())
+                if (lower(source) == e.key) shown = source;
+        const std::string line = shown + " = " + e.value;
+        bool inserted = false;
+        for (auto &[name, at] : ends)
+            if (name == e.section) {
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), line);
+                for (auto &[other, pos] : ends)
+                    if (pos >= at && &pos != &at) ++pos;
+                inserted = true;
+                break;
+            }
+        if (!inserted) {
+            ends.emplace_back(e.section, out.size() + 2);  // after its header
+            out.push_back("");
+            out.push_back("[" + e.section + "]");
+            out.push_back(line);
+        }
+    }
+    std::string result;
+    for (const std::string &l : out) result += l + "\n";
+    return result;
 }
 
 Settings withCommandLine(Settings s, const HostOptions &options) {
@@ -255,6 +441,7 @@ Settings withCommandLine(Settings s, const HostOptions &options) {
     if (options.scale == "smooth") s.scaling = Scaling::Smooth;
     if (options.scale == "integer") s.scaling = Scaling::Integer;
     if (!options.soundFont.empty()) s.soundFont = options.soundFont;
+    if (auto sh = shaderByName(options.shader)) s.shader = *sh;
     return s;
 }
 
@@ -267,6 +454,8 @@ Settings settingsToKeep(const Settings &run, const Settings &file, const HostOpt
         out.scaling = file.scaling;
     if (!options.soundFont.empty() && out.soundFont == options.soundFont)
         out.soundFont = file.soundFont;
+    if (!options.shader.empty() && shaderName(out.shader) == options.shader)
+        out.shader = file.shader;
     return out;
 }
 

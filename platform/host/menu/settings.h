@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ struct HostOptions;
 
 enum class MusicSynth { AsInstalled, Fm, GeneralMidi };
 enum class Scaling { Sharp, Smooth, Integer };
+// How the window draws the picture: as it is, or through a shader (OpenGL).
+enum class Shader { None, Crt, SharpBilinear };
 
 struct Settings {
     int masterVolume = 100;  // per cent, 0 ... 100
@@ -26,6 +29,7 @@ struct Settings {
     MusicSynth synth = MusicSynth::AsInstalled;  // "as installed": what TORVA.CFG chose
     std::string soundFont;                       // for General MIDI; empty: the system's default
     Scaling scaling = Scaling::Sharp;
+    Shader shader = Shader::None;
     bool aspectCorrection = true;  // 4:3, as a monitor of the time showed it
     bool fullscreen = false;
     bool pauseOnFocusLoss = true;
@@ -40,6 +44,8 @@ struct Settings {
 
 std::string_view synthName(MusicSynth s);  // "installed", "fm", "gm"
 std::string_view scalingName(Scaling s);   // "sharp", "smooth", "integer"
+std::string_view shaderName(Shader s);     // "none", "crt", "sharp-bilinear"
+std::optional<Shader> shaderByName(std::string_view name);
 
 std::filesystem::path settingsPath();
 
@@ -48,8 +54,29 @@ std::filesystem::path settingsPath();
 Settings parseSettings(std::string_view text, std::vector<std::string> &warnings);
 std::string formatSettings(const Settings &s);
 
+// The settings file as read: its settings and its text, which the next
+// write keeps but for the values that changed. A file that cannot be read
+// as one (a folder, a device, a fifo, over 16 MB or with a line over 4 KB)
+// is refused with one warning: the run is on the defaults and never writes
+// over it.
+struct SettingsFile {
+    Settings settings;
+    std::string text;
+    bool refused = false;
+};
+SettingsFile loadSettingsFile(const std::filesystem::path &path,
+                              std::vector<std::string> &warnings);
 // A missing file gives the defaults without a warning.
 Settings readSettings(const std::filesystem::path &path, std::vector<std::string> &warnings);
+// `text` with what differs between `was` and `now` changed where it stands:
+// comments, blank lines, entries it does not know and refused values stay as
+// they are; a value with no line yet joins the end of its section. Without
+// a text, the whole file as formatSettings() gives it.
+std::string updateSettingsText(std::string_view text, const Settings &was, const Settings &now);
+// Writes `text` into a temporary file beside `path` (made afresh, never
+// through a link), then renamed over it.
+bool writeSettingsText(const std::filesystem::path &path, const std::string &text,
+                       std::string &error);
 // To a temporary file beside it, then renamed.
 bool writeSettings(const std::filesystem::path &path, const Settings &s, std::string &error);
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/machine/host.h"
 
 namespace vpc {
 

@@ -103,6 +103,16 @@ void Recorder::submitPending(std::int64_t until) {
 }
 
 void Recorder::onSound(const std::int16_t *frames, std::size_t count) {
+    if (options_.repeatStillAfter > 0 && hasPending_) {
+        const std::int64_t now = refreshAt(machine_.now());
+        if (now - pending_.pts >= options_.repeatStillAfter) {
+            Job again = pending_;
+            submitPending(now);
+            again.pts = now;
+            pending_ = std::move(again);
+            hasPending_ = true;
+        }
+    }
     Job job;
     job.kind = Job::Sound;
     job.sound.assign(frames, frames + count);

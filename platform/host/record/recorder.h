@@ -30,6 +30,9 @@ struct RecordOptions {
     VideoCodec codec = VideoCodec::Ffv1;
     bool raw = false;           // the frame buffer's own size instead of 4:3
     bool dropWhenBusy = false;  // never hold the game back (a real-time host)
+    // A picture that stays on the screen this many refreshes goes into the
+    // file again, so a recording cut short holds it (0: once, when it goes).
+    std::int64_t repeatStillAfter = 0;
 };
 
 class Recorder : public Device {

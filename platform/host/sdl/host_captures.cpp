@@ -81,6 +81,9 @@ void SdlHost::toggleRecording(Machine &m) {
     RecordOptions o;
     o.path = path.string();
     o.dropWhenBusy = true;  // the game is never held back by the encoder
+    // A still screen goes into the file every half second: cut at any moment,
+    // the file holds all but its last second.
+    o.repeatStillAfter = kRetraceHz / 2;
     if (std::string why; !rec.start(o, why)) {
         std::error_code ec;
         std::filesystem::remove(path, ec);  // the name claimed for it
@@ -105,7 +108,19 @@ void SdlHost::saveScreenshot() {
     // (or the aspect correction is off, and the window shows it so).
     FrameView f{frameW_, frameH_, lastFrame_};
     ScaledPicture seen;
-    if (!options_.rawScreenshots && aspect_) {
+    std::vector<std::uint32_t> shown;
+    SDL_Rect dst{};
+    if (options_.shownScreenshots && drawFrame(dst) && dst.w > 0 && dst.h > 0) {
+        // --screenshot=shown: the picture as the window draws it (through
+        // the shader), read back before anything is drawn over it.
+        shown.resize(static_cast<std::size_t>(dst.w) * dst.h);
+        if (SDL_RenderReadPixels(renderer_, &dst, SDL_PIXELFORMAT_ARGB8888, shown.data(),
+                                 dst.w * 4) == 0) {
+            for (auto &p : shown) p &= 0xFFFFFFu;
+            f = FrameView{dst.w, dst.h, shown};
+        }
+        redraw();
+    } else if (!options_.rawScreenshots && aspect_) {
         seen = aspectScreenshot(f);
         f = FrameView{seen.width, seen.height, seen.pixels};
     }

@@ -16,38 +16,6 @@ namespace {
 
 constexpr int kVolumeStep = 10;  // percent
 
-// The game pad's buttons by the key mapper's names.
-const char *padButtonName(Uint8 b) {
-    switch (b) {
-        case SDL_CONTROLLER_BUTTON_A:
-            return "PadA";
-        case SDL_CONTROLLER_BUTTON_B:
-            return "PadB";
-        case SDL_CONTROLLER_BUTTON_X:
-            return "PadX";
-        case SDL_CONTROLLER_BUTTON_Y:
-            return "PadY";
-        case SDL_CONTROLLER_BUTTON_BACK:
-            return "PadBack";
-        case SDL_CONTROLLER_BUTTON_START:
-            return "PadStart";
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-            return "PadL";
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-            return "PadR";
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return "PadUp";
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return "PadDown";
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            return "PadLeft";
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            return "PadRight";
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 void SdlHost::openPads() {
@@ -76,7 +44,9 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
         default:
             break;
     }
-    if (overlay_->processEvent(e)) return;
+    // The overlay takes input only while the menu is open; it follows the
+    // window's focus and size all the time.
+    if (e.type == SDL_WINDOWEVENT) overlay_->processEvent(e);
     switch (e.type) {
         case SDL_QUIT:
             quit(m);
@@ -86,9 +56,10 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
             bool down = e.type == SDL_KEYDOWN;
             if (e.key.repeat) break;  // the virtual keyboard makes its own typematic repeats
             SDL_Scancode sc = e.key.keysym.scancode;
-            if (!down && sc == swallowKeyUp_) {
-                swallowKeyUp_ = SDL_SCANCODE_UNKNOWN;  // the key that ended a pause
-                break;
+            if (keysHeldByHost_.test(sc)) {
+                // Pressed in the menu or to end a pause: the game never saw it go down.
+                keysHeldByHost_.reset(sc);
+                if (!down) break;
             }
             if (hostKeyEvent(m, e.key.keysym, down)) break;
             if (auto k = pcKeyFor(sc))
@@ -105,8 +76,13 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
                 }
             }
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_) {
-                windowedW_ = e.window.data1;
-                windowedH_ = e.window.data2;
+                // The minimum size is a hint a window manager may not follow
+                // (nor is there always one): a smaller window grows back.
+                const int w = e.window.data1, h = e.window.data2;
+                if (w < kMinWidth || h < kMinHeight)
+                    SDL_SetWindowSize(window_, std::max(w, kMinWidth), std::max(h, kMinHeight));
+                else
+                    windowedW_ = w, windowedH_ = h;
             }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -131,6 +107,11 @@ void SdlHost::handle(Machine &m, const SDL_Event &e) {
                     : e.button.button == SDL_BUTTON_RIGHT  ? 1
                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                            : -1;
+            const std::uint32_t bit = SDL_BUTTON(e.button.button);
+            if (buttonsHeldByHost_ & bit) {
+                buttonsHeldByHost_ &= ~bit;
+                if (e.type == SDL_MOUSEBUTTONUP) break;
+            }
             if (b >= 0) hostMouseButton(m, b, e.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
@@ -271,9 +252,7 @@ void SdlHost::perform(Machine &m, HostAction a) {
 }
 
 HostAction SdlHost::boundAction(SDL_Scancode sc) const {
-    const auto k = pcKeyFor(sc);
-    if (!k) return HostAction::None;
-    const std::string name = keySourceName(ScanKey{k->code, k->extended});
+    const std::string name = keyMapName(sc);
     if (name.empty()) return HostAction::None;
     const KeyTarget t = settings_.keys.target(name);
     return t.kind == KeyTarget::Kind::Action ? t.action : HostAction::None;
@@ -296,6 +275,17 @@ void SdlHost::quit(Machine &m) {
 }
 
 // Ctrl+F4: the next disc of D:'s set goes into the drive.
+void SdlHost::noteMissingDisc(Machine &m) {
+    Dos *dos = m.findDevice<Dos>();
+    if (!dos || dos->missingFiles() == missesSeen_) return;
+    missesSeen_ = dos->missingFiles();
+    const std::string &path = dos->lastMissingFile();
+    if (path.size() < 3 || path[0] != 'D') return;
+    if (const auto disc = dos->discHolding('D', path))
+        showMessage("This needs disc " + std::to_string(*disc + 1) +
+                    " \u2014 Ctrl+F4 or the menu's Discs page");
+}
+
 void SdlHost::changeDisc(Machine &m) {
     auto &dos = m.device<Dos>();
     const std::size_t n = dos.discCount('D');

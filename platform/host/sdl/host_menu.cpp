@@ -4,8 +4,11 @@
 // they last.
 #include <imgui.h>
 
+#include "platform/dos/dos.h"
 #include "platform/host/host_input.h"
 #include "platform/host/menu/save_file.h"
+#include "platform/host/sdl/display_fd.h"
+#include "platform/host/sdl/scancodes.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine/machine.h"
 
@@ -25,13 +28,21 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
     slots_.emplace(gameSaveDirectory(), gameSaveHooks());
     menu_.emplace(*slots_, settings_);
     menuView_->forget();
+    overlay_->resetInput();
+    if (Dos *dos = m.findDevice<Dos>(); dos && dos->mounted('D'))
+        menu_->setDiscs(dos->discCount('D'), dos->currentDisc('D'));
     menu_->open(page);
     redraw();
     while (menu_->isOpen() && !quitSignalPending()) {
+        if (checkDisplayLost(m)) {
+            menu_->close();
+            break;
+        }
         SDL_Event e;
         // One event a frame: this ImGui reads keys as held or not at each
         // frame, so a press and release in one frame would be lost.
         if (SDL_WaitEventTimeout(&e, 100)) menuEvent(m, e);
+        if (auto disc = menu_->takeDiscChoice()) m.device<Dos>().changeDisc('D', *disc);
         if (menu_->takeSettingsChange()) {
             applySettings();
             writeSettingsFile();
@@ -43,12 +54,62 @@ void SdlHost::runMenu(Machine &m, MenuPage page) {
         redraw();
     }
     if (menu_->isOpen()) menu_->close();  // a quit signal came
-    redraw();                             // once more without it, so ImGui lets go of the keyboard
+    // Whichever way the menu closed, ImGui lets go of what it held (the
+    // Enter or click that chose Resume is still down), and the game gets
+    // neither that key's release nor the button's.
+    enterAsSpace_ = false;
+    overlay_->resetInput();
+    menuView_->reset();
+    redraw();
     SDL_ShowCursor(SDL_DISABLE);
     resume();
 }
 
+void SdlHost::noteHostInput(const SDL_Event &e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            keysHeldByHost_.set(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            buttonsHeldByHost_ |= SDL_BUTTON(e.button.button);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            buttonsHeldByHost_ &= ~SDL_BUTTON(e.button.button);
+            break;
+        default:
+            break;
+    }
+}
+
+// The Keys page waits for a key or button: the next one pressed is its
+// choice, Esc cancels, and nothing of it reaches ImGui.
+bool SdlHost::captureEvent(const SDL_Event &e) {
+    if (menu_->capturing() == Menu::Capture::None) return false;
+    if (e.type == SDL_KEYDOWN) {
+        if (e.key.repeat) return true;
+        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+            menu_->cancelCapture();
+            return true;
+        }
+        if (const std::string name = keyMapName(e.key.keysym.scancode); !name.empty())
+            menu_->captured(name);
+        return true;
+    }
+    if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+        const char *name = padButtonName(e.cbutton.button);
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)
+            menu_->cancelCapture();
+        else if (name && menu_->capturing() == Menu::Capture::Source)
+            menu_->captured(name);
+        return true;
+    }
+    return e.type == SDL_TEXTINPUT || e.type == SDL_CONTROLLERBUTTONUP;
+}
+
 void SdlHost::menuEvent(Machine &m, const SDL_Event &e) {
+    noteHostInput(e);
+    if (captureEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             menu_->close();
@@ -126,12 +187,13 @@ void SdlHost::holdWhilePaused(Machine &m) {
     overlay_->setPaused(true);
     redraw();
     while (paused_ && !quitSignalPending()) {
+        if (checkDisplayLost(m)) break;
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, overlayDue_ ? 100 : 1000)) {
             presentIfDue(wallNow());
             continue;
         }
-        if (overlay_->processEvent(e)) continue;
+        if (e.type == SDL_WINDOWEVENT) overlay_->processEvent(e);
         switch (e.type) {
             case SDL_QUIT:
                 paused_ = false;
@@ -148,10 +210,11 @@ void SdlHost::holdWhilePaused(Machine &m) {
                     break;
                 }
                 paused_ = false;
-                swallowKeyUp_ = e.key.keysym.scancode;
+                noteHostInput(e);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 paused_ = false;
+                noteHostInput(e);
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && pausedByFocus_)
@@ -181,33 +244,27 @@ void SdlHost::programEnded(Machine &m) {
     } catch (...) {
         // A time limit reached here ends nothing more than this wait.
     }
-    if (closed_) return;
+    if (closed_ || displayLost()) return;
     holdAudio(true);
     framePending_ = false;
     overlay_->setFooter(kLastScreenLine);
     redraw();
     // Keys held as the program ended (Ctrl of Ctrl+Esc) are let go first;
     // a key pressed now, a click or closing the window ends the wait.
-    while (!quitSignalPending()) {
+    while (!quitSignalPending() && !displayLost()) {
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, overlayDue_ ? 100 : 1000)) {
             presentIfDue(wallNow());
             continue;
         }
-        if (overlay_->processEvent(e)) continue;
         if (e.type == SDL_QUIT || e.type == SDL_MOUSEBUTTONDOWN) break;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) {
             if (isModifier(e.key.keysym.scancode)) continue;
-            const SDL_Scancode sc = e.key.keysym.scancode;
-            // Fullscreen and screenshots still work on the last screen.
-            if (boundAction(sc) == HostAction::Screenshot) {
+            // The window's own keys work on the last screen as in the game
+            // (fullscreen, Ctrl+F12 ends a recording), and so do screenshots.
+            if (hostKeyEvent(m, e.key.keysym, true)) continue;
+            if (boundAction(e.key.keysym.scancode) == HostAction::Screenshot) {
                 saveScreenshot();
-                continue;
-            }
-            if (sc == SDL_SCANCODE_F11 ||
-                ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) &&
-                 (e.key.keysym.mod & KMOD_ALT))) {
-                hostKeyEvent(m, e.key.keysym, true);
                 continue;
             }
             break;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop host's settings file: read at the start, written when the
 // menu or a host key changes a setting and when the window's size changed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +47,10 @@ void SdlHost::loadSettings() {
     const auto path = settingsPath();
     std::error_code ec;
     const bool hadFile = !path.empty() && std::filesystem::exists(path, ec);
-    fileSettings_ = readSettings(path, warnings);
+    SettingsFile file = loadSettingsFile(path, warnings);
+    fileSettings_ = file.settings;
+    settingsText_ = std::move(file.text);
+    settingsRefused_ = file.refused;
     if (!hadFile) loadOldWindowFile(fileSettings_);
     for (const auto &w : warnings) std::fprintf(stderr, "qvx: %s\n", w.c_str());
     settings_ = withCommandLine(fileSettings_, options_);
@@ -63,6 +67,8 @@ void SdlHost::loadSettings() {
 // The window's size out of fullscreen and whether it was fullscreen are
 // remembered for the next run.
 void SdlHost::rememberWindow() {
+    windowedW_ = std::max(windowedW_, kMinWidth);
+    windowedH_ = std::max(windowedH_, kMinHeight);
     if (window_ &&
         (windowedW_ != fileSettings_.windowWidth || windowedH_ != fileSettings_.windowHeight ||
          fullscreen_ != fileSettings_.fullscreen)) {
@@ -76,19 +82,28 @@ void SdlHost::rememberWindow() {
 void SdlHost::applySettings() {
     scale_ = scaleModeOf(settings_.scaling);
     aspect_ = settings_.aspectCorrection;
+    updateShader();
     if (window_ && settings_.fullscreen != fullscreen_) toggleFullscreen();
     volumesPending_ = true;
 }
 
 // The file gets what the player chose; a value the command line gave for
 // this run stays out of it unless the menu changed it.
+// Only the values that changed change in the file; a file refused at the
+// start is left as it is.
 void SdlHost::writeSettingsFile() {
+    if (settingsRefused_) return;
     const Settings out = settingsToKeep(settings_, fileSettings_, options_);
+    std::string text = updateSettingsText(settingsText_, fileSettings_, out);
+    if (text == settingsText_) return;
     std::string error;
-    if (writeSettings(settingsPath(), out, error))
+    if (writeSettingsText(settingsPath(), text, error)) {
         fileSettings_ = out;
-    else
-        std::fprintf(stderr, "qvx: settings not saved: %s\n", error.c_str());
+        settingsText_ = std::move(text);
+        return;
+    }
+    std::fprintf(stderr, "qvx: settings not saved: %s\n", error.c_str());
+    if (overlay_) showMessage("Settings not saved: " + error);
 }
 
 }  // namespace vpc

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/host/menu/save_file.h"
@@ -21,7 +22,7 @@ namespace vpc {
 namespace {
 
 // The first window: a whole multiple of this within this share of the desktop.
-constexpr int kBaseW = 320, kBaseH = 240;
+constexpr int kBaseW = SdlHost::kMinWidth, kBaseH = SdlHost::kMinHeight;
 constexpr int kDesktopPercent = 80;
 
 // The video drivers SDL falls back to when no display answers: they show nothing.
@@ -29,11 +30,17 @@ bool showsNothing(const char *driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+// Names the display that was asked for (DISPLAY, WAYLAND_DISPLAY) and
+// could not be opened, else says there is none.
 void noDisplay(const HostOptions &o, const char *why) {
-    if (o.window)
-        std::fprintf(stderr, "qvx: no display (%s); --window needs one\n", why);
-    else
-        std::fprintf(stderr, "qvx: no display (%s); running headless\n", why);
+    std::string what = std::string("no display (") + why + ")";
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char *d = std::getenv(name); d && *d) {
+            what = std::string("display ") + d + " could not be opened";
+            break;
+        }
+    std::fprintf(stderr, "qvx: %s; %s\n", what.c_str(),
+                 o.window ? "--window needs one" : "running headless");
 }
 
 // The largest whole multiple of 320 x 240 within 80% of the usable desktop.
@@ -106,7 +113,6 @@ bool SdlHost::openWindow() {
         }
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(titleFor(nullptr).c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
@@ -118,6 +124,10 @@ bool SdlHost::openWindow() {
     windowedW_ = w;
     windowedH_ = h;
     setIcon(window_);
+    if (fullscreen_) {
+        fullscreen_ = false;
+        toggleFullscreen();
+    }
     // Vsync where the renderer offers it; the clock never comes from presenting.
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -132,15 +142,18 @@ bool SdlHost::openWindow() {
     }
     SDL_ShowCursor(SDL_DISABLE);
     overlay_ = std::make_unique<Overlay>(window_, renderer_);
+    updateShader();
     menuView_ = std::make_unique<MenuView>(*overlay_);
     setSavePictureSource([this] {
         return makeSavePicture(FrameView{frameW_, frameH_, lastFrame_});
     });
     displayFd_ = displayFd(window_);
+    watchDisplayLoss(window_);
     return true;
 }
 
 void SdlHost::closeWindow() {
+    shader_.reset();
     if (prescaled_) SDL_DestroyTexture(prescaled_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -183,22 +196,10 @@ void SdlHost::showMessage(std::string text) {
 }
 
 void SdlHost::redraw() {
-    if (!renderer_) return;
+    if (!renderer_ || displayLost()) return;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (!lastFrame_.empty()) {
-        sizeTexture(renderer_, texture_, texW_, texH_, frameW_, frameH_,
-                    SDL_TEXTUREACCESS_STREAMING);
-        if (texture_) {
-            SDL_UpdateTexture(texture_, nullptr, lastFrame_.data(), frameW_ * 4);
-            int ow = 0, oh = 0;
-            SDL_GetRendererOutputSize(renderer_, &ow, &oh);  // pixels, on high-DPI screens too
-            Rect r = pictureRect(ow, oh);
-            SDL_Rect dst{r.x, r.y, r.w, r.h};
-            drawPicture(r.w, r.h, dst);
-        }
-    }
+    SDL_Rect dst;
+    drawFrame(dst);
     overlay_->beginFrame();
     if (menu_) menuView_->draw(*menu_, ImGui::GetFontSize());
     overlay_->endFrame();
@@ -207,6 +208,42 @@ void SdlHost::redraw() {
     // Drawing may have read events off the connection into SDL's queue.
     lastFullPoll_ = 0;
     lastPoll_ = 0;
+}
+
+bool SdlHost::drawFrame(SDL_Rect &dst) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (lastFrame_.empty()) return false;
+    sizeTexture(renderer_, texture_, texW_, texH_, frameW_, frameH_, SDL_TEXTUREACCESS_STREAMING);
+    if (!texture_) return false;
+    SDL_UpdateTexture(texture_, nullptr, lastFrame_.data(), frameW_ * 4);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);  // pixels, on high-DPI screens too
+    const Rect r = pictureRect(ow, oh);
+    dst = SDL_Rect{r.x, r.y, r.w, r.h};
+    if (shader_) {
+        // The shader samples the picture itself, linearly.
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+        shader_->draw(texture_, frameW_, frameH_, dst, oh);
+    } else {
+        drawPicture(r.w, r.h, dst);
+    }
+    return true;
+}
+
+void SdlHost::updateShader() {
+    if (!renderer_ || settings_.shader == shaderMade_) return;
+    shaderMade_ = settings_.shader;
+    shader_.reset();
+    if (settings_.shader == Shader::None) return;
+    std::string why;
+    shader_ = GlShader::make(renderer_, settings_.shader, why);
+    if (!shader_) {
+        const std::string text =
+            "No " + std::string(shaderName(settings_.shader)) + " shader: " + why;
+        std::fprintf(stderr, "qvx: %s\n", text.c_str());
+        if (overlay_) showMessage(text);
+    }
 }
 
 // Where the picture goes in a w x h window: 4:3, or the frame buffer's own
@@ -264,7 +301,25 @@ void SdlHost::drawPicture(int w, int h, const SDL_Rect &dst) {
 void SdlHost::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
     settings_.fullscreen = fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (windowManagerRuns(window_)) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else {
+        // Without a window manager nobody answers SDL's request for
+        // fullscreen: the window itself covers the screen, without borders,
+        // and goes back to its size.
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        SDL_Rect r;
+        if (fullscreen_ && SDL_GetDisplayBounds(display, &r) == 0) {
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, r.x, r.y);
+            SDL_SetWindowSize(window_, r.w, r.h);
+        } else {
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, windowedW_, windowedH_);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        }
+    }
     redraw();
 }
 

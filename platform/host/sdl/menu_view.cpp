@@ -1,10 +1,13 @@
 #include "platform/host/sdl/menu_view.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <ctime>
+
+#include "platform/host/menu/key_help.h"
 
 namespace vpc {
 namespace {
@@ -41,29 +44,36 @@ bool comboOf(const char *label, int &index, const std::vector<std::string> &item
     return changed;
 }
 
-struct FixedKey {
-    const char *keys;
-    const char *does;
-};
-// The keys of the game and of the window that the mapper does not rebind.
-constexpr FixedKey kFixedKeys[] = {
-    {"Arrows, keypad arrows", "the game: move the pointer or the choice"},
-    {"Enter, Kp5", "the game: choose"},
-    {"KpPlus, KpMinus", "the game: keypad-mode shots"},
-    {"0 ... 9", "the game: answer a digit question"},
-    {"Esc", "the game: cancel"},
-    {"Ctrl+Esc", "the game: end the game"},
-    {"Mouse", "the game: pointer and buttons"},
-    {"Ctrl+F5", "open this menu"},
-    {"Ctrl+F4", "the next disc into drive D:"},
-    {"Alt+Enter, F11", "fullscreen on or off"},
-    {"Controller stick, A, B", "the game port's stick and buttons"},
-};
+// A volume slider whose keys (Left, Right, the d-pad) step kMenuVolumeStep
+// percent, one with Shift; the mouse drags it as any slider.
+bool volumeSlider(const char *label, int &value) {
+    const int before = value;
+    bool changed = ImGui::SliderInt(label, &value, 0, 100, "%d%%");
+    if (!ImGui::IsItemFocused()) return changed;
+    const ImGuiIO &io = ImGui::GetIO();
+    const bool left = ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_LeftArrow], true) ||
+                      ImGui::IsNavInputTest(ImGuiNavInput_DpadLeft, ImGuiInputReadMode_Repeat);
+    const bool right = ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_RightArrow], true) ||
+                       ImGui::IsNavInputTest(ImGuiNavInput_DpadRight, ImGuiInputReadMode_Repeat);
+    if (left == right) return changed;
+    const int step = io.KeyShift ? 1 : kMenuVolumeStep;
+    value = std::clamp(before + (right ? step : -step), 0, 100);
+    return true;
+}
+
+int indexOf(const std::vector<std::string> &items, const std::string &name) {
+    const auto it = std::find(items.begin(), items.end(), name);
+    return it == items.end() ? 0 : static_cast<int>(it - items.begin());
+}
 
 }  // namespace
 
 MenuView::~MenuView() {
     forget();
+}
+
+void MenuView::reset() {
+    wasOpen_ = false;
 }
 
 void MenuView::forget() {
@@ -132,6 +142,9 @@ void MenuView::draw(Menu &menu, float fontPixels) {
         case MenuPage::Keys:
             drawKeys(menu);
             break;
+        case MenuPage::Discs:
+            drawDiscs(menu);
+            break;
         case MenuPage::Quit:
             drawQuit(menu);
             break;
@@ -143,8 +156,8 @@ void MenuView::draw(Menu &menu, float fontPixels) {
 
 void MenuView::drawMain(Menu &menu) {
     if (wideButton("Resume")) menu.close();
-    for (MenuPage p :
-         {MenuPage::Save, MenuPage::Load, MenuPage::Options, MenuPage::Keys, MenuPage::Quit})
+    for (MenuPage p : {MenuPage::Save, MenuPage::Load, MenuPage::Options, MenuPage::Keys,
+                       MenuPage::Discs, MenuPage::Quit})
         if (wideButton(menuPageTitle(p))) menu.show(p);
     if (!menu.message().empty()) ImGui::TextWrapped("%s", menu.message().c_str());
     ImGui::TextDisabled("Esc or B: back to the game");
@@ -155,9 +168,13 @@ void MenuView::drawSlots(Menu &menu, bool saving) {
         ImGui::TextWrapped("%s is in use: save over it?", slotTitle(*asked).c_str());
         if (ImGui::Button("Save over it")) menu.confirmOverwrite();
         ImGui::SameLine();
+        // The safe answer has the focus: Enter keeps the old save.
+        if (!askFocused_) ImGui::SetKeyboardFocusHere();
+        askFocused_ = true;
         if (ImGui::Button("Cancel")) menu.back();
         return;
     }
+    askFocused_ = false;
     if (wideButton("Back")) {
         menu.back();
         return;
@@ -218,9 +235,9 @@ void MenuView::drawOptions(Menu &menu) {
         return;
     }
     ImGui::PushItemWidth(-font_ * 9);
-    changed |= ImGui::SliderInt("Master volume", &s.masterVolume, 0, 100, "%d%%");
-    changed |= ImGui::SliderInt("Music volume", &s.musicVolume, 0, 100, "%d%%");
-    changed |= ImGui::SliderInt("Effects volume", &s.effectsVolume, 0, 100, "%d%%");
+    changed |= volumeSlider("Master volume", s.masterVolume);
+    changed |= volumeSlider("Music volume", s.musicVolume);
+    changed |= volumeSlider("Effects volume", s.effectsVolume);
     changed |= ImGui::Checkbox("Mute", &s.mute);
     int synth = static_cast<int>(s.synth);
     if (comboOf("Music synth", synth, {"As installed", "FM", "General MIDI"})) {
@@ -247,6 +264,11 @@ void MenuView::drawOptions(Menu &menu) {
         s.scaling = static_cast<Scaling>(scaling);
         changed = true;
     }
+    int shader = static_cast<int>(s.shader);
+    if (comboOf("Shader", shader, {"None", "CRT", "Sharp bilinear"})) {
+        s.shader = static_cast<Shader>(shader);
+        changed = true;
+    }
     changed |= ImGui::Checkbox("Aspect correction (4:3)", &s.aspectCorrection);
     changed |= ImGui::Checkbox("Fullscreen", &s.fullscreen);
     changed |= ImGui::Checkbox("Pause when the window loses focus", &s.pauseOnFocusLoss);
@@ -261,41 +283,48 @@ void MenuView::drawKeys(Menu &menu) {
         menu.back();
         return;
     }
-    static const std::vector<std::string> sources = KeyMap::sources();
     static const std::vector<std::string> targets = KeyMap::targets();
-    ImGui::TextUnformatted("Bind a key or button:");
-    ImGui::PushItemWidth(font_ * 8);
-    comboOf("##source", bindSource_, sources);
-    ImGui::SameLine();
-    ImGui::TextUnformatted("to");
-    ImGui::SameLine();
-    comboOf("##target", bindTarget_, targets);
-    ImGui::PopItemWidth();
-    ImGui::SameLine();
-    if (ImGui::Button("Bind")) {
-        std::string error;
-        if (keys.bind(sources[static_cast<std::size_t>(bindSource_)],
-                      targets[static_cast<std::size_t>(bindTarget_)], error))
-            menu.settingsChanged();
-    }
-    ImGui::SameLine();
-    if (ImGui::Button("Reset all")) {
+    const Menu::Capture capture = menu.capturing();
+    // Each choice on a line of its own, so Up and Down reach them all.
+    auto chooser = [&](const char *label, Menu::Capture c, const std::string &name) {
+        ImGui::PushID(label);
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(label);
+        ImGui::SameLine(font_ * 9);
+        const std::string text =
+            capture == c ? std::string("Press a key or button (Esc cancels)") : name + "###pick";
+        if (ImGui::Button(text.c_str(), ImVec2(font_ * 16, 0))) menu.beginCapture(c);
+        ImGui::PopID();
+    };
+    chooser("Key or button", Menu::Capture::Source, menu.bindSource());
+    chooser("Sends the key", Menu::Capture::Target, menu.bindTarget());
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("or does");
+    ImGui::SameLine(font_ * 9);
+    ImGui::SetNextItemWidth(font_ * 16);
+    int target = indexOf(targets, menu.bindTarget());
+    if (comboOf("##target", target, targets))
+        menu.bindTarget() = targets[static_cast<std::size_t>(target)];
+    if (ImGui::Button("Bind", ImVec2(font_ * 9 + font_ * 16, 0))) menu.bind();
+    if (ImGui::Button("Reset all", ImVec2(font_ * 9 + font_ * 16, 0))) {
         keys.resetAll();
         menu.settingsChanged();
     }
+    if (!menu.message().empty()) ImGui::TextWrapped("%s", menu.message().c_str());
     ImGui::BeginChild("keys", ImVec2(0, 0), false, ImGuiWindowFlags_NavFlattened);
     if (ImGui::BeginTable("table", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
         ImGui::TableSetupColumn("Key");
         ImGui::TableSetupColumn("Does");
         ImGui::TableSetupColumn("");
         ImGui::TableHeadersRow();
-        // Bound keys first, each with its reset; then the host's own keys; then the rest.
-        for (const auto &[source, target] : keys.bindings()) {
+        // Bound keys first, each with its reset; then the mapper's keys as
+        // they are by default; then the keys nobody rebinds.
+        for (const auto &[source, bound] : keys.bindings()) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(source.c_str());
             ImGui::TableNextColumn();
-            ImGui::Text("%s (bound)", target.c_str());
+            ImGui::Text("%s (bound)", bound.c_str());
             ImGui::TableNextColumn();
             ImGui::PushID(source.c_str());
             if (ImGui::SmallButton("Reset")) {
@@ -306,15 +335,18 @@ void MenuView::drawKeys(Menu &menu) {
             }
             ImGui::PopID();
         }
-        for (const char *source : {"F1", "F5", "F9", "F10", "F12", "PadStart"}) {
-            if (keys.isBound(source)) continue;
+        static const std::vector<std::string> sources = KeyMap::sources();
+        for (const std::string &source : sources) {
+            if (keys.isBound(source) ||
+                KeyMap::defaultTarget(source).kind != KeyTarget::Kind::Action)
+                continue;
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(source);
+            ImGui::TextUnformatted(source.c_str());
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(targetName(keys.target(source)).c_str());
         }
-        for (const FixedKey &k : kFixedKeys) {
+        for (const KeyHelp &k : fixedKeys()) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(k.keys);
@@ -324,6 +356,27 @@ void MenuView::drawKeys(Menu &menu) {
         ImGui::EndTable();
     }
     ImGui::EndChild();
+}
+
+void MenuView::drawDiscs(Menu &menu) {
+    if (wideButton("Back")) {
+        menu.back();
+        return;
+    }
+    const std::size_t n = menu.discCount();
+    if (n == 0) {
+        ImGui::TextWrapped("Drive D: holds no disc.");
+        return;
+    }
+    ImGui::TextWrapped(
+        "Drive D: holds disc %zu of %zu. Choose the disc to put in:", menu.currentDisc() + 1, n);
+    for (std::size_t d = 0; d < n; ++d) {
+        const std::string label =
+            "Disc " + std::to_string(d + 1) + (d == menu.currentDisc() ? "  (in the drive)" : "");
+        if (wideButton(label.c_str())) menu.chooseDisc(d);
+    }
+    if (!menu.message().empty()) ImGui::TextWrapped("%s", menu.message().c_str());
+    ImGui::TextDisabled("Ctrl+F4 puts in the next disc without the menu.");
 }
 
 void MenuView::drawQuit(Menu &menu) {

@@ -35,12 +35,15 @@ class MenuView {
     void draw(Menu &menu, float fontPixels);
     // The pictures of the slots are made again at the next draw.
     void forget();
+    // The menu closed: the next opening starts afresh.
+    void reset();
 
   private:
     void drawMain(Menu &menu);
     void drawSlots(Menu &menu, bool saving);
     void drawOptions(Menu &menu);
     void drawKeys(Menu &menu);
+    void drawDiscs(Menu &menu);
     void drawQuit(Menu &menu);
     void *picture(int slot, const SlotView &v);
 
@@ -50,7 +53,7 @@ class MenuView {
     MenuPage drawnPage_ = MenuPage::Quit;
     bool wasOpen_ = false;
     float font_ = 16;
-    int bindSource_ = 0, bindTarget_ = 0;
+    bool askFocused_ = false;  // the overwrite question has had its focus
     std::string fontPath_;
 };
 

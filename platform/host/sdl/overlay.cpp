@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 #include <imgui/backends/imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -168,6 +169,16 @@ bool Overlay::processEvent(const SDL_Event &e) {
            (isMouseEvent(e.type) && io.WantCaptureMouse);
 }
 
+void Overlay::resetInput() {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO &io = ImGui::GetIO();
+    io.ClearInputKeys();
+    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
+    for (bool &b : io.MouseDown) b = false;
+    ImGui::ClearActiveID();
+    ImGui::SetWindowFocus(nullptr);
+}
+
 void Overlay::beginFrame() {
     ImGui::SetCurrentContext(context_);
     int w = 0, h = 0;
@@ -189,6 +200,8 @@ void Overlay::endFrame() {
         const ImVec2 t = bigFont_->CalcTextSizeA(big, 1e9f, 0, "Paused");
         dl->AddText(bigFont_, big, ImVec2((w - t.x) / 2, (h - t.y) / 2),
                     IM_COL32(255, 255, 255, 255), "Paused");
+        drawPlate(dl, font_, size, w / 2, (h + t.y) / 2 + size * 0.5,
+                  "Press a key or click to go on");
     }
     if (recording_) {
         // A red dot in the top right corner, ringed so it shows on red too.

@@ -30,6 +30,9 @@ class Overlay : public PictureTextures {
     // Passes an event to ImGui; true when the overlay consumed it (a window
     // drawn with ImGui has the keyboard or the mouse).
     bool processEvent(const SDL_Event &e);
+    // ImGui lets go of every key and button it holds, and of the item it
+    // has active or focused.
+    void resetInput();
     // Starts an ImGui frame: between this and endFrame() anything may be drawn
     // with ImGui. Call after the game's picture was copied to the renderer.
     void beginFrame();

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/host/menu/key_map.h"
+
 namespace vpc {
 namespace {
 
@@ -131,6 +133,43 @@ std::vector<std::uint8_t> set1Bytes(PcKey key, bool release) {
     if (key.extended) out.push_back(0xE0);
     out.push_back(static_cast<std::uint8_t>(key.code | (release ? 0x80 : 0x00)));
     return out;
+}
+
+std::string keyMapName(SDL_Scancode sc) {
+    const auto k = pcKeyFor(sc);
+    return k ? keySourceName(ScanKey{k->code, k->extended}) : std::string();
+}
+
+// The game pad's buttons by the key mapper's names.
+const char *padButtonName(Uint8 b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return "PadA";
+        case SDL_CONTROLLER_BUTTON_B:
+            return "PadB";
+        case SDL_CONTROLLER_BUTTON_X:
+            return "PadX";
+        case SDL_CONTROLLER_BUTTON_Y:
+            return "PadY";
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return "PadBack";
+        case SDL_CONTROLLER_BUTTON_START:
+            return "PadStart";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return "PadL";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return "PadR";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return "PadUp";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return "PadDown";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return "PadLeft";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return "PadRight";
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace vpc

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/host/console_text.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/record/recorder.h"
+#include "platform/host/sdl/display_fd.h"
 #include "platform/machine/machine.h"
 #include "platform/soundkit/mixer.h"
 
@@ -54,6 +56,8 @@ SdlHost::~SdlHost() {
     closeAudio();
     if (pad_) SDL_GameControllerClose(pad_);
     rememberWindow();
+    // Over a lost display the window's resources cannot be given back.
+    if (displayLost()) return;
     closeWindow();
     SDL_Quit();
 }
@@ -128,11 +132,25 @@ void SdlHost::pump(Machine &m) {
     if (paused_) holdWhilePaused(m);
 }
 
+// The window system went away: the game ends as when the window is closed,
+// so that what it writes at the end (a recording) is finished.
+bool SdlHost::checkDisplayLost(Machine &m) {
+    if (!displayLost()) return false;
+    if (!closed_) {
+        std::fprintf(stderr, "qvx: the connection to the display was lost; ending the game\n");
+        quit(m);
+    }
+    gotInput_ = true;  // the machine takes the quit now
+    return true;
+}
+
 void SdlHost::poll(Machine &m) {
+    if (checkDisplayLost(m)) return;
     lastPoll_ = lastFullPoll_ = wallNow();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(m, e);
     updateTitle(m);
+    noteMissingDisc(m);
     // A recording that failed as it ran has stopped by itself.
     if (Recorder *rec = m.findDevice<Recorder>()) {
         if (std::string why = rec->takeFailure(); !why.empty())
@@ -146,6 +164,7 @@ void SdlHost::poll(Machine &m) {
 }
 
 void SdlHost::checkInput(Machine &m, int timeoutMs) {
+    if (checkDisplayLost(m)) return;
     // SDL's own wait and poll read the connection and the device monitors
     // several times a call. Sleeping on the connection alone costs one call;
     // SDL's queue is read when something came (or now and then). With a

@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,14 +19,15 @@
 #include "platform/host/audio_drift.h"
 #include "platform/host/audio_ring.h"
 #include "platform/host/display_fit.h"
-#include "platform/host/host.h"
 #include "platform/host/menu/key_map.h"
 #include "platform/host/menu/menu.h"
 #include "platform/host/menu/settings.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
+#include "platform/host/sdl/gl_shader.h"
 #include "platform/host/sdl/menu_view.h"
 #include "platform/host/sdl/overlay.h"
+#include "platform/machine/host.h"
 
 namespace vpc {
 
@@ -45,6 +47,8 @@ class SdlHost : public Host {
     void programEnded(Machine &m) override;
 
     static constexpr int kAudioRate = 44100;
+    // The window is never smaller than this, nor is a smaller size kept.
+    static constexpr int kMinWidth = 320, kMinHeight = 240;
 
   private:
     explicit SdlHost(const HostOptions &options);
@@ -63,6 +67,7 @@ class SdlHost : public Host {
     void handle(Machine &m, const SDL_Event &e);
     void poll(Machine &m);
     void checkInput(Machine &m, int timeoutMs);
+    bool checkDisplayLost(Machine &m);
     void redraw();
     void presentIfDue(Nanos wall);
     void toggleFullscreen();
@@ -71,6 +76,9 @@ class SdlHost : public Host {
     // A key the window keeps for itself; true when `e` was one.
     bool hostKeyEvent(Machine &m, const SDL_Keysym &key, bool down);
     void changeDisc(Machine &m);
+    // A file the game could not find on D: that another disc of the set
+    // holds: the window says which disc it needs (the game itself is silent).
+    void noteMissingDisc(Machine &m);
     void showMessage(std::string text);
     // A host action of a key or button (the key mapper's or a fixed one).
     void perform(Machine &m, HostAction a);
@@ -78,6 +86,9 @@ class SdlHost : public Host {
     // stop until it closes.
     void runMenu(Machine &m, MenuPage page);
     void menuEvent(Machine &m, const SDL_Event &e);
+    // Notes a key or button pressed in a wait of the host's own (or let go).
+    void noteHostInput(const SDL_Event &e);
+    bool captureEvent(const SDL_Event &e);
     // Pause, or focus lost with pause on focus loss set: virtual time, sound
     // and the game's input stop until a key, a click or the focus coming back.
     void holdWhilePaused(Machine &m);
@@ -94,6 +105,11 @@ class SdlHost : public Host {
     // Ctrl+Up, Ctrl+Down (a step of the master volume) and Ctrl+M (mute).
     void changeVolume(int step, bool toggleMute);
     void drawPicture(int w, int h, const SDL_Rect &dst);
+    // The picture (through the shader, if one is on) into the window's
+    // back buffer; false when there is none yet.
+    bool drawFrame(SDL_Rect &dst);
+    // The shader of the settings, made afresh when it changed.
+    void updateShader();
     Rect pictureRect(int w, int h) const;
     void quit(Machine &m);
     void applySettings();
@@ -105,6 +121,8 @@ class SdlHost : public Host {
     // The settings file as read, and this run's settings (the file's with the
     // command line over them, then what the menu changes).
     Settings fileSettings_;
+    std::string settingsText_;      // the file's text as read or last written
+    bool settingsRefused_ = false;  // not a file to read or write: left alone
     Settings settings_;
     KeyRouter router_{settings_.keys};
     std::optional<SaveSlots> slots_;
@@ -122,6 +140,8 @@ class SdlHost : public Host {
     bool padAtStart_ = false;
     int texW_ = 0, texH_ = 0;
     SDL_Texture *prescaled_ = nullptr;  // sharp scaling's whole-factor copy
+    std::unique_ptr<GlShader> shader_;
+    Shader shaderMade_ = Shader::None;  // the shader shader_ is (or failed to be)
     int preW_ = 0, preH_ = 0;
     std::uint64_t frameGen_ = 0, prescaledGen_ = 0;  // pictures received; the one pre-scaled
     int windowedW_ = 0, windowedH_ = 0;              // the window's size out of fullscreen
@@ -133,7 +153,10 @@ class SdlHost : public Host {
     bool pausedByFocus_ = false;  // a pause the focus coming back ends
     int held_ = 0;                // waits of the host's own under way
     Nanos heldSince_ = 0;
-    SDL_Scancode swallowKeyUp_ = SDL_SCANCODE_UNKNOWN;
+    // Keys and mouse buttons pressed in the host's own waits (the menu, the
+    // pause): their release does not reach the game.
+    std::bitset<SDL_NUM_SCANCODES> keysHeldByHost_;
+    std::uint32_t buttonsHeldByHost_ = 0;
     std::vector<std::uint32_t> lastFrame_;
     int frameW_ = 320, frameH_ = 200;
     ScaleMode scale_ = ScaleMode::Sharp;
@@ -151,7 +174,8 @@ class SdlHost : public Host {
     // SDL_GetTicks64() at which the overlay changes by itself, or 0.
     std::uint64_t overlayDue_ = 0;
     Nanos frameDue_ = 0;
-    Nanos lastFrameWall_ = 0;  // when the last picture came
+    Nanos lastFrameWall_ = 0;       // when the last picture came
+    std::uint64_t missesSeen_ = 0;  // the drive's failed opens already looked at
     // Set by handle() when input reached the machine.
     bool gotInput_ = false;
 };

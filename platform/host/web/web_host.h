@@ -18,13 +18,13 @@
 
 #include "platform/host/audio_drift.h"
 #include "platform/host/display_fit.h"
-#include "platform/host/host.h"
 #include "platform/host/host_input.h"
 #include "platform/host/menu/key_map.h"
 #include "platform/host/menu/menu.h"
 #include "platform/host/menu/settings.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
+#include "platform/machine/host.h"
 #include "platform/soundkit/mixer.h"
 
 namespace vpc {

@@ -3,38 +3,36 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/machine/byte_cursor.h"
+
 namespace vpc {
 namespace {
 
 constexpr char kSignature[] = "ADLIB-";
 constexpr std::size_t kOperatorBytes = 13;
+static_assert(2 + 2 * kOperatorBytes + 2 == kBnkDataBytes, "mode, voice, two operators, two waves");
 
-std::uint16_t le16(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8);
-}
-std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
-    return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
-}
 void put16(std::vector<std::uint8_t> &o, std::uint16_t v) {
     o.push_back(v & 0xFF);
     o.push_back(v >> 8);
 }
 
-BnkOperator readOperator(std::span<const std::uint8_t> d) {
+// One operator's 13 bytes, each a value kept to the bits the chip takes.
+BnkOperator readOperator(ByteCursor &in) {
     BnkOperator op;
-    op.ksl = d[0] & 3;
-    op.multiple = d[1] & 15;
-    op.feedback = d[2] & 7;
-    op.attack = d[3] & 15;
-    op.sustain = d[4] & 15;
-    op.eg = d[5] ? 1 : 0;
-    op.decay = d[6] & 15;
-    op.release = d[7] & 15;
-    op.level = d[8] & 63;
-    op.am = d[9] ? 1 : 0;
-    op.vib = d[10] ? 1 : 0;
-    op.ksr = d[11] ? 1 : 0;
-    op.fm = d[12] ? 1 : 0;
+    op.ksl = in.u8() & 3;
+    op.multiple = in.u8() & 15;
+    op.feedback = in.u8() & 7;
+    op.attack = in.u8() & 15;
+    op.sustain = in.u8() & 15;
+    op.eg = in.u8() ? 1 : 0;
+    op.decay = in.u8() & 15;
+    op.release = in.u8() & 15;
+    op.level = in.u8() & 63;
+    op.am = in.u8() ? 1 : 0;
+    op.vib = in.u8() ? 1 : 0;
+    op.ksr = in.u8() ? 1 : 0;
+    op.fm = in.u8() ? 1 : 0;
     return op;
 }
 void putOperator(std::vector<std::uint8_t> &o, const BnkOperator &op) {
@@ -47,9 +45,10 @@ void putOperator(std::vector<std::uint8_t> &o, const BnkOperator &op) {
 
 std::size_t bnkSizeFromHeader(std::span<const std::uint8_t> h) {
     if (h.size() < kBnkHeaderBytes || std::memcmp(h.data() + 2, kSignature, 6) != 0) return 0;
-    std::uint32_t count = le16(h, 10);
-    std::uint64_t names = le32(h, 12) + std::uint64_t{count} * kBnkNameBytes;
-    std::uint64_t data = le32(h, 16) + std::uint64_t{count} * kBnkDataBytes;
+    ByteCursor in(h, 10);
+    std::uint32_t count = in.le16();
+    std::uint64_t names = in.le32() + std::uint64_t{count} * kBnkNameBytes;
+    std::uint64_t data = in.le32() + std::uint64_t{count} * kBnkDataBytes;
     std::uint64_t end = std::max(names, data);
     return end > 0x100000 ? 0 : static_cast<std::size_t>(end);
 }
@@ -66,8 +65,10 @@ bool parseBnk(std::span<const std::uint8_t> d, BnkBank &bank, std::string &error
     }
     bank.versionMajor = d[0];
     bank.versionMinor = d[1];
-    std::uint16_t count = le16(d, 10);
-    std::uint32_t nameAt = le32(d, 12), dataAt = le32(d, 16);
+    ByteCursor header(d, 10);
+    const std::uint16_t count = header.le16();
+    const std::uint32_t nameAt = header.le32();
+    const std::uint32_t dataAt = header.le32();
     if (nameAt < kBnkHeaderBytes || nameAt > d.size() ||
         (d.size() - nameAt) / kBnkNameBytes < count) {
         error =
@@ -80,24 +81,24 @@ bool parseBnk(std::span<const std::uint8_t> d, BnkBank &bank, std::string &error
     }
     std::size_t records = (d.size() - dataAt) / kBnkDataBytes;
     for (std::uint16_t i = 0; i < count; ++i) {
-        auto rec = d.subspan(nameAt + i * kBnkNameBytes, kBnkNameBytes);
+        ByteCursor rec(d.subspan(nameAt + i * kBnkNameBytes, kBnkNameBytes));
         BnkInstrument ins;
-        std::uint16_t index = le16(rec, 0);
-        ins.used = rec[2] != 0;
-        const char *name = reinterpret_cast<const char *>(rec.data() + 3);
-        ins.name.assign(name, strnlen(name, 9));
+        const std::uint16_t index = rec.le16();
+        ins.used = rec.u8() != 0;
+        const auto name = rec.bytes(9);
+        ins.name.assign(name.begin(), std::find(name.begin(), name.end(), 0));
         if (ins.name.size() > 8) ins.name.resize(8);
         if (index >= records) {
             error = "instrument '" + ins.name + "' points past the end of the instrument data";
             return false;
         }
-        auto t = d.subspan(dataAt + index * kBnkDataBytes, kBnkDataBytes);
-        ins.mode = t[0];
-        ins.voice = t[1];
-        ins.mod = readOperator(t.subspan(2, kOperatorBytes));
-        ins.car = readOperator(t.subspan(2 + kOperatorBytes, kOperatorBytes));
-        ins.modWave = t[28] & 3;
-        ins.carWave = t[29] & 3;
+        ByteCursor t(d.subspan(dataAt + index * kBnkDataBytes, kBnkDataBytes));
+        ins.mode = t.u8();
+        ins.voice = t.u8();
+        ins.mod = readOperator(t);
+        ins.car = readOperator(t);
+        ins.modWave = t.u8() & 3;
+        ins.carWave = t.u8() & 3;
         bank.instruments.push_back(std::move(ins));
     }
     return true;

@@ -26,8 +26,6 @@ class FmSynth : public MidiSynth {
 
     void setMelodicBank(BnkBank bank) { melodic_ = std::move(bank); }
     void setDrumBank(BnkBank bank) { drums_ = std::move(bank); }
-    const BnkBank &melodicBank() const { return melodic_; }
-    const BnkBank &drumBank() const { return drums_; }
 
     void message(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) override;
     void allNotesOff() override;

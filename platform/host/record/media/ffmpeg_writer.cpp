@@ -152,6 +152,7 @@ bool FfmpegWriter::open(const MediaSettings &s, std::string &error) {
         video_->level = 3;
     } else {
         video_->pix_fmt = AV_PIX_FMT_YUV420P;
+        video_->gop_size = s.frameRateHz;  // a key picture a second: a cut file plays to its end
         av_opt_set(video_->priv_data, "preset", "veryfast", 0);
         av_opt_set(video_->priv_data, "crf", "18", 0);
         convert_ =
@@ -195,8 +196,19 @@ bool FfmpegWriter::open(const MediaSettings &s, std::string &error) {
         return fail("cannot create the file: " + averror(e));
     AVDictionary *options = nullptr;
     // A fragmented MP4 stays playable when the recording is cut off; Matroska
-    // is written cluster by cluster and is playable as it grows.
-    if (mp4) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    // is written cluster by cluster and is playable as it grows. Either
+    // closes a fragment or cluster every quarter second and it goes to the
+    // file at once, so a recording cut at any moment loses at most its last
+    // second.
+    if (mp4) {
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", "250000", 0);
+    } else {
+        av_dict_set(&options, "cluster_time_limit", "250", 0);
+    }
+    format_->max_interleave_delta = 250000;  // microseconds
+    format_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    format_->flush_packets = 1;
     const int e = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (e < 0) return fail("cannot write the file: " + averror(e));

@@ -6,36 +6,12 @@
 #include <cstdint>
 
 #include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 
 inline constexpr int kMaxAliases = 8;
 inline constexpr int kAliasSize = 32;       // alias names and replacements, NUL included
 inline constexpr int kLocalNameSize = 128;  // LocaliseFN's result, NUL included
 inline constexpr int kMapEntries = 310;     // the table ends with a null entry, so 309 names
-
-// The localisation's state, in one record: the aliases, the name map and the
-// result buffers. Every field starts as a freshly loaded program has it;
-// ResetLocalisation resets the record by value. The code uses the fields by
-// their own names, through the references below.
-struct LocaliseState {
-    char newFN[kLocalNameSize]{};
-    char FromAlias[kMaxAliases][kAliasSize]{};
-    char ToAlias[kMaxAliases][kAliasSize]{};
-    std::int16_t NextAlias = 0;
-    char *MapFromName[kMapEntries]{};
-    char *MapToName[kMapEntries]{};
-    char *MapFile = nullptr;  // the map file's text, in the run's memory
-    vpc::FindRecord finfo{};  // the CD-ROM check's directory search
-};
-
-extern LocaliseState TheLocalisation;
-
-inline constexpr auto &newFN = TheLocalisation.newFN;
-inline constexpr auto &FromAlias = TheLocalisation.FromAlias;
-inline constexpr auto &ToAlias = TheLocalisation.ToAlias;
-inline constexpr auto &NextAlias = TheLocalisation.NextAlias;
-inline constexpr auto &MapFromName = TheLocalisation.MapFromName;
-inline constexpr auto &MapToName = TheLocalisation.MapToName;
-inline constexpr auto &MapFile = TheLocalisation.MapFile;
 
 // The full DOS name to open for a name from a shot file, in the static
 // buffer newFN (each call overwrites it); an empty name comes back as it is.
@@ -62,6 +38,5 @@ int AllocMapFile(const char *fileName);
 // `text` is changed in place.
 int ParseMapFile(char *text, std::size_t length);
 // Empties the alias table and the name map (the state at program start).
-inline void ResetLocalisation() {
-    TheLocalisation = LocaliseState{};
-}
+// The state on the running machine as at program start.
+void ResetLocalisation();

@@ -1,12 +1,12 @@
 // The player's sound state, in one record: the digital sound (the card, shot
 // samples, stream sound, effect slots) and the MIDI driver and song. Every
 // field starts as a freshly loaded program has it; the player resets the
-// record by value when it starts (SoundReset). The sound code uses the
-// fields by their own names, through the references below.
+// record by value when it starts (SoundReset).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/machine/machine.h"
 #include "platform/soundkit/sos.h"
 
 inline constexpr int kSampleRecords = 8;  // start-sample records 0..7
@@ -53,26 +53,6 @@ struct SoundState {
     _SOS_MIDI_TRACK_DEVICE SOSTrackMap{};
 };
 
-extern SoundState TheSound;
-
-inline void SoundReset() {
-    TheSound = SoundState{};
+inline SoundState &TheSound() {
+    return vpc::pc().record<SoundState>();
 }
-
-inline constexpr auto &SNDEnabled = TheSound.SNDEnabled;
-inline constexpr auto &wDeviceID = TheSound.wDeviceID;
-inline constexpr auto &SOSHardware = TheSound.SOSHardware;
-inline constexpr auto &SOSDevice = TheSound.SOSDevice;
-inline constexpr auto &SOSInitDriver = TheSound.SOSInitDriver;
-inline constexpr auto &SOSDMABuffer = TheSound.SOSDMABuffer;
-inline constexpr auto &SOSDriverHandle = TheSound.SOSDriverHandle;
-inline constexpr auto &SOSTimerEventHandle = TheSound.SOSTimerEventHandle;
-inline constexpr auto &SampType = TheSound.SampType;
-inline constexpr auto &SampToPlay = TheSound.SampToPlay;
-inline constexpr auto &SampInProgress = TheSound.SampInProgress;
-inline constexpr auto &SampLen = TheSound.SampLen;
-inline constexpr auto &SampRate = TheSound.SampRate;
-inline constexpr auto &SOSSampleHandle = TheSound.SOSSampleHandle;
-inline constexpr auto &SOSStartSample = TheSound.SOSStartSample;
-inline constexpr auto &SampleInUse = TheSound.SampleInUse;
-inline constexpr auto &XLAudPlaying = TheSound.XLAudPlaying;

@@ -2,13 +2,14 @@
 // modifier keys, the ring, the timers, counters and schedule, and the key and
 // joystick state of the producers. Every field starts as a freshly loaded
 // program has it; the player resets the record by value when it starts
-// (EventsReset). The event code uses the fields by their own names, through
-// the references below and in events.cpp.
+// (EventsReset). It lives on the machine (TheEvents);
+// other modules reach it only through the functions of events.h.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/input/keyboard.h"
+#include "platform/machine/machine.h"
 #include "platform/soundkit/sos_types.h"
 #include "player/events/events.h"
 
@@ -48,17 +49,6 @@ struct EventsState {
     bool InterruptsOn = true;
 };
 
-extern EventsState TheEvents;
-
-inline void EventsReset() {
-    TheEvents = EventsState{};
+inline EventsState &TheEvents() {
+    return vpc::pc().record<EventsState>();
 }
-
-inline constexpr auto &TimerTick = TheEvents.TimerTick;
-inline constexpr auto &MouseX = TheEvents.MouseX;
-inline constexpr auto &MouseY = TheEvents.MouseY;
-inline constexpr auto &MouseBtns = TheEvents.MouseBtns;
-inline constexpr auto &EquipFlg = TheEvents.EquipFlg;
-inline constexpr auto &EvtMods = TheEvents.EvtMods;
-inline constexpr auto &SysEvtMask = TheEvents.SysEvtMask;
-inline constexpr auto &Joypad = TheEvents.Joypad;

@@ -1,4 +1,4 @@
-#include "player/startup/services.h"
+#include "player/services/services.h"
 
 #include <fcntl.h>
 
@@ -14,11 +14,7 @@
 #include "platform/machine/machine.h"
 #include "platform/xms/xms.h"
 #include "player/events/events.h"
-
-ServicesState TheServices;
-
-static constexpr auto &dbbuf = TheServices.dbbuf;
-static constexpr auto &randomized = TheServices.randomized;
+#include "player/services/private/services_state.h"
 
 int PlayerBuild() {
     return vpc::hostOptions().build;
@@ -31,25 +27,27 @@ int sdblog(const char *format, ...) {
     if (fd < 0) return -1;
     va_list ap;
     va_start(ap, format);
-    int n = std::vsnprintf(dbbuf, sizeof dbbuf, format, ap);  // longer messages are cut
+    int n = std::vsnprintf(TheServices().dbbuf, sizeof TheServices().dbbuf, format,
+                           ap);  // longer messages are cut
     va_end(ap);
     if (n > 0)
-        vpc::dosWrite(fd, dbbuf,
-                      static_cast<unsigned>(
-                          std::min<std::size_t>(static_cast<std::size_t>(n), sizeof dbbuf - 1)));
+        vpc::dosWrite(fd, TheServices().dbbuf,
+                      static_cast<unsigned>(std::min<std::size_t>(static_cast<std::size_t>(n),
+                                                                  sizeof TheServices().dbbuf - 1)));
     vpc::dosClose(fd);
     return 0;
 }
 
 void Delay(std::int16_t ticks) {
-    std::uint32_t target = TimerTick + static_cast<std::uint32_t>(static_cast<std::int32_t>(ticks));
-    while (TimerTick < target) vpc::pc().idle();
+    std::uint32_t target =
+        TickCount() + static_cast<std::uint32_t>(static_cast<std::int32_t>(ticks));
+    while (TickCount() < target) vpc::pc().idle();
 }
 
 std::uint16_t Random(std::uint16_t n) {
-    if (!randomized) {
-        std::srand(TimerTick & 0xFFFF);
-        randomized = 1;
+    if (!TheServices().randomized) {
+        std::srand(TickCount() & 0xFFFF);
+        TheServices().randomized = 1;
     }
     if (n == 0) return 0;
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(std::rand() & 0x7FFF) % n);
@@ -181,4 +179,8 @@ std::int32_t bseek(FileInfo *fi, std::int32_t offset, int origin) {
 int bread(FileInfo *fi, void *buffer, std::uint16_t count) {
     if (!fi) return -1;
     return vpc::dosRead(fi->fd, buffer, count);
+}
+
+void ResetServices() {
+    TheServices() = ServicesState{};
 }

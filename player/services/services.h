@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/machine/exit.h"
+#include "platform/machine/machine.h"
 
 // Debug log QVXEXEC.LOG (build 4.31 only). Returns -1 when the log cannot be opened.
 int sdblog(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -24,18 +25,9 @@ int dfree(void *block);
 
 // The player build being run: 431 or 432.
 int PlayerBuild();
-// The services' state, in one record; ResetServices resets it by value to the
-// state at program start (the random source unseeded).
-struct ServicesState {
-    char dbbuf[256]{};            // the debug log's line
-    std::int16_t randomized = 0;  // whether Random has seeded its source
-};
 
-extern ServicesState TheServices;
-
-inline void ResetServices() {
-    TheServices = ServicesState{};
-}
+// The state on the running machine as at program start.
+void ResetServices();
 
 // --- XMS -------------------------------------------------------------------
 struct XMS_Stat {

@@ -1,4 +1,4 @@
-#include "player/startup/localise.h"
+#include "player/services/localise.h"
 
 #include <fcntl.h>
 
@@ -6,19 +6,17 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
-#include "player/startup/services.h"
+#include "player/services/private/localise_state.h"
+#include "player/services/services.h"
 #include "player/startup/startup.h"
-
-LocaliseState TheLocalisation;
-
-static constexpr auto &finfo = TheLocalisation.finfo;
 
 namespace {
 
 // Appends to newFN, cutting at the buffer's end.
 void append(std::size_t &len, const char *text) {
-    while (*text && len + 1 < sizeof newFN) newFN[len++] = *text++;
-    newFN[len] = 0;
+    while (*text && len + 1 < sizeof TheLocalisation().newFN)
+        TheLocalisation().newFN[len++] = *text++;
+    TheLocalisation().newFN[len] = 0;
 }
 
 void copyCut(char *dst, std::size_t size, const char *src, std::size_t n) {
@@ -32,22 +30,22 @@ void copyCut(char *dst, std::size_t size, const char *src, std::size_t n) {
 char *LocaliseFN(const char *name) {
     if (!name || !*name) {
         // The name itself; a static empty text keeps the result writable.
-        newFN[0] = 0;
-        return newFN;
+        TheLocalisation().newFN[0] = 0;
+        return TheLocalisation().newFN;
     }
     // Work on a copy: the caller may pass newFN itself (a name localised before).
     char source[kLocalNameSize * 2];
     copyCut(source, sizeof source, name, std::strlen(name));
     const char *rest = source;
     std::size_t len = 0;
-    newFN[0] = 0;
+    TheLocalisation().newFN[0] = 0;
     if (const char *mapped = MapFN(source)) {
         copyCut(source, sizeof source, mapped, std::strlen(mapped));
     } else {
-        if (DataDrive != 0) {
-            char drive[4] = {static_cast<char>(DataDrive), ':', '\\', 0};
+        if (DataDriveLetter() != 0) {
+            char drive[4] = {static_cast<char>(DataDriveLetter()), ':', '\\', 0};
             append(len, drive);
-            append(len, DataPath);
+            append(len, DataPath());
         }
     }
     if (const char *colon = std::strchr(rest, ':')) {
@@ -55,17 +53,19 @@ char *LocaliseFN(const char *name) {
         rest = colon + 1;
     }
     append(len, rest);
-    for (char *p = newFN; *p; ++p)
+    for (char *p = TheLocalisation().newFN; *p; ++p)
         if (*p == '/') *p = '\\';
-    return newFN;
+    return TheLocalisation().newFN;
 }
 
 void AddPathAlias(const char *argument) {
     const char *eq = std::strchr(argument, '=');
-    if (!eq || NextAlias >= kMaxAliases) return;
-    copyCut(FromAlias[NextAlias], kAliasSize, argument, static_cast<std::size_t>(eq - argument));
-    copyCut(ToAlias[NextAlias], kAliasSize, eq + 1, std::strlen(eq + 1));
-    ++NextAlias;
+    if (!eq || TheLocalisation().NextAlias >= kMaxAliases) return;
+    copyCut(TheLocalisation().FromAlias[TheLocalisation().NextAlias], kAliasSize, argument,
+            static_cast<std::size_t>(eq - argument));
+    copyCut(TheLocalisation().ToAlias[TheLocalisation().NextAlias], kAliasSize, eq + 1,
+            std::strlen(eq + 1));
+    ++TheLocalisation().NextAlias;
 }
 
 const char *LookupPathAlias(const char *name) {
@@ -73,23 +73,26 @@ const char *LookupPathAlias(const char *name) {
     if (!colon) return nullptr;
     char alias[kLocalNameSize];
     copyCut(alias, sizeof alias, name, static_cast<std::size_t>(colon - name));
-    for (int i = 0; i < NextAlias; ++i)
-        if (cistrcmp(alias, FromAlias[i]) == 0) return ToAlias[i];
+    for (int i = 0; i < TheLocalisation().NextAlias; ++i)
+        if (cistrcmp(alias, TheLocalisation().FromAlias[i]) == 0)
+            return TheLocalisation().ToAlias[i];
     return nullptr;
 }
 
 const char *MapFN(const char *name) {
-    for (int i = 0; i < kMapEntries && MapFromName[i]; ++i)
-        if (cistrcmp(name, MapFromName[i]) == 0) return MapToName[i];
+    for (int i = 0; i < kMapEntries && TheLocalisation().MapFromName[i]; ++i)
+        if (cistrcmp(name, TheLocalisation().MapFromName[i]) == 0)
+            return TheLocalisation().MapToName[i];
     return nullptr;
 }
 
 const char *CheckCDROM(char drive) {
     char pattern[] = "X:*.*";
     pattern[0] = drive;
-    if (vpc::dos().findFirst(pattern, vpc::kAttrVolume, finfo) != 0) return nullptr;
-    if (finfo.attrib != vpc::kAttrVolume) return nullptr;
-    return finfo.name;
+    if (vpc::dos().findFirst(pattern, vpc::kAttrVolume, TheLocalisation().finfo) != 0)
+        return nullptr;
+    if (TheLocalisation().finfo.attrib != vpc::kAttrVolume) return nullptr;
+    return TheLocalisation().finfo.name;
 }
 
 int ParseMapFile(char *text, std::size_t length) {
@@ -106,9 +109,9 @@ int ParseMapFile(char *text, std::size_t length) {
         *eq = 0;
         *end = 0;
         if (end > eq + 1 && end[-1] == '\r') end[-1] = 0;  // DOS line ends
-        MapFromName[entries] = line;
-        MapToName[entries] = eq + 1;
-        MapFromName[++entries] = nullptr;
+        TheLocalisation().MapFromName[entries] = line;
+        TheLocalisation().MapToName[entries] = eq + 1;
+        TheLocalisation().MapFromName[++entries] = nullptr;
         i = static_cast<std::size_t>(end - text) + 1;
     }
     return 0;
@@ -134,15 +137,19 @@ int AllocMapFile(const char *fileName) {
         return 0;
     }
     buf[got] = 0;
-    if (MapFile) dfree(MapFile);
-    MapFile = buf;
-    MapFromName[0] = nullptr;
+    if (TheLocalisation().MapFile) dfree(TheLocalisation().MapFile);
+    TheLocalisation().MapFile = buf;
+    TheLocalisation().MapFromName[0] = nullptr;
     int rc = ParseMapFile(buf, static_cast<std::size_t>(got));
     if (rc != 0) {
         // A broken map is not used at all.
-        MapFromName[0] = nullptr;
+        TheLocalisation().MapFromName[0] = nullptr;
         dfree(buf);
-        MapFile = nullptr;
+        TheLocalisation().MapFile = nullptr;
     }
     return rc;
+}
+
+void ResetLocalisation() {
+    TheLocalisation() = LocaliseState{};
 }

@@ -5,19 +5,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "player/stream/xl_state.h"
+#include "player/stream/private/stream_state.h"
+#include "player/stream/private/xl_state.h"
 
 // Copies n bytes starting at ring offset at, wrapping at the end of the ring.
 inline void XLPeek(std::uint16_t at, std::uint8_t *dst, std::uint32_t n) {
     std::uint32_t first = kXLRingSize - at;
     if (n <= first) {
-        std::memcpy(dst, XLDiskBuf + at, n);
+        std::memcpy(dst, TheStream().XLDiskBuf + at, n);
     } else {
-        std::memcpy(dst, XLDiskBuf + at, first);
-        std::memcpy(dst + first, XLDiskBuf, n - first);
+        std::memcpy(dst, TheStream().XLDiskBuf + at, first);
+        std::memcpy(dst + first, TheStream().XLDiskBuf, n - first);
     }
 }
 
 inline void XLConsume(std::uint32_t n) {
-    XLReadPos = static_cast<std::uint16_t>(XLReadPos + n);
+    TheStream().XLReadPos = static_cast<std::uint16_t>(TheStream().XLReadPos + n);
 }

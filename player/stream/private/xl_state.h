@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "player/events/events.h"
+#include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"
-#include "player/stream/stream_state.h"
 
 inline constexpr std::uint16_t kXLCacheFill = 55294;  // the ring is topped up while below this
 inline constexpr std::uint16_t kXLReadSize = 8192;    // one read from the disc

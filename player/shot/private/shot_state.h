@@ -2,17 +2,18 @@
 // stack, the score store, the random sources of the draws, the quick save and
 // the shot reader's cursor. Every field starts as a freshly loaded program has
 // it; the player resets the record by value when it starts (ShotReset), all
-// but the draws' random sources, which a test sets to run the player with. The
-// engine's code uses the fields by their own names, through the references
-// below; the reader's and the scripts' own fields are named in their files.
+// but the draws' random sources, which a test sets to run the player with. It
+// lives on the machine (TheShotState); other modules reach it only through
+// the functions of shot.h.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "platform/machine/machine.h"
+#include "player/services/services.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot.h"
-#include "player/startup/services.h"
 #include "player/startup/startup.h"
 
 constexpr int kStackDepth = 50;   // calls the return stack holds
@@ -63,24 +64,6 @@ struct ShotState {
     std::int16_t error = 0;  // kCursorNoFile
 };
 
-extern ShotState TheShotState;
-
-inline void ShotReset() {
-    auto avenue = TheShotState.AvenueRandom;
-    auto score = TheShotState.ScoreRandom;
-    TheShotState = ShotState{};
-    TheShotState.AvenueRandom = avenue;
-    TheShotState.ScoreRandom = score;
+inline ShotState &TheShotState() {
+    return vpc::pc().record<ShotState>();
 }
-
-inline constexpr auto &CurrentShot = TheShotState.CurrentShot;
-inline constexpr auto &theShot = TheShotState.theShot;
-inline constexpr auto &Stack = TheShotState.Stack;
-inline constexpr auto &StackPtr = TheShotState.StackPtr;
-inline constexpr auto &EvtPtr = TheShotState.EvtPtr;
-inline constexpr auto &EventMidX = TheShotState.EventMidX;
-inline constexpr auto &EventMidY = TheShotState.EventMidY;
-inline constexpr auto &ScoreStore = TheShotState.ScoreStore;
-inline constexpr auto &InstallPath = TheShotState.InstallPath;
-inline constexpr auto &AvenueRandom = TheShotState.AvenueRandom;
-inline constexpr auto &ScoreRandom = TheShotState.ScoreRandom;

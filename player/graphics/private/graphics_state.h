@@ -2,12 +2,12 @@
 // next view, the pointer, the ReelMagic palette fix, the character set, the
 // picture reader's body cursor and the fade tables. Every field starts as a
 // freshly loaded program has it; the player resets the record by value when
-// it starts (GraphicsReset). The graphics code uses the fields by their own
-// names, through the references below. Included at the end of view.h.
+// it starts (GraphicsReset).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/machine/machine.h"
 #include "player/graphics/view.h"
 
 inline constexpr int kCrsrECopy = 240;  // bytes of one shifted copy of CrsrE
@@ -38,21 +38,6 @@ struct GraphicsState {
     std::uint8_t fadeTable[kFadeTableBytes]{};
 };
 
-extern GraphicsState TheGraphics;
-
-inline void GraphicsReset() {
-    TheGraphics = GraphicsState{};
+inline GraphicsState &TheGraphics() {
+    return vpc::pc().record<GraphicsState>();
 }
-
-inline constexpr auto &HWViews = TheGraphics.HWViews;
-inline constexpr auto &NumHWV = TheGraphics.NumHWV;
-inline constexpr auto &CurrentView = TheGraphics.CurrentView;
-inline constexpr auto &NewView = TheGraphics.NewView;
-inline constexpr auto &CurrPtr = TheGraphics.CurrPtr;
-inline constexpr auto &RMPalFix = TheGraphics.RMPalFix;
-inline constexpr auto &Crsr13 = TheGraphics.Crsr13;
-inline constexpr auto &CrsrE = TheGraphics.CrsrE;
-inline constexpr auto &ChSetPos = TheGraphics.ChSetPos;
-inline constexpr auto &ChHeight = TheGraphics.ChHeight;
-inline constexpr auto &bufpos = TheGraphics.bufpos;
-inline constexpr auto &bufend = TheGraphics.bufend;
