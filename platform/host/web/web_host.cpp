@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/quick_save.h"
 #include "platform/host/sdl/menu_view.h"
@@ -312,6 +313,17 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent *, void *user) {
 
 }  // namespace
 
+std::string webKeyMapName(std::string_view code) {
+    const auto k = pcKeyForCode(code);
+    return k ? keySourceName(ScanKey{k->code, k->extended}) : std::string();
+}
+
+const char *webPadButtonName(int index) {
+    for (const PadButton &p : kPadButtons)
+        if (p.index == index) return p.name;
+    return nullptr;
+}
+
 std::unique_ptr<Host> WebHost::create(const HostOptions &options) {
     if (options.midiSynth == "gm" || !options.soundFont.empty()) {
         std::fprintf(stderr, "qvx: the page has no General MIDI synth: the music plays on FM\n");
@@ -543,7 +555,15 @@ void WebHost::perform(Machine &m, HostAction a) {
             runMenu(m, MenuPage::Keys);
             return;
         case HostAction::NextDisc:
-            message = "Not in the page: the change of discs";
+            if (Dos *dos = m.findDevice<Dos>();
+                dos && dos->mounted('D') && dos->discCount('D') > 1) {
+                const std::size_t n = dos->discCount('D'), next = (dos->currentDisc('D') + 1) % n;
+                dos->changeDisc('D', next);
+                message = "Disc " + std::to_string(next + 1) + " of " + std::to_string(n) +
+                          " is in drive D:";
+            } else {
+                message = "Drive D: has no other disc";
+            }
             break;
     }
     qvxJsMessage(message.c_str());

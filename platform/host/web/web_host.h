@@ -32,6 +32,11 @@ namespace vpc {
 class MenuView;
 class WebMenu;
 
+// The key mapper's names of a page key (KeyboardEvent.code) and of a button of
+// the standard game pad layout; empty or null when it has none.
+std::string webKeyMapName(std::string_view code);
+const char *webPadButtonName(int index);
+
 class WebHost : public Host {
   public:
     static std::unique_ptr<Host> create(const HostOptions &options);
@@ -62,6 +67,7 @@ class WebHost : public Host {
         bool down = false, ctrl = false, shift = false, alt = false;
         float x = 0, y = 0;
         int button = 0;
+        int pad = -1;  // a key that is a pad's button: its standard index
     };
     bool menuOpen() const { return menuOpen_; }
     void queueMenu(MenuInput in) { menuInput_.push_back(std::move(in)); }
@@ -84,6 +90,7 @@ class WebHost : public Host {
     void drawMenu(Menu *menu);
     void applyMenuSettings();
     void menuPad(Menu &menu);
+    bool captureInput(Menu &menu, const MenuInput &in);
 
     double speed_ = 1;  // virtual time per wall time; 0: as fast as it goes
     bool sound_ = true;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/dos/dos.h"
 #include "platform/host/menu/save_slots.h"
 #include "platform/host/menu/settings.h"
 #include "platform/host/quick_save.h"
@@ -61,6 +62,9 @@ void WebHost::runMenu(Machine &m, MenuPage page) {
     SaveSlots slots(gameSaveDirectory(), gameSaveHooks());
     Menu menu(slots, settings_);
     menuView_->forget();
+    menuDraw_->resetInput();
+    if (Dos *dos = m.findDevice<Dos>(); dos && dos->mounted('D'))
+        menu.setDiscs(dos->discCount('D'), dos->currentDisc('D'));
     menu.open(page);
     menuOpen_ = true;
     menuInput_.clear();
@@ -76,6 +80,7 @@ void WebHost::runMenu(Machine &m, MenuPage page) {
             menuEvent(menu, in);
             busyUntil = emscripten_get_now() + kBusyForMs;
         }
+        if (auto disc = menu.takeDiscChoice()) m.device<Dos>().changeDisc('D', *disc);
         if (menu.takeSettingsChange()) applyMenuSettings();
         if (menu.quitConfirmed()) {
             menu.close();
@@ -91,7 +96,11 @@ void WebHost::runMenu(Machine &m, MenuPage page) {
         else
             yieldToPage(emscripten_get_now() < busyUntil ? kBusyFrameMs : kIdleFrameMs);
     }
-    drawMenu(nullptr);  // once more without it, so ImGui lets go of the keyboard
+    // Whichever way it closed, ImGui lets go of what it held.
+    enterAsSpace_ = false;
+    menuDraw_->resetInput();
+    menuView_->reset();
+    drawMenu(nullptr);
     menuOpen_ = false;
     menuInput_.clear();
     // Closed: the page shows its last message ("Loaded slot 2") for a while.
@@ -102,7 +111,28 @@ void WebHost::runMenu(Machine &m, MenuPage page) {
     dirty_ = true;
 }
 
+// The Keys page waits for a key or pad button: the next one pressed is its
+// choice, Esc (the pad's Back) cancels, and nothing of it reaches ImGui.
+bool WebHost::captureInput(Menu &menu, const MenuInput &in) {
+    if (menu.capturing() == Menu::Capture::None) return false;
+    if (in.kind != MenuInput::Kind::Key) return in.kind == MenuInput::Kind::Button;
+    if (!in.down) return true;
+    if (in.code == "Escape") {
+        menu.cancelCapture();
+    } else if (in.pad >= 0) {
+        const char *name = webPadButtonName(in.pad);
+        if (in.pad == 8)
+            menu.cancelCapture();
+        else if (name && menu.capturing() == Menu::Capture::Source)
+            menu.captured(name);
+    } else if (const std::string name = webKeyMapName(in.code); !name.empty()) {
+        menu.captured(name);
+    }
+    return true;
+}
+
 void WebHost::menuEvent(Menu &menu, const MenuInput &in) {
+    if (captureInput(menu, in)) return;
     switch (in.kind) {
         case MenuInput::Kind::Key:
             // Esc goes back a page, unless it ends the typing of a name.
@@ -178,6 +208,16 @@ void WebHost::menuPad(Menu &menu) {
         if (pad.digitalButton[b]) now |= 1u << b;
     const std::uint32_t pressed = now & ~menuPadButtons_, changed = now ^ menuPadButtons_;
     menuPadButtons_ = now;
+    if (menu.capturing() != Menu::Capture::None) {
+        for (int b = 0; b < 32; ++b)
+            if (pressed & 1u << b) {
+                MenuInput in;
+                in.pad = b;
+                in.down = true;
+                queueMenu(std::move(in));
+            }
+        return;
+    }
     if (pressed & 1u << 1) {
         menu.back();
         return;

@@ -2,6 +2,7 @@
 #include "platform/host/web/web_menu.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -238,6 +239,16 @@ void WebMenu::mouseButton(int button, bool down) {
 void WebMenu::wheel(float dy) {
     ImGui::SetCurrentContext(context_);
     ImGui::GetIO().MouseWheel += dy;
+}
+
+void WebMenu::resetInput() {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO &io = ImGui::GetIO();
+    io.ClearInputKeys();
+    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
+    for (bool &b : io.MouseDown) b = false;
+    ImGui::ClearActiveID();
+    ImGui::SetWindowFocus(nullptr);
 }
 
 void WebMenu::begin(int width, int height, float ratio, double nowMs) {

@@ -40,6 +40,8 @@ class WebMenu : public PictureTextures {
     void mouseMove(float x, float y);
     void mouseButton(int button, bool down);
     void wheel(float dy);
+    // Lets go of every key and button ImGui holds, and of the focus.
+    void resetInput();
 
     // One frame of `size` CSS pixels (scaled by `ratio` on the canvas); the
     // draw callback runs between ImGui's NewFrame and Render.
