@@ -68,6 +68,15 @@ int indexOf(const std::vector<std::string> &items, const std::string &name) {
 
 }  // namespace
 
+void releaseImGuiInput() {
+    ImGuiIO &io = ImGui::GetIO();
+    io.ClearInputKeys();
+    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
+    for (bool &b : io.MouseDown) b = false;
+    ImGui::ClearActiveID();
+    ImGui::SetWindowFocus(nullptr);
+}
+
 MenuView::~MenuView() {
     forget();
 }

@@ -24,6 +24,10 @@ class PictureTextures {
     virtual void freeTexture(void *texture) = 0;
 };
 
+// ImGui (the current context) lets go of every key and button it holds,
+// and of the focus: what chose Resume is still down as the menu closes.
+void releaseImGuiInput();
+
 class MenuView {
   public:
     explicit MenuView(PictureTextures &textures) : textures_(textures) {}

@@ -171,12 +171,7 @@ bool Overlay::processEvent(const SDL_Event &e) {
 
 void Overlay::resetInput() {
     ImGui::SetCurrentContext(context_);
-    ImGuiIO &io = ImGui::GetIO();
-    io.ClearInputKeys();
-    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
-    for (bool &b : io.MouseDown) b = false;
-    ImGui::ClearActiveID();
-    ImGui::SetWindowFocus(nullptr);
+    releaseImGuiInput();
 }
 
 void Overlay::beginFrame() {

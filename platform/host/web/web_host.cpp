@@ -313,6 +313,13 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent *, void *user) {
 
 }  // namespace
 
+bool samplePad(EmscriptenGamepadEvent &pad) {
+    for (int i = 0, n = emscripten_get_num_gamepads(); i < n; ++i)
+        if (emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected)
+            return true;
+    return false;
+}
+
 std::string webKeyMapName(std::string_view code) {
     const auto k = pcKeyForCode(code);
     return k ? keySourceName(ScanKey{k->code, k->extended}) : std::string();
@@ -494,10 +501,7 @@ void WebHost::pollPad(Machine &m) {
     lastMs = now;
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
     EmscriptenGamepadEvent pad{};
-    bool found = false;
-    for (int i = 0, n = emscripten_get_num_gamepads(); i < n && !found; ++i)
-        found =
-            emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
+    const bool found = samplePad(pad);
     if (found != padConnected_) {
         padConnected_ = found;
         hostStickConnected(m, found);

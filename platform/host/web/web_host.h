@@ -27,10 +27,15 @@
 #include "platform/machine/host.h"
 #include "platform/soundkit/mixer.h"
 
+struct EmscriptenGamepadEvent;
+
 namespace vpc {
 
 class MenuView;
 class WebMenu;
+
+// The first game pad connected, sampled now; false when there is none.
+bool samplePad(EmscriptenGamepadEvent &pad);
 
 // The key mapper's names of a page key (KeyboardEvent.code) and of a button of
 // the standard game pad layout; empty or null when it has none.

@@ -199,10 +199,7 @@ void WebHost::applyMenuSettings() {
 void WebHost::menuPad(Menu &menu) {
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
     EmscriptenGamepadEvent pad{};
-    bool found = false;
-    for (int i = 0, n = emscripten_get_num_gamepads(); i < n && !found; ++i)
-        found =
-            emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
+    const bool found = samplePad(pad);
     std::uint32_t now = 0;
     for (int b = 0; found && b < pad.numButtons && b < 32; ++b)
         if (pad.digitalButton[b]) now |= 1u << b;

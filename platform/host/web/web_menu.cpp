@@ -2,7 +2,6 @@
 #include "platform/host/web/web_menu.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -243,12 +242,7 @@ void WebMenu::wheel(float dy) {
 
 void WebMenu::resetInput() {
     ImGui::SetCurrentContext(context_);
-    ImGuiIO &io = ImGui::GetIO();
-    io.ClearInputKeys();
-    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
-    for (bool &b : io.MouseDown) b = false;
-    ImGui::ClearActiveID();
-    ImGui::SetWindowFocus(nullptr);
+    releaseImGuiInput();
 }
 
 void WebMenu::begin(int width, int height, float ratio, double nowMs) {
