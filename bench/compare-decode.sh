@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times our ILBM and ANIM decoders (each frame drawn on the VGA model, shown at
 # the next retrace as the player does, and scanned out) against FFmpeg's on the
 # same files and the same frames, and prints frames per second of both and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The player as a user runs it: the CPU share of the demo's title (a still
 # picture with its song) in the desktop host under Xvfb over 10 s, with the
 # music on and off; what the song costs played headless; and the peak

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The unthrottled headless stream rate against two floors: the pure copy of
 # each picture into four planes, and what the player cannot avoid, reading the
 # stream's bytes from the page cache in its 8 KB reads plus that copy.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What recording costs: disc one of the demo played headless along its main
 # route (the title, the mode pictures, an animation, a stream), without a
 # recording and with one in each codec; CPU seconds per second of play.

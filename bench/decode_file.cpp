@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decode of a picture or animation file named by QVX_BENCH_FILE, frame after
 // frame, each one scanned out as the host would show it: a picture on the page
 // shown, each animation frame on the hidden page, which is then shown at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM synth rendering one second at 44100 Hz with a chord of twelve voices
 // from the default banks (the OPL emulation is the cost).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding and drawing an ILBM picture, and applying one animation delta,
 // through the player's own routines on the VGA model.
 #include <benchmark/benchmark.h>

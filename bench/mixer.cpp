@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mixing one second of four sample voices (16000 Hz, resampled to 44100 Hz stereo).
 #include "platform/soundkit/mixer.h"
 

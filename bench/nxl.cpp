@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unthrottled playback of a 320 x 200 x 256 stream through the whole path (file
 // reads through the DOS layer, the ring, line decoding into the VGA model,
 // flips), and two floors: copying the same picture bytes into four planes, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the benchmarks and the comparisons, then prints one table of every
 # figure beside its goal: ./qvx bench [--smoke]
 # --smoke runs every benchmark once, as briefly as it can, and checks no figure

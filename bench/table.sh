@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmark scripts: one row of ./qvx bench's closing table,
 # and whether this is a smoke run (every benchmark once, no figure checked).
 #   bench_row WHAT GOAL MEASURED VERDICT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scanout of one frame in each layout, and the hot write paths.
 #include <benchmark/benchmark.h>
 

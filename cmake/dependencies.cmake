@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 if(QVX_WEB)
   include(cmake/web.cmake)
   return()

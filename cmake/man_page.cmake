@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes one man page and its docs page from its scdoc source:
 #   cmake -DSRC=page.N.scd -DPARTS=dir -DVERSION=v -DSCDOC=scdoc -DOUT=dir -P man_page.cmake
 # %HOST_OPTIONS% and %WINDOW% in the source are replaced by the shared parts

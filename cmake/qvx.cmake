@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # qvx_library(NAME DIRS dir... [FILES file...] [EXCLUDE regex] DEPS target... [SEES path...])
 # One static library per layer or module; every .cpp below the listed folders
 # (and each listed file) belongs to it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes OUT (a C++ header with QVX_VERSION) from the project's version VERSION
 # and, in a git checkout at SRC, the git description of the commit. Run at
 # every build; the file is rewritten only when the text changes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The web build (Emscripten): the libraries come from scripts/web-deps.sh,
 # built from Debian's source packages into QVX_WEB_DEPS; FluidSynth, the
 # resampler, libsndfile and FFmpeg are left out (see docs/web.md).

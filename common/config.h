@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TORVA.CFG, the configuration file the installer writes and both programs
 // read: twelve labelled lines (the machine the installer measured and the
 // sound devices the user chose).

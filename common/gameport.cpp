@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game port read as counts: after a write the axis bits stay high for a
 // time that follows the stick's position, so the number of reads during which
 // a bit is high measures that axis.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game-port routines shared by the player and the installer: an analogue
 // joystick or gamepad reduced to four direction bits and two buttons.
 #pragma once

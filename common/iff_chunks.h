@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IFF chunks: the 8-byte header (four-character type, big-endian length), the
 // groups that hold further chunks (FORM, LIST, CAT, PROP: a four-character
 // type after the header) and the pad byte that keeps every chunk even.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the three disc folders of the demo movie from its sources:
 #   build_discs.sh QVXTOOL DEMO_GEN SOURCE_DIR OUT_DIR
 # The generator draws the pictures and synthesises the sounds into

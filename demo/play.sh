@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays the showcase movie (Kestrel Point, demo/showcase/), or with --tour the
 # feature tour (the movie of demo/), as its user would: installs it from disc one with the
 # installer (headless, with the answers of demo/routes/install.txt) to C:,

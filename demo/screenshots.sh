@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates the README's screenshots of the demo (docs/images/*.png) with the
 # headless host: plays disc one and disc two along a short route and saves the
 # screen at chosen moments. Run after ./qvx build.

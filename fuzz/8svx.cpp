@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the 8SVX sample path: the player's reader (header walk, then the
 // sample bytes read into the stream sound buffer and made unsigned) and the
 // tools' chunk parser. Any bytes must load or be refused cleanly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument bank reader on any bytes: a bank that reads is written back,
 // read again and played a note of each of its first instruments.
 #include "platform/soundkit/midi/bnk.h"

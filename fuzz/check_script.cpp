@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker's walk over compiled score scripts, on arbitrary bytes.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both readers of TORVA.CFG over arbitrary bytes.
 #include "common/config.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disc image as a DOS drive: the bytes become an ISO 9660 image, or a cue
 // sheet with its raw image, mounted on D:, whose folders are searched (a few
 // levels deep) and whose files are opened and read, as the game reads its

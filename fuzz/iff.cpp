@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IFF reader over arbitrary bytes: pictures are drawn and every delta of an
 // animation is applied on a VGA model; the same bytes are read as a sample.
 #include "player/graphics/iff.h"

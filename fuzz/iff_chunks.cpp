@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IFF chunk walker over arbitrary bytes, groups opened to any depth, and
 // the byte cursor reading fields to the end: every span given lies inside the
 // bytes and the walk always moves forward.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ILBM and ANIM decoders of qvxtool on any bytes: what they decode must
 // encode again without fault; and the reason the player refuses a picture.
 #include "tools/iff/iff_decode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input script parser over arbitrary text; what parses is run for a
 // bounded stretch of virtual time on a fresh machine.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Seed corpus for the fuzz targets, made at fuzz time from the readable
 # sources in the tree (the demo's shots, streams and routes) and from small
 # pictures qvxtool encodes. Nothing here is committed as a binary.

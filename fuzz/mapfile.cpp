@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map-file reader over arbitrary bytes, then look-ups through the map.
 #include <cstdint>
 #include <cstring>

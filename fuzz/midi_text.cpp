@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song and instrument-bank text sources of qvxtool on any text: what
 // compiles is read back by the player's own parsers, and a bank that parses
 // is written out as text and parsed again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool build's movie.ini over arbitrary bytes.
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream reader over arbitrary bytes, driven through its state machine with
 // a scripted key stream: the first bytes of the input are the keys (scan code
 // and modifiers, up to eight pairs, ended by a zero scan code), the rest is the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The NXL source parser and encoder over arbitrary text (statements that name
 // files find none, so only the file-free ones are encoded).
 #include "tools/nxl/nxl_source.h"

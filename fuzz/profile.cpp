@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine-profile reader over arbitrary bytes.
 #include "platform/machine/profile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console font reader and the code page 437 glyph builder on any bytes.
 #include "platform/vga/psf_font.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README pager's page layout over arbitrary text.
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target in BUILD/bin for SECONDS each over its seed corpus.
 set -euo pipefail
 build=$1

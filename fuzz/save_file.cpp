@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save-file reader over arbitrary bytes, and the game's own record check
 // on whatever it accepts.
 #include "platform/host/menu/save_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the score-script interpreter over a random store: the first bytes
 // fill the store, the rest is the script.
 #include <cstddef>

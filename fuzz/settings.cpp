@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop host's settings file (qvx.ini) over arbitrary bytes: what is
 // read is written and read again, and a rewrite of the text reads back.
 #include "platform/host/menu/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the shot file reader: any bytes must read or be refused cleanly, and
 // everything read must be freed again.
 #include <cstddef>

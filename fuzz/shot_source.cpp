@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the shot source compiler, and the dumper on what it compiles: a
 // dump must compile back to the same bytes.
 #include "tools/shot/shot_source.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI file parser and the sequencer on any bytes: a song that parses is
 // played for two seconds of virtual time into the FM synth.
 #include "platform/soundkit/midi/smf.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // midi dump's note list of any bytes, and the movie manifest on any text: a
 // note list that is written must make the very same file again.
 #include "tools/midi/smf_text.h"

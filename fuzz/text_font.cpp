@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installer font drawn as text (qvxtool font encode FONT.txt) on any text.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up detection of the machine and the three information screens.
 #include <cstdio>
 

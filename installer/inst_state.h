@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installer's program-wide state, shared by every screen and menu.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full installation, the directory editors, copying and de-installation.
 #include <cctype>
 #include <cstdio>

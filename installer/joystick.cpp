@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick/gamepad calibration and the arrow test screen.
 #include <cstdlib>
 

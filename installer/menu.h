@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table-driven menu engine over the installer's whole menu graph.
 #pragma once
 

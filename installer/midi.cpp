@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI: the question, the device choice, the port screens with the
 // hexadecimal editor, and the test tune.
 #include <cstdio>

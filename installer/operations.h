@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations behind the menu items, and the internal steps other screens share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README pager: the text laid out page by page in the message area.
 #pragma once
 

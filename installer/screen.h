@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installer's screen: the background, the back buffer in which every
 // screen is composed, shaded boxes, proportional text, the blinking prompt
 // line, the warning boxes and the speaker beep.

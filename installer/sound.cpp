@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Digital sound card: detection, the card list, the port/IRQ/DMA menus, the
 // test sample and the audio timing question.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The digital sound cards the installer knows, and the shared test-box loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CD-ROM and video throughput tests and the progress bar.
 #include <cmath>
 #include <cstdio>

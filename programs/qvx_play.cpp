@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvx-play: from the game's discs (images or folders, in any order) to the
 // game. Keeps one installation per game under
 // $XDG_DATA_HOME/qvx/games/<name>/, which is drive C:. The first time (or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxinstall: the installer on the virtual PC.
 #include "installer/install_main.h"
 #include "platform/host/runner.h"

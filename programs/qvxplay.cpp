@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxplay: the player on the virtual PC.
 #include "platform/host/runner.h"
 #include "player/startup/main.h"

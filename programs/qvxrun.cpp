@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxrun: runs a batch file (DISK1.BAT, or DISK1 as DOS accepts it) with the
 // built-in command interpreter on the virtual PC; QVXPLAY runs in-process.
 #include "platform/host/command_runner.h"

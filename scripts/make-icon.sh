@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the window icon, a 64 x 64 PNG: a reel of film on a night-blue tile.
 #   make-icon.sh OUTPUT.png
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the program's icon (a disc with a play mark) in the sizes of the
 # hicolor icon theme into dist/icons/SIZE/qvx.png, with ImageMagick. The PNGs
 # are kept in the repository; run this again after changing the drawing.

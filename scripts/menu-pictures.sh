@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of the in-game menu's pages for docs/desktop.md, at 320 x 240 and
 # 1920 x 1080, over the demo's keypad-mode shot with slot 1 saved.
 #   scripts/menu-pictures.sh [BUILD_DIR]   (writes docs/images/menu-*.png)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `./qvx play`: qvx-play from the build. On the demo's own discs (images or
 # folders under the build's demo/, or the showcase's under showcase/)
 # headless and without input scripts, the movie's routes answer the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the pictures of the three scalings and the two shaders in
 # docs/desktop.md (docs/images/scale-{sharp,smooth,integer,crt,sharp-bilinear}.png):
 # the demo's KEYS screen in a real window under Xvfb, a piece of its text at

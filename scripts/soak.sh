@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The long soak: a seeded random walk of AVENUES shots (default 10000) through
 # the generated movie, with conventional memory, XMS, the host heap and open
 # files checked at every shot, and the peak resident memory of the run.

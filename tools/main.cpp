@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool: authoring and inspection tools for every file format of the game.
 #include <unistd.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes melodic.txt and drum.txt, the sources of the default FM banks.
 
 Each General-MIDI family of eight programs starts from one hand-made FM voice;

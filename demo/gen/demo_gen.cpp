@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // demo_gen OUTDIR: draws every picture, animation frame and stream frame of
 // the demo movie as PNG, synthesises its sounds as WAV and writes its songs as
 // note lists. Everything is computed, so the same build gives the same files.

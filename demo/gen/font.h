@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 5 x 7 bitmap font for the demo's screens: capitals, digits and the
 // punctuation the screens use. Lower case is drawn as capitals.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Assembles the installer's files of the demo disc in OUT from their sources:
 # the README and the UltraSound patch list with DOS line ends, and stand-ins
 # for the programs and drivers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a read from a CD-ROM drive costs in virtual time, at the machine
 // profile's [cdrom] speed: the bytes at that rate, and a seek whenever a read
 // does not start where the drive's previous read ended (another file, or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in command interpreter (the program COMSPEC names): the subset of
 // COMMAND.COM that the installer and its batch files use. It runs inside the
 // program on the confined DOS drives; no host shell is ever started.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dos/disc_image.h"
 
 #include <cdio/iso9660.h>

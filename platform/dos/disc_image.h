@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A CD-ROM image as a DOS drive reads it: an ISO 9660 `.iso` file (opened
 // through libcdio) or the data track of a `.cue` sheet (2048-, 2336- or
 // 2352-byte sectors, mode 1 or mode 2 form 1), read from the file the sheet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS on the virtual PC: drives mapped to host folders, file handles,
 // directory search, the current drive and directory, memory in paragraphs and
 // the critical-error hook (INT 24h).

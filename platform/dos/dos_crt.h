@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small C run-time over the virtual PC's DOS, for the game code of both
 // programs: buffered streams (fopen and friends, text or binary) and
 // unbuffered handles (open, read, lseek, close).

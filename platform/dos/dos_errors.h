@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS error codes (INT 21h, carry set) and critical-error codes (INT 24h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS names: path syntax, reserved device names, 8.3 names and wildcards.
 #pragma once
 

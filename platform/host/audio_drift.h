@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the audio ring's reserve steady although the audio device's clock
 // and the wall clock run at slightly different rates.
 //

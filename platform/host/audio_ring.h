@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A single-producer, single-consumer ring of stereo 16-bit frames between the
 // main thread (the mixer) and the host's audio callback thread.
 #pragma once

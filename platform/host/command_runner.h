@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch runner: runs a batch file with the built-in command interpreter
 // and carries the game across its discs.
 #pragma once

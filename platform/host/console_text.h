@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS console on the host's standard output. Into a pipe or a file the
 // bytes go exactly as the program wrote them; to a terminal they go as text
 // (code page 437 turned into UTF-8), so that no byte a program writes can

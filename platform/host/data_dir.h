@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the project's data (the default FM banks, the demo's discs and
 // routes) lies, found from the running program's own location, so that both
 // a build folder and an installed tree work and nothing depends on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/host/disc_set.h"
 
 #include <algorithm>
@@ -143,8 +144,7 @@ namespace {
 // Whether `dir` holds a regular file of that name, however its case is spelt.
 bool hasFile(const std::filesystem::path &dir, const std::string &name) {
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
         if (upperCase(it->path().filename().string()) == name && !it->is_symlink(e2) &&
             it->is_regular_file(e2))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's discs as the user hands them over: images (`.iso`, `.cue`) or
 // folders, in any order. Each disc is known by its data folder at the root
 // (TORVA1, TORVA2, TORVA3); the set is put in disc order, and the name of

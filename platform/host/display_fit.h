@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a scanned-out picture goes in a window: 4:3 aspect correction (the
 // VGA's 320 x 200 and 640 x 400 pixels are not square), letterboxing, and
 // sharp, smooth or integer scaling.

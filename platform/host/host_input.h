@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input from a real host (the desktop window) into the virtual PC's devices.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host options: the long options (--name[=value]) that come before a program's
 // own arguments. The host layer consumes them; the game never sees them.
 #pragma once

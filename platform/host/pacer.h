@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the virtual PC in step with the wall clock for a real-time host, and
 // decides how long the host may sleep.
 //

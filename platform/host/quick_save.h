@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and restoring the game: a host feature (the menu's save and load
 // pages, F5/F9 in the window, the script actions "quicksave N" and
 // "quickload N") carried out through hooks the game's code installs. The

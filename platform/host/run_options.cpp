@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where each machine keeps the host options of its program.
 #include "platform/host/options.h"
 #include "platform/machine/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running one of the game's programs on the virtual PC.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screenshot as the player sees it: the frame buffer at 4:3, at a whole
 // multiple of its width (1280 x 960 for 320 x 200 and for 640 x 400).
 #pragma once

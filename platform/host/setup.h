@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setting the machine up from the host options: each device module that
 // takes a host option (drives, script, captures) is called from here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version of the programs: the project's version, with the git
 // description of the commit they were built from when there is one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS keyboard: its IRQ 1 handler, the type-ahead buffer it fills, and
 // the INT 16h services a program calls.
 //

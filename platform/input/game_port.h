@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game port at 0x201 with one analogue stick and its two buttons.
 //
 //   write      any value starts the four axis one-shots

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard and its controller, as the program sees them:
 //
 //   port 0x60  read: the last byte the keyboard sent (set-1 make/break codes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver (INT 33h) and the mouse behind it.
 //
 // Functions as the driver offers them: 00h reset, 03h position and buttons,

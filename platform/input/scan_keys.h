@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys as the keyboard names them: a set-1 scan code and whether the key is
 // one of the grey (extended) keys that the keyboard announces with 0xE0.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A read cursor over a file's bytes: fields taken in order, big-endian unless
 // named otherwise. A read past the end gives zero (or an empty span), leaves
 // the cursor at the end and marks it failed, so a parser reads a whole record

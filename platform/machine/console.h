@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS console: what a program writes to standard output.
 //
 // Everything written is kept (tests read it back byte for byte) and handed to

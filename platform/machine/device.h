@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base of every device model attached to the virtual PC.
 #pragma once
 

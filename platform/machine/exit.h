@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending the program from anywhere in the game code.
 //
 // The game ends with exit() from deep inside its call chain. On the virtual PC

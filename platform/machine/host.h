@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one door from the virtual PC to the real machine.
 //
 // The headless host runs virtual time as fast as the CPU allows and is fed by

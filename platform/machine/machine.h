@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual PC: clock, "interrupts", ports, memory and devices.
 //
 // Single-threaded. Interrupt-time work (the timer service, keyboard and mouse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conventional memory: one host buffer stands for the first megabyte.
 //
 // The DOS allocator hands out paragraph-aligned blocks inside it (INT 21h

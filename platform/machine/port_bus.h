@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O port bus: devices claim port ranges; IN and OUT reach them.
 // An unclaimed port reads as 0xFF and ignores writes, as on an ISA bus.
 #pragma once

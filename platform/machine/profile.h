@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine profile: what the virtual PC is made of.
 //
 // Parsed from an INI-style file given with --machine=FILE (see docs/machine-profile.md);

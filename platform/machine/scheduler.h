@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual PC's event scheduler: periodic and one-shot "interrupts" that
 // run on the main thread when the game hands control to the platform.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a host text file the user names (an input script, a machine
 // profile) with bounds, so that a device, a folder or a file that never ends
 // is refused with a message instead of filling memory.

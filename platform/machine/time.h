@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Virtual time: the one clock of the virtual PC.
 //
 // Time is counted in nanoseconds from power-on. Periodic sources are placed

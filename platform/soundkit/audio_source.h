@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Something that makes sound for the kit's mixer (a sample voice, the FM or
 // General-MIDI synth, the PC speaker).
 //

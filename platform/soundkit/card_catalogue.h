@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's catalogue of digital sound cards: for each device ID the model
 // it answers to, the name detection reports and the settings the card can
 // be jumpered to.

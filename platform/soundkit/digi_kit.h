@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state behind the kit's digital calls on one machine: the open driver
 // and its voices. The sos* functions are thin doors onto it.
 #pragma once

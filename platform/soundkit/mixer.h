@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound kit's mixer: every sound of the virtual PC, mixed in virtual time.
 //
 // Output frame n (interleaved stereo, 16-bit) is the sound at virtual time

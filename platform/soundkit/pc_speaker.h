@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker: a square wave from timer channel 2, switched by port 61h.
 //
 // Ports: 43h (timer mode: a control byte for channel 2 resets its lo/hi byte

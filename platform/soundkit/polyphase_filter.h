@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windowed-sinc interpolation filters for converting a sample rate to the
 // mixer's, one set of taps per output phase.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/soundkit/sample_voice.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One voice of digital sound: unsigned 8-bit mono data at its own rate,
 // resampled to the mixer's rate (polyphase windowed sinc).
 //

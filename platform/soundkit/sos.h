@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound kit: timer service, digital sound, MIDI and card detection.
 //
 // The programs call it as they called the original kit; the kit itself runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's sound-card detection, against the card the machine has installed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's digital sound: the driver, samples, continuation and end callbacks.
 //
 // Samples are unsigned 8-bit mono. Each started sample is a voice of the

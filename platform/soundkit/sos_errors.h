@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's error codes. Their texts come from sosGetErrorString.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's MIDI services: drivers for the MIDI devices, songs played by the
 // kit's sequencer on the virtual clock.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's timer service: routines called at a fixed rate from "interrupt" time.
 #pragma once
 

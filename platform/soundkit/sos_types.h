@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Basic types and error codes of the sound kit.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 16-bit PCM WAV file written frame block by frame block (libsndfile; in
 // the web build plainly, wav_writer_web.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PSF1: magic 36 04, mode (bit 0: 512 glyphs, bit 1 or 2: Unicode table),
 // glyph height; glyphs of one byte per row; then per glyph 16-bit
 // little-endian code points up to FFFF (FFFE starts a combining sequence).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader for PC screen fonts (PSF version 1 and 2), as Debian's console
 // fonts ship them, with the Unicode table that says which characters each
 // glyph draws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MPEG card's resident driver, reached through the multiplex interrupt
 // (INT 2Fh, AH = 98h). Present only when the machine profile has the card.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA card as a device of the virtual PC: port decoding, the retrace
 // clock and the hand-over of finished frames to the host.
 #include "platform/vga/vga.h"

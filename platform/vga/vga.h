@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA card: 256 KB of video memory in four planes behind the 0xA000
 // window, the sequencer, graphics controller, CRT controller, attribute
 // controller and DAC on ports 0x3B0-0x3DF, the vertical retrace driven by

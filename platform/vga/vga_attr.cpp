@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attribute controller, port 0x3C0 (index and data by a flip-flop that a read
 // of input status 1 resets to "index"), read-back at 0x3C1.
 //   0x00-0x0F palette (pixel value to 6-bit DAC index), 0x10 mode control

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video BIOS: mode sets, pages, palettes, fonts, display combination.
 #include "platform/vga/vga_bios.h"
 

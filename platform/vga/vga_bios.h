@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video BIOS services, as the game calls them through INT 10h. Each one
 // programs the card through its ports, as the ROM BIOS does, and keeps the
 // BIOS data area (segment 0x40) up to date: current mode 0x449, columns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRT controller, ports 0x3D4 (index) and 0x3D5 (data); 0x3B4/0x3B5 with
 // monochrome addressing.
 //   1 horizontal display end (character clocks - 1), 7 overflow (bit 1 and 6:

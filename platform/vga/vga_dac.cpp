@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DAC: 256 colour registers of three 6-bit components.
 //   0x3C8 write index, 0x3C7 read index (reading 0x3C7 gives the DAC state:
 //   0 after a write index, 3 after a read index), 0x3C9 data: red, green,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 437 glyph sets from the console fonts.
 #include "platform/vga/vga_font.h"
 

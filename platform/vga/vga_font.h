@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS character sets: code page 437 glyphs, 8 dots wide, built at start
 // from Debian's console fonts (console-setup-linux) through their Unicode
 // tables.

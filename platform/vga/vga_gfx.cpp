@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Graphics controller, ports 0x3CE (index) and 0x3CF (data).
 //   0 set/reset, 1 enable set/reset, 2 colour compare, 3 data rotate
 //   (bits 0-2 count, bits 3-4 function: replace, AND, OR, XOR), 4 read map

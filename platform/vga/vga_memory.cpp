@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU access to video memory through the 0xA000 window.
 //
 // Memory is one 32-bit word per address, plane p in byte p, so the four

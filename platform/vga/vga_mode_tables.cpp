@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard VGA register values of the modes the BIOS sets.
 #include "platform/vga/vga_mode_tables.h"
 

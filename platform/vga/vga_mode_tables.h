@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Register sets and default colours the BIOS loads for each mode it knows.
 #pragma once
 

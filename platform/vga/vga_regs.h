@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VGA register ports, indices and bits used by the card model and the BIOS.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scanout: the displayed part of video memory as an RGB picture.
 //
 // The geometry is what the CRTC says: the visible scan lines are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sequencer, ports 0x3C4 (index) and 0x3C5 (data).
 //   0 reset, 1 clocking mode (bit 0: 8-dot characters, bit 3: dot clock / 2),
 //   2 map mask (planes a CPU write reaches), 3 character map select,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS teletype of the text screen: what the program writes to standard
 // output appears in mode 3 (CR, LF as CR LF, BS, tab stops every 8 columns, BEL
 // silent, scrolling at the bottom). In graphics modes the text only goes to

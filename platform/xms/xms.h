@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XMS driver: extended-memory blocks with handles, within the machine
 // profile's total, and the move function between them and conventional
 // memory (handle 0: a real-mode segment:offset into the first megabyte).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cursor-box bars on the screen.
 #include "player/events/cursor_bar.h"
 

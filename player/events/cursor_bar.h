@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One bar of the cursor box, filled in a page of the screen in every picture
 // mode. Hot spots, like the mouse pointer, live in the 320 x 200 space of
 // MouseX/MouseY whatever the mode, so a bar is scaled to the screen the way

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event system: ring, tick, timers, counters, schedule, and the producers
 // that feed it (keyboard interrupt, mouse callback, joystick poll).
 #include "player/events/events.h"

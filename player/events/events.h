@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system event queue, the 60 Hz tick, timers, counters and the scheduler.
 //
 // Three producers run at interrupt time: the keyboard interrupt, the mouse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing an animation on timer 1 by double buffering between pages 0 and 1,
 // and drawing lines of text. The caller hands in the frame rate, the loops
 // and the text (the shot engine, from the shot that is up).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting a shot's IFF backdrop on the screen: frames, fades, animation, text.
 #pragma once
 

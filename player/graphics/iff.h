@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IFF pictures (ILBM), animations (ANIM, delta method 5) and samples (8SVX).
 //
 // Chunk types are the raw four bytes of the file held in file order in a

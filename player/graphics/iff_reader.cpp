@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IFF reader: ILBM pictures, ANIM animations (method 5) into XMS, 8SVX headers.
 #include <cerrno>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Planar decoding and palette conversion: the body cursor, ByteRun1, bitplane
 // to chunky, palette scaling, delta bit reversal, pointer shifting and HAM.
 #pragma once

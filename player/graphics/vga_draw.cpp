@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing picture bodies and applying method-5 deltas in each layout.
 #include <array>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA hardware layer: mode sets, pages, the colour table, the retrace, the
 // pointer, characters and rectangles.
 #include "player/graphics/vga_modes.h"

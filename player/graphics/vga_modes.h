@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA layer under the mode table: mode sets, pages, colour table, retrace,
 // the mouse pointer, characters and rectangles, the ReelMagic driver calls,
 // and the per-mode slot routines that the table holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA register blocks as the drawing routines program them: an index and
 // its value in one word to the sequencer, graphics controller or CRT controller.
 #pragma once

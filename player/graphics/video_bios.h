@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INT 10h and INT 2Fh calls of the display code, one function each, so
 // that every routine reaches the video BIOS and the MPEG driver the same way.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Views: a picture or animation with its mode, palette, frames and XMS block,
 // the table of hardware modes and the dispatchers that draw through it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dispatchers: one table look-up per call, with the pointer kept intact
 // around every change to the page on screen.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Views, animation frame lists, the hardware mode table and the choice of a mode.
 #include <cstring>
 

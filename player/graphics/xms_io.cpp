@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/graphics/xms_io.h"
 
 #include "player/services/services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies between conventional memory and a view's XMS block (XMS function 0Bh).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File-name localisation: the data drive and directory, path aliases from the
 // command line and the name map, and the CD-ROM presence check.
 #pragma once

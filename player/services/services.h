@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Machine services the whole player stands on: the debug log, delays, random
 // numbers, byte order, the DOS memory allocator, XMS and buffered files.
 #pragma once

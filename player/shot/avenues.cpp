@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Events and avenue choice.
 #include "player/shot/avenues.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firing events and choosing and taking their avenues, with the return stack
 // and the end-of-disk and end-of-game exits.
 #pragma once

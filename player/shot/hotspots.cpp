@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hot spots, the cursor box and keypad mode.
 #include "player/shot/hotspots.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hot spots: which polygon a point lies in, and the keyboard and joystick
 // ways of choosing one: the cursor box with its compass of neighbours, and
 // keypad mode.

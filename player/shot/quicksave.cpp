@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/shot/quicksave.h"
 
 #include <algorithm>
@@ -13,11 +14,11 @@
 #include "platform/host/quick_save.h"
 #include "platform/machine/byte_cursor.h"
 #include "platform/machine/machine.h"
+#include "player/services/localise.h"
 #include "player/shot/avenues.h"
 #include "player/shot/private/shot_state.h"
 #include "player/shot/scores.h"
 #include "player/shot/shot_runner.h"
-#include "player/services/localise.h"
 #include "player/startup/startup.h"
 
 namespace {

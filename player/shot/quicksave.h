@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quick-save: the game's state at the start of the running shot (score store,
 // return stack, the shot's name, the data path and the disc in the drive),
 // kept by the host in a slot file of the user's, and restored by running that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score store and the score-script interpreter.
 //
 // Scripts come from shot files, so the interpreter trusts nothing in them: it

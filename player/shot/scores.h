@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score store: up to 256 named text variables that carry the game's
 // state between shots, and the compiled score scripts that read and write them.
 #pragma once

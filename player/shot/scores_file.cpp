@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Score files: the 19968-byte image of the store, 78 bytes per entry.
 //
 // A save goes through a replacing stream: the bytes go to a temporary file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shot records: one scene with its backdrop, sound, input mode, events and
 // avenues, and the operations that allocate, chain and free them.
 //

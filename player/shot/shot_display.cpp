@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current shot's backdrop animation and text, handed to graphics.
 #include "player/graphics/display.h"
 #include "player/shot/private/shot_state.h"

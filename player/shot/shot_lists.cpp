@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Allocating, chaining and freeing shots, events and avenues.
 #include <cstring>
 

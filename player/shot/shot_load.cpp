@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a shot file from disk and opening it.
 #include <fcntl.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a shot file: the chunk cursor and the readers of each level of the
 // tree FORM "QVX4" > CAT "LANG" > FORM "UNKN" > records and CAT "EVNT" >
 // FORM "EVNT" > ... > FORM "AVNE".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shot file reader: an IFF-style FORM "QVX4" walked by a chunk cursor.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shot file records, field by field.
 //
 // One table-free pair of functions per record; a Codec walks the bytes in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte layout of the records in a shot file.
 //
 // Decoders read a record from the first `size` bytes of a chunk's data; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ExecuteShot: the road from a shot file name to the running scene.
 #include "player/shot/shot_runner.h"
 

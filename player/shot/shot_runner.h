@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a shot: opening it, letting its script redirect, retiring the
 // previous shot, music, backdrop, sample, cursor set-up and time-outs.
 #pragma once

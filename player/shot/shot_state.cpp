@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shot engine's state record.
 #include "player/shot/private/shot_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "player/sound/midi.h"
 
 #include "platform/machine/machine.h"

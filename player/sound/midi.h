@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's MIDI music: one song at a time, loaded whole from its file and
 // played through the sound kit; the FM device's instrument banks are read at
 // start-up.

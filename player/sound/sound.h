@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's digital sound: the card, shot samples, stream sound and effects.
 //
 // Everything goes through the sound kit (platform/soundkit). Shot samples are

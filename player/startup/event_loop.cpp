@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop: input and timer events become events of the running shot.
 #include "player/startup/event_loop.h"
 

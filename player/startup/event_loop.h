@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main event loop and its input handlers; the loop never returns.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's entry: the program QVXPLAY as the virtual PC runs it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's start-up: what the other modules may ask of its settings.
 #pragma once
 

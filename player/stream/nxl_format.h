@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NXL stream files: frame types, field offsets and the big-endian field readers.
 //
 // Every frame starts with the same 16-byte prefix; the screen header, input and

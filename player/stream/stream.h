@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The NXL stream engine: plays an NXL file from the CD-ROM through a 64 KB ring,
 // decoding pictures onto two screen pages, feeding the stream sound and acting
 // on the stream's input tables.

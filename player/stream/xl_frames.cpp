@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame state machine: examines frame headers as their time comes, hands
 // picture lines to the decoder, fills the stream sound buffers and the held
 // effect, stores input tables and bars, and skips what it does not show.

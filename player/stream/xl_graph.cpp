@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture lines of graphics frames onto the hidden page, and the flip that
 // shows it with the frame's palette and score bars.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setting up a stream: the screen header, the stream sound, and a view for the
 // pictures that takes over the screen while the old picture stays visible.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input tables of a stream: after each frame, key presses become input codes
 // that select entries of the current stream's table and of the common one
 // (slot 0); an entry may test a score, then switches stream, stops the stream

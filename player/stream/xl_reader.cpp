@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing one NXL file: the initial cache, set-up, the polling loop that keeps
 // the ring topped up in 8 KB reads while the frame engine runs, and the wind-down.
 #include <cstring>

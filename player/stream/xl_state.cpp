@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream engine's state record.
 #include "player/stream/private/stream_state.h"
 #include "player/stream/stream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream engine's access to the VGA: map mask, writes into the 0xA000
 // window (offsets wrap at 64 KB as a 16-bit pointer does), latched copies,
 // the CRTC start address and the DAC.

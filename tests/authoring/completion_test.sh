@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of qvxtool, as the build makes it from the tool's command
 # table, offers its commands and a command's actions and options.
 set -euo pipefail

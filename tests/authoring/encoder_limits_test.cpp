@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoders refuse what the player cannot use: each bad input gives exit
 // status 1, a message naming the input file and the limit, and no output file.
 #include <gtest/gtest.h>

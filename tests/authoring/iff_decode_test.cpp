@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ILBM decoder on pictures whose header and body disagree.
 #include "tools/iff/iff_decode.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding a file and encoding what the decoder wrote, with the command it
 // prints, gives the same bytes: pictures, animations, samples and songs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // midi render: a song through the player's MIDI code, heard in a WAV file.
 #include <gtest/gtest.h>
 #include <sndfile.h>

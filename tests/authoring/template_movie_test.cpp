@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool new, then qvxtool build, then the player: the template movie
 // builds clean, passes the checker and plays to its end headless.
 #include <gtest/gtest.h>

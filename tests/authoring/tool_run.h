@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running qvxtool and the player from the authoring tests: a command line
 // through the shell, its exit status and everything it printed, and a
 // scratch folder for each test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie checker on two small movies built from the readable sources
 // beside this file: a clean one and one with a planted fault of each kind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie checker reads the built demo discs and finds nothing wrong.
 #include <gtest/gtest.h>
 

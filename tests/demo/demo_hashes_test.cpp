@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pins what the demo's headless routes show and play: the installer with
 // demo/routes/install.txt and the player along the main route, disc by disc.
 // Each run writes its frame hashes (--frame-hashes) and its mixed sound

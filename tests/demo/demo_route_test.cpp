@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the demo movie headless from disc one to the end of the game along
 // scripted routes, one player run per disc as the disc batch commands do, and
 // checks the shots taken (from the debug log) and the closing messages.

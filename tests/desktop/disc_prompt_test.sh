@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The batch runner's disc prompt in a real window: the prompt shows on the
 # screen, Ctrl+F4 puts the next disc in and the prompt names it, and Esc ends
 # the runner there (the next batch file does not run); the last screen stays

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ctrl+F4 in a real window (Xvfb) changes the disc image in drive D:: the
 # player on disc image one presses on to a shot that only image two holds.
 #   disc_swap_test.sh BUILD_DIR

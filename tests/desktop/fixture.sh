@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the desktop tests (with $bin set).
 
 # Skips the test (exit 77) unless every tool named is installed.

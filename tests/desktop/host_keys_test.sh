@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's own keys in a real window under Xvfb on a 1366 x 768 screen:
 # the title and the first window's size; F9's message drawn over the picture
 # and absent from --capture-frames; volume (Ctrl+Down) measured on SDL's disk

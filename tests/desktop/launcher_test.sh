@@ -66,7 +66,13 @@ pid=\$(play second)
 win=\$(xdotool search --sync --onlyvisible --class '^qvx\$' | head -1)
 shot launcher-games
 xdotool windowactivate --sync \$win 2>/dev/null || xdotool windowfocus --sync \$win
-xdotool key --window \$win Return
+# Pressed again while the launcher is still up (a busy machine may draw its
+# first frame late); the key goes to the launcher's window only.
+for i in \$(seq 1 20); do
+  xdotool key --window \$win Return 2>/dev/null || break
+  sleep 1
+  xdotool getwindowname \$win >/dev/null 2>&1 || break
+done
 waitfor 60 test ! -e /proc/\$pid && echo done >"$work/second.ended"
 kill \$pid 2>/dev/null
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The in-game menu in a real window under Xvfb, over the demo movie: it opens
 # over the game and virtual time stops while it is open; a save from the menu
 # is loaded in a later run; the music volume at 0 silences the music and not

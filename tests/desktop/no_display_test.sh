@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Without a display that answers (a stale DISPLAY, named, or none) the player
 # says so in one line and runs headless; --window makes that a failure (exit status 2).
 # --exit-status tells an orderly end (0) from a fatal message (1).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The player in a real window under Xvfb, waiting for an avenue's sample that
 # loops for ever: a signal (what the desktop sends when a session ends, or
 # Ctrl+C in the terminal) ends it at once through its own exit, "User Aborted."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Recording from the window under Xvfb: Ctrl+F12 starts a recording into
 # $XDG_DATA_HOME/qvx/recordings/ with a red mark in the window's corner,
 # Ctrl+F12 again stops it; the file has one video and one audio stream that

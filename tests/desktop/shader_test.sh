@@ -28,8 +28,14 @@ pid=$!
 win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowsize --sync $win 960 720
 for i in $(seq 1 100); do grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
-sleep 1
-import -window $win "$out/window.png"
+# The shot's picture (half grey on average) is up once the window shows it; a
+# busy machine takes longer than an idle one.
+for i in $(seq 1 40); do
+  sleep 0.5
+  import -window $win "$out/window.png"
+  awk -v m="$(convert "$out/window.png" -format '%[fx:mean]' info:)" 'BEGIN { exit !(m > 0.2) }' && break
+done
+sleep 0.5
 xdotool key --window $win F12; sleep 0.5
 xdotool key --window $win ctrl+Escape; sleep 0.5; xdotool key --window $win space
 for i in $(seq 1 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done

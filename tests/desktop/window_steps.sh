@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Steps the window tests' drivers share; sourced by a driver running under
 # xvfb-run in the folder where the player writes QVXEXEC.LOG.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The player in a real window under Xvfb: keys and a click sent with xdotool
 # reach the game (seen in its debug log), and a screenshot of the window shows
 # the picture letterboxed at 4:3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads from a CD-ROM drive cost virtual time at the profile's speed, with a
 // seek wherever a read does not go on from the drive's last one.
 #include "platform/dos/cd_timing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One disc three ways: a folder, an ISO 9660 image made from it with
 // xorriso, and a raw .bin/.cue pair (2352-byte mode 1 sectors) made from
 // that image. Tests that must hold for every kind of CD-ROM drive run over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS layer over a CD-ROM drive, the same for a folder, an ISO 9660
 // image and a .bin/.cue pair: opening, reading, seeking, finding files, the
 // volume label, missing files, writes, and images that are cut short or lie.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cursor box on the VGA model in each picture mode: where the frame and
 // the brackets land on the screen, in both pages, and what erasing leaves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with a headless host and the event system up, for tests that
 // drive it tick by tick on the virtual clock.
 #pragma once

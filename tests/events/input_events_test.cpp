@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The producers: keyboard interrupt, mouse callback and joystick poll, fed
 // through the virtual PC's devices.
 #include <gtest/gtest.h>

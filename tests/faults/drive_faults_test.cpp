@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disc drive failing under the whole player: read faults while a shot
 // loads and while a stream plays, and the disc taken out in the middle of a
 // stream. Read faults are retried nine times per shot; the tenth, and any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's world for fault tests: a fresh machine on a headless host,
 // drive C: (the current drive, where the shots and pictures are) on a
 // temporary folder, and the player brought up as start-up leaves it (events,

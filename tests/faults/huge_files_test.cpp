@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files of 2 GiB and more (sparse, so they take no room) where the installer
 // and the player load whole files: no size wraps round to a small block, and
 // each program ends with its own message instead of reading past memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full installation over an earlier one onto a hard disk with no room
 // left: the batch files, the install log and TORVA.CFG of the earlier
 // installation stay as they were, and the installer says the files could not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory running out at each allocation point of loading a picture or an
 // animation, in conventional memory and in XMS: the load fails cleanly or
 // the program ends with its message, and whatever was taken is given back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory running out at each allocation point of running a shot (the shot
 // file, its records, its picture or animation) and of setting up a stream,
 // in conventional memory and in XMS. Each failure ends with the message the

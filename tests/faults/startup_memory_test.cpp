@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player started on machines with too little conventional memory for the
 // stream engine's buffers (build 4.31 has no memory requirement of its own):
 // start-up reports the buffer it could not have, says the stream engine did

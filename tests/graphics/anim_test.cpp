@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Animations made with qvxtool anim encode play back frame by frame, through
 // two full loops, as the shot runner drives them.
 #include <gtest/gtest.h>

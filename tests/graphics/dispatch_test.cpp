@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dispatchers, mode sets, text and rectangles on the VGA model.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fades and cuts, seen through the colour-table loads of the mode table.
 #include <gtest/gtest.h>
 

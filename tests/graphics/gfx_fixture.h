@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with a headless host, its VGA, XMS and a C: drive on a scratch
 // folder, ready for the player's display code.
 #pragma once

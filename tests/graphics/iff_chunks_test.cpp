@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IFF chunk walker: groups and their types, pad bytes, a chunk cut short
 // by the end of the file and stray bytes after the last chunk.
 #include "common/iff_chunks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IFF reader on small files built chunk by chunk.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures written by another program (netpbm's ppmtoilbm) render as that
 // program's own ilbmtoppm decodes them, after the palette scaling.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse pointer over pictures and animations in every pointer mode, and
 // at the end of the shot while the next picture loads: each frame handed to
 // the host shows the pointer, and nothing else on it differs from the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures made with qvxtool ilbm encode render back pixel for pixel in every
 // mode entry that shows pictures.
 #include <gtest/gtest.h>

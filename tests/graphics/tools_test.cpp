@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool's picture commands as a game author runs them.
 #include <gtest/gtest.h>
 #include <unistd.h>

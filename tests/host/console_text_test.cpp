@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS console on standard output: as text to a terminal, so that control
 // bytes a program writes cannot drive it; exactly as written into a pipe.
 #include "platform/host/console_text.h"

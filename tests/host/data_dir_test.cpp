@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data folder is found beside the program, in an installed tree and in a
 // build folder, and nowhere else.
 #include "platform/host/data_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telling the game's discs from other files and folders, putting them in
 // order and naming the installation from their label.
 #include "platform/host/disc_set.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A scripted pause takes wall time and changes nothing else: the frame hashes
 # and the captured sound of a headless run are the same with it and without.
 #   pause_test.sh BUILD_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game port model and the game-port routines on top of it.
 #include "common/gameport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare machine with a headless host; devices come up as the test uses them.
 #pragma once
 

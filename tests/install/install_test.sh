@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix with `cmake --install` and runs
 # the installed programs from outside the source and build trees: the demo's
 # main route headless (its frame hashes equal the build tree's), --version of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm beep heard whole: a key released while it sounds (the keyboard
 // handler acknowledging through port 61h) leaves the speaker alone.
 #include <sndfile.h>

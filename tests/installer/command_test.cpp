@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in command interpreter and the batch runner on confined drives.
 #include "platform/dos/command.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detection from machine profiles: processor and co-processor, display,
 // memory drivers and CD-ROM letters.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory prompts: the log of the directories an accepted installation
 // directory made, and the names the game-directory prompt takes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installer font: glyphs drawn as text pack into cells whose width the
 // installer's own scan finds, and the demo disc's font fits every centred
 // text of the installer on the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An installer run on a fresh machine: C: a hard disk and D: the demo disc
 // on temporary folders, keys typed one at a time whenever the installer
 // waits for one. Among the keys, "shot:NAME" compares the screen with its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installer killed (SIGKILL, injected by strace) at each write and each
 # rename of a full installation: every file it leaves is whole or absent, and
 # the next complete run leaves no temporary file behind. A full run also

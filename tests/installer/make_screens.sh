@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the installer's reference screens (the pictures the installer tests
 # compare with) into OUT, by default tests/installer/screens:
 #   tests/installer/make_screens.sh BUILD_DIR [OUT]

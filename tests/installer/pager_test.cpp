@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // README page layout: line ends, wrapping and page breaks.
 #include <gtest/gtest.h>
 

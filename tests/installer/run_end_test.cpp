@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a headless run of the installer ends, as started from the command line:
 // a quit request (the script's quit, a signal) ends it from any wait, the
 // joystick calibration waiting for the stick's fire button included, through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole installer runs: the ways out of the main menu, a full installation,
 // directory checks and de-installation, checked by the files left and the
 // exit message.

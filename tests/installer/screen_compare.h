@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installer screens against reference pictures in tests/installer/screens/,
 // pixel for pixel with no tolerance. A screen that differs is written as
 // NAME-ACTUAL.png into a temporary folder whose path the failure names.

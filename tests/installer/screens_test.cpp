@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screens that matter, each reached by keys on the default machine and
 // compared with its reference picture (tests/installer/screens/).
 #include "installer_fixture.h"

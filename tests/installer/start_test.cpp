@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting qvxinstall from the host: the drive it starts in and the line it
 // prints when a file it needs is missing.
 #include <unistd.h>

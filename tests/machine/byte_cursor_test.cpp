@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte cursor: fields in order, and a read past the end that gives zero,
 // leaves the cursor at the end and marks it failed.
 #include "platform/machine/byte_cursor.h"

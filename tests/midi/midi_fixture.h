@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with the kit's MIDI side heard through a capture instead of the
 // mixer: each catch-up renders the synths up to the present virtual time.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # qvx-play over the demo's disc images: a missing disc, a folder that is no
 # disc and an image cut short are one line each with status 2; the main route played from the
 # images into a fresh installation gives the frame hashes of the folder-based

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings of disc one of the demo along its main route (title, the mode
 // pictures, an animation and a stream): the file holds what the frame and
 // audio captures hold, is the same on every run, and a recording that cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Avenue choice, the return stack, the exits, hot spots and the cursor compass.
 #include "player/shot/avenues.h"
 

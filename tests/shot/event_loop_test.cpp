@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop's handlers: keys and buttons in the three input modes.
 #include "player/startup/event_loop.h"
 

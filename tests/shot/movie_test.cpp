@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small movie built with qvxtool, played by the whole player on the
 // headless host with scripted input: every way of leaving a shot once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score store, the script interpreter and score files.
 #include <cstring>
 #include <fstream>

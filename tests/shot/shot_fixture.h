@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with a headless host, a C: drive on a fresh temporary folder and
 // build 4.31 (so the debug log is written), plus shot files made from source.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shot file reader: the tree, record layouts, and files that end early.
 #include <cstring>
 

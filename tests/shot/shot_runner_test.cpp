@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ExecuteShot: loading, redirects, failures, streams and the time-out arithmetic.
 #include "player/shot/shot_runner.h"
 

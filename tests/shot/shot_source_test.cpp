@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shot source and score-script tools: round trips and error messages.
 #include <unistd.h>
 

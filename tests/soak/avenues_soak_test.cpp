@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A seeded random walk through a generated movie on the headless host, the
 // whole player running: as shot follows shot, conventional memory, XMS and
 // the host process's heap must stay in the range the start of the walk set,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's digital sound on a fresh machine whose host keeps every mixed
 // frame: the timer service and the stream buffers are up, as after start-up.
 #pragma once

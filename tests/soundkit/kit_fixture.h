@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with a headless host that keeps every mixed frame, for tests of
 // the kit's sound output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a headless run of the player ends, as started from the command line: a
 // quit request (the script's quit, a signal) or Ctrl+Esc ends it from any
 // wait, a sample that never ends included; a run that waits for input no script gives stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A player run on a fresh machine: drives C: (the current folder) and D:
 // (the disc) on temporary folders, the build and profile of the case.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two player runs in one process behave as two processes: what the first run
 // found (a ReelMagic card with the palette fix) is not inherited by the next.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player from its banner through a first shot to an orderly end, on a
 // one-shot disc made here by the tools.
 #include "startup_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input tables: keys switch streams and stop them, entries test and change the
 // stream scores, a wait-flagged table pauses playback, Ctrl+Esc aborts.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool nxl: the source language, the frame layouts it writes, and the dump
 // that gives any file back as source.
 #include <cstring>

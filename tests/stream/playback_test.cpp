@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of encoded streams reach the screen as their source PNGs, at the
 // ticks their time codes give.
 #include "platform/dos/cd_timing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stream sound and effects on the mixer, checked on what the host hears.
 #include "player/sound/sound.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with a headless host, its VGA, the event system, a D: drive on a
 // temporary folder and the stream engine up; streams are built from sources
 // by the encoder and played through CDXL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a program's IRQ 1 handler sees on port 0x60, for tests of the bytes
 // keys send. Header only: this folder holds no test executable of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scratch folders and files on the host for tests that give the virtual PC
 // its drives. Header only: this folder holds no test executable of its own.
 #pragma once

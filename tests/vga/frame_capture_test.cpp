@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures: a PNG and a hash line each time the displayed picture changes.
 #include "platform/host/headless/frame_capture.h"
 

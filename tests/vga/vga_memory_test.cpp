@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Video memory through the window: write modes, latches, masks, chain-4.
 #include <array>
 

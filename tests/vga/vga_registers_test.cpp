@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Register files through their ports, and the text screen's colours.
 #include "vga_fixture.h"
 

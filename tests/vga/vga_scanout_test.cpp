@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scanout: geometry of each BIOS mode, start address latching, line
 // doubling, the colour path through attribute registers and DAC.
 #include <array>

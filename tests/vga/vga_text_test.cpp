@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text mode, the teletype, the BIOS fonts and data, PNG files.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool build: a disc set from readable sources, as movie.ini describes it
 // (docs/authoring.md), and qvxtool new: a small movie to start from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool new: the smallest movie that shows everything a movie is made of.
 #include <sndfile.h>
 

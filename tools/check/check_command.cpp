@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool check: the command line of the movie checker.
 #include <cerrno>
 #include <cstdio>

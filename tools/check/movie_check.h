@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie checker: reads a movie from its first shot the way the player
 // would and reports what can go wrong while it plays, and the shot graph.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a compiled score script reads, writes and where it may go, found by
 // walking its records the way the interpreter does (without running it).
 #pragma once

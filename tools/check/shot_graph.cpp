@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shot graph: Graphviz DOT text, drawn as SVG by Graphviz's dot, and a
 // plain SVG with a layered layout for when dot is not installed.
 #include <fcntl.h>

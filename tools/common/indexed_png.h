@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette pictures as PNG files for the authoring tools: read an indexed PNG
 // (or a true-colour one of at most 256 colours, which gets a palette in order
 // of first appearance), and write one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the player can use, for the encoders to check what they write: the
 // player's own screen-mode table and size limits, so a file the tools write
 // is one the player takes.

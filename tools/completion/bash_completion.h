@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bash completion scripts, made from the tables the programs parse their
 // command lines with: the host options of qvxplay, qvxinstall and qvxrun,
 // and qvxtool's commands with the words each takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building a method-5 animation from a sequence of pictures.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool subcommands for pictures: ilbm, anim, iff, render.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading ILBM pictures and ANIM animations back into colour indices, for
 // the decoders that give the encoders their sources again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool iff dump: the chunk tree of an IFF file with its headers decoded.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building IFF files: chunks, ByteRun1, bitplanes, ILBM forms and ANIM deltas.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making pictures fit a screen mode: fewer colours, and a size of the screen.
 #pragma once
 

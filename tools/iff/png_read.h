@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading PNG pictures for the encoders (libpng).
 #pragma once
 

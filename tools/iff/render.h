@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing an IFF file through the player's own reader and display routines on
 // the current machine's VGA, and taking the scanout.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool commands for the installer's data files: the background picture
 // ("dcb"), the proportional font ("font") and the small files of the demo
 // disc ("instdata": test sample, speed-test stream).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readable source of an AdLib instrument bank, as `qvxtool bnk` reads and
 // writes it:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song goes through the player's own MIDI code (its loader, the kit's
 // sequencer, the FM synth with the banks or the General-MIDI synth, and the
 // mixer) on a headless machine, and the mixer's output is captured.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool midi render: a song heard as the player plays it.
 #pragma once
 

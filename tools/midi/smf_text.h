@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI Files from a readable note list and back: the note list is
 // described in docs/music.md ("Note lists").
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readable source of an NXL stream: one statement a line, each a keyword
 // and its options (docs/nxl-format.md). Parsing only checks the form; the
 // encoder reads the pictures and sounds the statements name.

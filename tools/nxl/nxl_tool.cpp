@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool nxl: encode an NXL stream from its source, or dump one as source.
 #include "tools/nxl/nxl_tool.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiler and decompiler of the score-script language.
 #include "tools/shot/score_lang.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score-script language: a readable form of compiled score scripts.
 //
 //   $GOLD = 10                    assignment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiler and dumper of the shot source.
 //
 // Each record of a shot file is described once, by a table of its fields

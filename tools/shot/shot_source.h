@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shot source: a readable text form of shot files (docs/shot-format.md).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tokenizer shared by the shot source and the score-script language.
 #include "tools/shot/source_lexer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tokens of the shot source and score-script languages.
 //
 // Words ([A-Za-z_][A-Za-z0-9_.-]*), numbers (-12, 0x1F), times in seconds

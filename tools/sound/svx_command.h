@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvxtool 8svx: encode a WAV file as an IFF 8SVX sample, dump an 8SVX file.
 #pragma once
 

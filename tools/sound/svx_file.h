@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IFF 8SVX sample files for the tools: building one from samples, and
 // reading one back chunk by chunk for the dump.
 #pragma once

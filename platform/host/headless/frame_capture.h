@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capturing the displayed pictures: a PNG each time the picture changes
 // (--capture-frames=DIR, named by the 60 Hz tick it appeared at, %08lld.png;
 // when two retraces fall in one tick the later picture is kept), one line

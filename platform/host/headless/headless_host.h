@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless host: virtual time jumps ahead, nothing waits for the wall
 // clock, output goes to standard output and capture files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input script of the headless host (--script=FILE): keys, mouse,
 // joystick and program actions at virtual ticks. Format: docs/input-script.md.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key mapper: what each host key and controller button does. A host key
 // is named by the PC key it sends when nothing else is bound to it (K, F10,
 // GreyLeft: the names of platform/input/scan_keys.h); controller buttons are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-game menu as a model apart from its drawing: which page is open,
 // the slot chosen, the questions it asks, what it last said. The window draws
 // it (platform/host/sdl/menu_view.cpp) and tests drive it without one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save files: one slot's saved game. A header (magic, version, length and a
 // checksum of the rest), then what the menu shows of the slot (its name, the
 // time, the disc and shot, a small picture of the screen), then the game's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save slots of one game as the menu's save and load pages see them: the
 // nine named ones and the quick slot of F5 and F9.
 #pragma once

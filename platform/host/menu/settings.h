@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop host's settings, kept in one file for the whole host:
 // $XDG_CONFIG_HOME/qvx/qvx.ini (or ~/.config/qvx/qvx.ini). docs/desktop.md
 // describes every entry. Host options given on the command line override the

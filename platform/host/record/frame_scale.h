@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size a picture is shown at outside the window (recordings, screenshots):
 // every VGA mode fills a 4:3 screen, so each is scaled to 1280 x 960 — four
 // times 320 x 240, a whole multiple of the 320- and 640-pixel widths — with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a video file with one picture stream and one sound stream. The
 // encoder lives in a module of its own (qvx_media.so, built on FFmpeg's
 // libraries), loaded the first time a recording starts, so that a program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording the game into a video file: every picture the VGA shows, at the
 // display refresh it appeared (variable frame rate, 1/70 s timestamps), and
 // the mixed sound exactly as the audio capture has it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kept apart: SDL_syswm.h brings in Xlib's header and its many macros.
 #include "platform/host/sdl/display_fd.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window system's connection: its file descriptor, so the host can
 // sleep on it directly, and word of its loss.
 #pragma once

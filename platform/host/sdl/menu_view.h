@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-game menu drawn with Dear ImGui through the overlay: the pages of
 // the menu model (platform/host/menu/menu.h) over the darkened picture, sized
 // by the window's font so it reads from 320 x 240 to a 4K screen, worked by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the desktop host draws over the game's picture with Dear ImGui: short
 // messages that answer the host keys, the darkened "Paused" screen, a line
 // at the bottom of the last screen and a red mark while a recording runs. None of it reaches the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host keys to what a PC keyboard sends: set-1 make codes, with the 0xE0
 // prefix for the grey keys.
 #pragma once

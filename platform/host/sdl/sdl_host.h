@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop host: an SDL2 window with sound, keyboard, mouse and gamepad.
 //
 // Virtual time follows the wall clock (see Pacer): when the game has nothing

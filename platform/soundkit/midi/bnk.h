@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AdLib instrument banks (.BNK): the FM device's melodic and drum instruments.
 //
 // Layout (little-endian): a 28-byte header (version 1.0, "ADLIB-", entries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM device: an OPL emulator (two OPL2 chips, 18 voices) driven by our own
 // MIDI voice allocator, with instruments from AdLib banks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The General-MIDI device: FluidSynth with a SoundFont, rendered in small
 // blocks on the main thread (no audio driver of its own).
 #pragma once

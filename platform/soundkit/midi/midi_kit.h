@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of the kit's MIDI side on one machine: open drivers with their
 // synths, prepared songs with their sequencers. It lives and dies with the
 // machine, so no song outlives the scheduler it plays on.

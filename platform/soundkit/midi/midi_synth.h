@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI synthesiser the kit's sequencer plays into, heard through the mixer.
 #pragma once
 

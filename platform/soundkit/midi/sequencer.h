@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's one MIDI sequencer: plays a parsed song on the machine's
 // scheduler, so each message goes out at the same virtual time on every run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI Files (format 0 and 1, whatever the file's extension): parsed
 // once into one time-ordered list of channel messages with their times from
 // the start of the song, tempo changes already applied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event system's state, in one record: the tick, the pointer and the
 // modifier keys, the ring, the timers, counters and schedule, and the key and
 // joystick state of the producers. Every field starts as a freshly loaded

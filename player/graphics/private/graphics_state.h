@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graphics state, in one record: the hardware views and the current and
 // next view, the pointer, the ReelMagic palette fix, the character set, the
 // picture reader's body cursor and the fade tables. Every field starts as a

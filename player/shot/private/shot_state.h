@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shot engine's state, in one record: the running shot, the return
 // stack, the score store, the random sources of the draws, the quick save and
 // the shot reader's cursor. Every field starts as a freshly loaded program has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's sound state, in one record: the digital sound (the card, shot
 // samples, stream sound, effect slots) and the MIDI driver and song. Every
 // field starts as a freshly loaded program has it; the player resets the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up's state: its record's layout, for the start-up code and the tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream engine's state, in one record: the buffers, the ring, the frame
 // in progress, the picture geometry, the stream sound and the input tables.
 // Every field starts as a freshly loaded program has it; the player resets

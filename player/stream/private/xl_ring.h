@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 64 KB disk ring: 16-bit positions, so a frame may run past the last byte
 // of the ring and go on at its first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream engine's working state: ring positions, the frame in progress,
 // picture geometry, stream sound and the input tables. Shared by the reader,
 // the line decoder, the flip and the input check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media module: MediaWriter on FFmpeg's libraries (libavformat,
 // libavcodec, libswscale), loaded by makeMediaWriter.
 #include <algorithm>
