@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The in-game menu in the page: the window's menu (sdl/menu_view.h, Dear
-// ImGui) drawn by a small rasteriser of ImGui's triangle lists into an RGBA
-// picture, which the page puts on a canvas over the game's. No GPU is needed
-// and the picture is the same on every browser.
+// ImGui) drawn by the rasteriser of menu_raster.h into an RGBA picture, which
+// the page puts on a canvas over the game's.
 #pragma once
 
 #include <cstdint>
@@ -11,21 +10,11 @@
 #include <vector>
 
 #include "platform/host/sdl/menu_view.h"
+#include "platform/host/web/menu_raster.h"
 
-struct ImDrawData;
 struct ImGuiContext;
 
 namespace vpc {
-
-// An RGBA texture (bytes R, G, B, A) as the rasteriser samples it.
-struct MenuTexture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-// Draws ImGui's lists into `target` (width x height, R, G, B, A bytes in
-// memory, straight alpha), which starts transparent.
-void rasterise(const ImDrawData &dd, std::vector<std::uint32_t> &target, int width, int height);
 
 class WebMenu : public PictureTextures {
   public:
