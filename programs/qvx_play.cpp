@@ -84,7 +84,7 @@ fs::path gamesFolder() {
 // The movies that come with the program, from its data: the showcase first,
 // then the feature tour, each as its disc images (they carry its label) where
 // the build made them, else as its folders.
-std::vector<vpc::OfferedMovie> offeredMovies() {
+[[maybe_unused]] std::vector<vpc::OfferedMovie> offeredMovies() {
     const fs::path data = vpc::dataDir();
     if (data.empty()) return {};
     auto discs = [](const std::vector<fs::path> &dirs, const std::string &label) {
