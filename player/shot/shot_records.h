@@ -1,36 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Decoders of the records in a shot file, driven by their layouts
+// The decoder of the records in a shot file, driven by their layouts
 // (shot_layout.h).
 //
-// A decoder reads a record from the first `size` bytes of a chunk's data; the
-// caller guarantees that many bytes. Names come back NUL-terminated: a name
-// that fills its array in the file is cut so the last byte stays NUL.
+// DecodeRecord reads a record from the first RecordSize<R>() bytes of a
+// chunk's data; the caller guarantees that many bytes. Names come back
+// NUL-terminated: a name that fills its array in the file is cut so the last
+// byte stays NUL.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
+#include "platform/machine/byte_cursor.h"
 #include "player/shot/shot.h"
 #include "player/shot/shot_layout.h"
 
-constexpr std::size_t kGfx2Size = RecordSize<Gfx2>();
-constexpr std::size_t kInputSize = RecordSize<Input>();
-constexpr std::size_t kAscTextSize = RecordSize<AscText>();
-constexpr std::size_t kSampleSize = RecordSize<Sample>();
-constexpr std::size_t kComputerAudioSize = RecordSize<ComputerAudio>();
-constexpr std::size_t kCDAudioSize = RecordSize<CDAudio>();
-constexpr std::size_t kFMAudioSize = RecordSize<FMAudio>();
-constexpr std::size_t kEventSize = RecordSize<Event>();
-constexpr std::size_t kPointSize = RecordSize<Point>();
-constexpr std::size_t kEventAvenueSize = RecordSize<EventAvenue>();
+// The sizes the shot files were written with.
+static_assert(RecordSize<Gfx2>() == 110 && RecordSize<Input>() == 24);
+static_assert(RecordSize<AscText>() == 88 && RecordSize<Sample>() == 90);
+static_assert(RecordSize<ComputerAudio>() == 48 && RecordSize<CDAudio>() == 28);
+static_assert(RecordSize<FMAudio>() == 102 && RecordSize<Event>() == 44);
+static_assert(RecordSize<Point>() == 4 && RecordSize<EventAvenue>() == 48);
 
-void DecodeGfx2(const std::uint8_t *p, Gfx2 &r);
-void DecodeInput(const std::uint8_t *p, Input &r);
-void DecodeAscText(const std::uint8_t *p, AscText &r);
-void DecodeSample(const std::uint8_t *p, Sample &r);
-void DecodeComputerAudio(const std::uint8_t *p, ComputerAudio &r);
-void DecodeCDAudio(const std::uint8_t *p, CDAudio &r);
-void DecodeFMAudio(const std::uint8_t *p, FMAudio &r);
-void DecodeEvent(const std::uint8_t *p, Event &r);
-void DecodePoint(const std::uint8_t *p, Point &r);
-void DecodeEventAvenue(const std::uint8_t *p, EventAvenue &r);
+namespace shot_records_detail {
+
+template <class T>
+void number(vpc::ByteCursor &c, T &v, FieldOrder order) {
+    if constexpr (sizeof(T) == 1) {
+        v = static_cast<T>(c.u8());
+    } else if constexpr (sizeof(T) == 2) {
+        v = static_cast<T>(order == FieldOrder::Big ? c.be16() : c.le16());
+    } else {
+        static_assert(sizeof(T) == 4);
+        v = static_cast<T>(order == FieldOrder::Big ? c.be32() : c.le32());
+    }
+}
+
+}  // namespace shot_records_detail
+
+template <class R>
+void DecodeRecord(const std::uint8_t *p, R &r) {
+    using shot_records_detail::number;
+    vpc::ByteCursor c(p, RecordSize<R>());
+    Fields(r, [&c](const char *, auto &m, FieldOrder order) {
+        using M = std::remove_reference_t<decltype(m)>;
+        if constexpr (std::is_array_v<M>) {
+            if (order == FieldOrder::Text) {
+                const auto b = c.bytes(sizeof m);
+                if (!b.empty()) std::memcpy(m, b.data(), sizeof m);
+                m[std::extent_v<M> - 1] = 0;
+            } else {
+                for (auto &e : m) number(c, e, order);
+            }
+        } else {
+            number(c, m, order);
+        }
+    });
+}

@@ -68,7 +68,7 @@ sample { file "S.8SV" command stop loops -2 delay 1 }
         return &*(at + 8);
     };
     Gfx2 g{};
-    DecodeGfx2(record("GFX2", kGfx2Size), g);
+    DecodeRecord(record("GFX2", RecordSize<Gfx2>()), g);
     EXPECT_STREQ(reinterpret_cast<const char *>(g.gr_BackDrop), "HALL.LBM");
     EXPECT_EQ(g.gr_AnimFrames, 300);
     EXPECT_EQ(g.gr_AnimLoops, 2);
@@ -76,7 +76,7 @@ sample { file "S.8SV" command stop loops -2 delay 1 }
     EXPECT_EQ(g.gr_GBuffSize, 0x01000000u);
     EXPECT_EQ(g.gr_Reserved[1], 0x02010000u);
     Sample s{};
-    DecodeSample(record("SAMP", kSampleSize), s);
+    DecodeRecord(record("SAMP", RecordSize<Sample>()), s);
     EXPECT_STREQ(s.sa_FileName, "S.8SV");
     EXPECT_EQ(s.sa_AudioComm, 2);
     EXPECT_EQ(s.sa_Loops, -2);
