@@ -15,18 +15,25 @@ mkdir -p "$work/c" "$work/d1" "$work/d2"
 printf 'ECHO Insert Disk Two\r\n' >"$work/c/DISK1.BAT"
 printf 'ECHO DISK2 RAN\r\n' >"$work/c/DISK2.BAT"
 
+# Whether the prompt's text is on the window's screen (light text on black): 1 or 0.
+lit() {
+  convert "$1" -colorspace gray -fx 'r>0.4?1:0' -format '%[fx:mean>0.002]' info:
+}
 cat >"$work/drive.sh" <<DRIVE
 #!/usr/bin/env bash
 set -eu
+. "$window_steps"
 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" "$bin/qvxrun" --drive=C:"$work/c" \
   --drive=D:"$work/d1","$work/d2"@TORVA DISK1 >"$work/out.txt" 2>&1 &
 pid=\$!
 win=\$(xdotool search --sync --onlyvisible --class '^qvx\$' | head -1)
-for i in \$(seq 1 100); do grep -q "Disc 2 is in drive" "$work/out.txt" && break; sleep 0.1; done
-sleep 0.5
-import -window \$win "$work/prompt.png"
+until_true 30 grep -q "Disc 2 is in drive" "$work/out.txt" || true
+# The prompt's text is drawn some time after its line is written.
+$(declare -f lit)
+shown() { import -window \$win "$work/prompt.png" && [ "\$(lit "$work/prompt.png")" = 1 ]; }
+until_true 30 shown || true
 xdotool key --window \$win ctrl+F4
-for i in \$(seq 1 50); do grep -q "Disc 1 is in drive" "$work/out.txt" && break; sleep 0.1; done
+until_true 30 grep -q "Disc 1 is in drive" "$work/out.txt" || true
 xdotool key --window \$win Escape
 sleep 1
 kill -0 \$pid 2>/dev/null && echo running >"$work/stayed"
@@ -41,8 +48,6 @@ grep -q "Disc 1 is in drive D:. Press a key to run DISK1." "$work/out.txt" ||
   bad "the prompt did not name the disc Ctrl+F4 put in"
 grep -q "DISK2 RAN" "$work/out.txt" && bad "Esc at the prompt ran the next disc"
 [ -f "$work/stayed" ] || bad "the last screen did not stay"
-# The prompt's text is on the window's screen (light text on black).
-lit=$(convert "$work/prompt.png" -colorspace gray -fx 'r>0.4?1:0' -format '%[fx:mean]' info:)
-awk -v l="$lit" 'BEGIN { exit !(l > 0.002) }' || bad "the prompt is not in the window ($lit)"
+[ "$(lit "$work/prompt.png")" = 1 ] || bad "the prompt is not in the window"
 [ $fail -eq 0 ] && echo "disc prompt: shown, renamed by Ctrl+F4, ended by Esc"
 exit $fail

@@ -1,6 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the desktop tests (with $bin set).
 
+# The drivers' shared steps (until_true, gone, waitshot, quit_player).
+window_steps=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/window_steps.sh
+export window_steps
+
 # Skips the test (exit 77) unless every tool named is installed.
 need_tools() {
   for tool in "$@"; do
@@ -9,13 +13,13 @@ need_tools() {
 }
 
 # Finishes a drive script, whose player's process id is in $pid: waits up to
-# 5 s for the player to end (writing "hung" in DIR if it does not), stops it,
+# 20 s for the player to end (writing "hung" in DIR if it does not), stops it,
 # and runs the script under Xvfb on a screen of SIZE (1366x768).
 #   run_drive SCRIPT DIR SIZE
 run_drive() {
   cat >>"$1" <<END
-for i in \$(seq 1 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
-kill -0 \$pid 2>/dev/null && echo running >"$2/hung"
+. "$window_steps"
+until_true 20 gone \$pid || echo running >"$2/hung"
 kill \$pid 2>/dev/null || true
 wait \$pid || true
 END
@@ -87,6 +91,7 @@ cat >"$1/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash
 set -u
 work=$1 bin=$2 way=$3 steps=$4
+. "$window_steps"
 mkdir -p "$work/$way/c" && cp "$work/c/"*.bnk "$work/$way/c/" && cd "$work/$way/c"
 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/$way/cfg" XDG_DATA_HOME="$work/$way/data" \
   "$bin/qvxplay" --build=4.31 --drive=D:"${DISCS:-$work/d}"@TORVA1 -- -P TORVA1/ >"$work/$way/out.txt" 2>&1 &
@@ -94,7 +99,7 @@ pid=$!
 win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowsize --sync $win 1280 800
 keys() { xdotool key --delay 150 --window $win "$@" 2>/dev/null; sleep 0.4; }
-waitshot() { for i in $(seq 1 100); do grep -aq "Shot = $1" QVXEXEC.LOG 2>/dev/null && return; sleep 0.1; done; }
+waitshot() { until_true 30 grep -aq "Shot = $1" QVXEXEC.LOG 2>/dev/null; }
 waitshot START.SHT
 sleep 0.5
 xdotool windowactivate --sync $win 2>/dev/null || xdotool windowfocus --sync $win
@@ -109,8 +114,7 @@ waitshot LEFT.SHT
 keys ctrl+Escape
 # F10 on the last screen ends it, as any key does.
 keys F10
-for i in $(seq 1 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && echo running >"$work/$way/hung"
+until_true 20 gone $pid || echo running >"$work/$way/hung"
 kill $pid 2>/dev/null; wait $pid 2>/dev/null
 true
 DRIVE

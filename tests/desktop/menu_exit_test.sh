@@ -52,17 +52,20 @@ cat >"$work/prompt.sh" <<'DRIVE'
 #!/usr/bin/env bash
 set -u
 work=$1 bin=$2
+. "$window_steps"
 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/prompt/cfg" "$bin/qvxrun" --drive=C:"$work/prompt/c" \
   --drive=D:"$work/prompt/d1","$work/prompt/d2"@TORVA DISK1 >"$work/prompt/out.txt" 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
-for i in $(seq 1 100); do grep -q "Press a key" "$work/prompt/out.txt" && break; sleep 0.1; done
+until_true 30 grep -q "Press a key" "$work/prompt/out.txt"
 xdotool windowactivate --sync $win 2>/dev/null || xdotool windowfocus --sync $win
 xdotool key --delay 150 --window $win F10; sleep 0.4
 xdotool key --delay 150 --window $win Return; sleep 0.4
-xdotool key --delay 150 --window $win space; sleep 1
+xdotool key --delay 150 --window $win space
+until_true 30 grep -q "DISK2 RAN" "$work/prompt/out.txt"
+sleep 0.5
 xdotool key --window $win space 2>/dev/null
-for i in $(seq 1 30); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+until_true 20 gone $pid
 kill $pid 2>/dev/null; wait $pid 2>/dev/null
 true
 DRIVE

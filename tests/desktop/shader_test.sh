@@ -27,7 +27,10 @@ SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$out/cfg" XDG_DATA_HOME="$out/data" "$bin
 pid=$!
 win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
 xdotool windowsize --sync $win 960 720
-for i in $(seq 1 100); do grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
+# The pointer at the window's middle, where the game's pointer starts: the
+# same picture whether or not the game sees it move.
+xdotool mousemove --sync --window $win 480 360
+for i in $(seq 1 300); do grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
 # The shot's picture (half grey on average) is up once the window shows it; a
 # busy machine takes longer than an idle one.
 for i in $(seq 1 40); do

@@ -2,17 +2,31 @@
 # Steps the window tests' drivers share; sourced by a driver running under
 # xvfb-run in the folder where the player writes QVXEXEC.LOG.
 
-# waitshot NAME: waits (up to 20 s) for the debug log to show shot NAME taken.
+# until_true SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# fails once SECONDS have passed. A busy machine is slow: give it time.
+until_true() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+# gone PID: whether the process has ended.
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# waitshot NAME: waits (up to 30 s) for the debug log to show shot NAME taken.
 waitshot() {
-  for _ in $(seq 1 200); do grep -aq "Shot = $1" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
+  until_true 30 grep -aq "Shot = $1" QVXEXEC.LOG 2>/dev/null || true
   sleep 0.5
 }
 
-# quit_player PID WINDOW: Ctrl+Esc, then waits up to 5 s for the player to end
-# before killing it.
+# quit_player PID WINDOW: Ctrl+Esc, then waits up to 20 s for the player to
+# end before killing it.
 quit_player() {
   xdotool key --window "$2" ctrl+Escape
-  for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  until_true 20 gone "$1" || true
   kill "$1" 2>/dev/null || true
   wait "$1" || true
 }
