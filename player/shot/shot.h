@@ -3,8 +3,8 @@
 // avenues, and the operations that allocate, chain and free them.
 //
 // The media records hold the fields of the shot file's records in file order
-// (shot_records.h converts between the two). Everything comes from dmalloc
-// and goes back through dfree.
+// (shot_layout.h gives the file's layout, shot_records.h decodes it).
+// Everything comes from dmalloc and goes back through dfree.
 #pragma once
 
 #include <cstdint>

@@ -115,11 +115,12 @@ static bool fits(std::uint32_t n) {
 // Reads a fixed-size record from the chunk data and decodes it. False when
 // the record runs past the end of the file.
 template <class R>
-static bool readRecord(std::size_t size, void (*decode)(const std::uint8_t *, R &), R &out) {
-    std::uint8_t raw[128];
+static bool readRecord(R &out) {
+    constexpr std::size_t size = RecordSize<R>();
+    std::uint8_t raw[size];
     if (!fits(size)) return false;
     GetData(raw, static_cast<std::int32_t>(size));
-    decode(raw, out);
+    DecodeRecord(raw, out);
     return true;
 }
 
@@ -180,7 +181,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
     do {
         GetChunk(level, id, &len, type);
         if (is(id, "AVNE")) {
-            readRecord(kEventAvenueSize, DecodeEventAvenue, node->Av);
+            readRecord(node->Av);
         } else if (is(id, "AFRM")) {
             std::uint8_t *frames = readBlock(len, &cut);
             if (!frames && !cut) return 0;
@@ -192,7 +193,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
             auto *samp = static_cast<Sample *>(dmalloc(sizeof(Sample)));
             if (samp) {
                 ComputerAudio ca;
-                if (readRecord(kComputerAudioSize, DecodeComputerAudio, ca)) {
+                if (readRecord(ca)) {
                     ConvertCA2Samp(&ca, samp);
                     replace(node->Samp, samp);
                 } else {
@@ -202,7 +203,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
         } else if (is(id, "SAMP")) {
             auto *samp = static_cast<Sample *>(dmalloc(sizeof(Sample)));
             if (samp) {
-                if (readRecord(kSampleSize, DecodeSample, *samp))
+                if (readRecord(*samp))
                     replace(node->Samp, samp);
                 else
                     dfree(samp);
@@ -210,7 +211,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
         } else if (is(id, "CDA ")) {
             auto *cd = static_cast<CDAudio *>(dmalloc(sizeof(CDAudio)));
             if (cd) {
-                if (readRecord(kCDAudioSize, DecodeCDAudio, *cd))
+                if (readRecord(*cd))
                     replace(node->CD, cd);
                 else
                     dfree(cd);
@@ -218,7 +219,7 @@ int ReadQVX4Avenue(int level, AveList *node) {
         } else if (is(id, "MIDI")) {
             auto *fm = static_cast<FMAudio *>(dmalloc(sizeof(FMAudio)));
             if (fm) {
-                if (readRecord(kFMAudioSize, DecodeFMAudio, *fm))
+                if (readRecord(*fm))
                     replace(node->FM, fm);
                 else
                     dfree(fm);
@@ -243,19 +244,19 @@ int ReadQVX4Event(int level, EventList *node) {
     do {
         GetChunk(level, id, &len, type);
         if (is(id, "EVNT")) {
-            readRecord(kEventSize, DecodeEvent, node->Ev);
+            readRecord(node->Ev);
         } else if (is(id, "BPNT")) {
             std::int32_t pairs = node->Ev.ev_PointPairs;
             if (pairs > 0) {
-                std::uint32_t bytes = static_cast<std::uint32_t>(pairs) * kPointSize;
+                std::uint32_t bytes = static_cast<std::uint32_t>(pairs) * RecordSize<Point>();
                 if (fits(bytes)) {
                     auto *pts = static_cast<Point *>(
                         dlmalloc(static_cast<std::uint32_t>(pairs) * sizeof(Point)));
                     if (!pts) return -1;  // this event stops here; the shot goes on loading
-                    std::uint8_t raw[kPointSize];
+                    std::uint8_t raw[RecordSize<Point>()];
                     for (std::int32_t i = 0; i < pairs; ++i) {
-                        GetData(raw, kPointSize);
-                        DecodePoint(raw, pts[i]);
+                        GetData(raw, RecordSize<Point>());
+                        DecodeRecord(raw, pts[i]);
                     }
                     replace(node->Points, pts);
                     node->PointCount = static_cast<std::int16_t>(pairs);
@@ -293,7 +294,7 @@ int ReadQVX4Language(int level, Shot *shot) {
     do {
         GetChunk(level, id, &len, type);
         if (is(id, "GFX2")) {
-            if (readRecord(kGfx2Size, DecodeGfx2, shot->Gr)) {
+            if (readRecord(shot->Gr)) {
                 ++gfx;
                 if (shot->Gr.gr_Flags & 1) {
                     sdblog("Spooled ANIM\n\r");
@@ -301,19 +302,18 @@ int ReadQVX4Language(int level, Shot *shot) {
                 }
             }
         } else if (is(id, "INPT")) {
-            if (readRecord(kInputSize, DecodeInput, shot->In)) ++inpt;
+            if (readRecord(shot->In)) ++inpt;
         } else if (is(id, "TEXT")) {
-            readRecord(kAscTextSize, DecodeAscText, shot->Tx);
+            readRecord(shot->Tx);
         } else if (is(id, "SAMP")) {
-            readRecord(kSampleSize, DecodeSample, shot->Samp);
+            readRecord(shot->Samp);
         } else if (is(id, "CAUD")) {
             ComputerAudio ca;
-            if (readRecord(kComputerAudioSize, DecodeComputerAudio, ca))
-                ConvertCA2Samp(&ca, &shot->Samp);
+            if (readRecord(ca)) ConvertCA2Samp(&ca, &shot->Samp);
         } else if (is(id, "CDA ")) {
-            readRecord(kCDAudioSize, DecodeCDAudio, shot->CD);
+            readRecord(shot->CD);
         } else if (is(id, "MIDI")) {
-            readRecord(kFMAudioSize, DecodeFMAudio, shot->FM);
+            readRecord(shot->FM);
         } else if (is(id, "SCOR")) {
             std::uint8_t *score = readBlock(len, &cut);
             if (!score && !cut) return 0;

@@ -1,47 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Byte layout of the records in a shot file.
+// The decoder of the records in a shot file, driven by their layouts
+// (shot_layout.h).
 //
-// Decoders read a record from the first `size` bytes of a chunk's data; the
-// caller guarantees that many bytes. Fields the player converts are
-// big-endian in the file; the others are carried exactly as stored (read
-// here in the little-endian order the machine would see them in), so that
-// encoding a decoded record gives back the same bytes.
+// DecodeRecord reads a record from the first RecordSize<R>() bytes of a
+// chunk's data; the caller guarantees that many bytes. Names come back
+// NUL-terminated: a name that fills its array in the file is cut so the last
+// byte stays NUL.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
+#include "platform/machine/byte_cursor.h"
 #include "player/shot/shot.h"
+#include "player/shot/shot_layout.h"
 
-constexpr std::size_t kGfx2Size = 110;
-constexpr std::size_t kInputSize = 24;
-constexpr std::size_t kAscTextSize = 88;
-constexpr std::size_t kSampleSize = 90;
-constexpr std::size_t kComputerAudioSize = 48;
-constexpr std::size_t kCDAudioSize = 28;
-constexpr std::size_t kFMAudioSize = 102;
-constexpr std::size_t kEventSize = 44;
-constexpr std::size_t kPointSize = 4;
-constexpr std::size_t kEventAvenueSize = 48;
+// The sizes the shot files were written with.
+static_assert(RecordSize<Gfx2>() == 110 && RecordSize<Input>() == 24);
+static_assert(RecordSize<AscText>() == 88 && RecordSize<Sample>() == 90);
+static_assert(RecordSize<ComputerAudio>() == 48 && RecordSize<CDAudio>() == 28);
+static_assert(RecordSize<FMAudio>() == 102 && RecordSize<Event>() == 44);
+static_assert(RecordSize<Point>() == 4 && RecordSize<EventAvenue>() == 48);
 
-void DecodeGfx2(const std::uint8_t *p, Gfx2 &r);
-void DecodeInput(const std::uint8_t *p, Input &r);
-void DecodeAscText(const std::uint8_t *p, AscText &r);
-void DecodeSample(const std::uint8_t *p, Sample &r);
-void DecodeComputerAudio(const std::uint8_t *p, ComputerAudio &r);
-void DecodeCDAudio(const std::uint8_t *p, CDAudio &r);
-void DecodeFMAudio(const std::uint8_t *p, FMAudio &r);
-void DecodeEvent(const std::uint8_t *p, Event &r);
-void DecodePoint(const std::uint8_t *p, Point &r);
-void DecodeEventAvenue(const std::uint8_t *p, EventAvenue &r);
+namespace shot_records_detail {
 
-void EncodeGfx2(const Gfx2 &r, std::uint8_t *p);
-void EncodeInput(const Input &r, std::uint8_t *p);
-void EncodeAscText(const AscText &r, std::uint8_t *p);
-void EncodeSample(const Sample &r, std::uint8_t *p);
-void EncodeComputerAudio(const ComputerAudio &r, std::uint8_t *p);
-void EncodeCDAudio(const CDAudio &r, std::uint8_t *p);
-void EncodeFMAudio(const FMAudio &r, std::uint8_t *p);
-void EncodeEvent(const Event &r, std::uint8_t *p);
-void EncodePoint(const Point &r, std::uint8_t *p);
-void EncodeEventAvenue(const EventAvenue &r, std::uint8_t *p);
+template <class T>
+void number(vpc::ByteCursor &c, T &v, FieldOrder order) {
+    if constexpr (sizeof(T) == 1) {
+        v = static_cast<T>(c.u8());
+    } else if constexpr (sizeof(T) == 2) {
+        v = static_cast<T>(order == FieldOrder::Big ? c.be16() : c.le16());
+    } else {
+        static_assert(sizeof(T) == 4);
+        v = static_cast<T>(order == FieldOrder::Big ? c.be32() : c.le32());
+    }
+}
+
+}  // namespace shot_records_detail
+
+template <class R>
+void DecodeRecord(const std::uint8_t *p, R &r) {
+    using shot_records_detail::number;
+    vpc::ByteCursor c(p, RecordSize<R>());
+    Fields(r, [&c](const char *, auto &m, FieldOrder order) {
+        using M = std::remove_reference_t<decltype(m)>;
+        if constexpr (std::is_array_v<M>) {
+            if (order == FieldOrder::Text) {
+                const auto b = c.bytes(sizeof m);
+                if (!b.empty()) std::memcpy(m, b.data(), sizeof m);
+                m[std::extent_v<M> - 1] = 0;
+            } else {
+                for (auto &e : m) number(c, e, order);
+            }
+        } else {
+            number(c, m, order);
+        }
+    });
+}

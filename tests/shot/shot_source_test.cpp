@@ -2,9 +2,11 @@
 // The shot source and score-script tools: round trips and error messages.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "player/shot/shot_records.h"
 #include "shot_fixture.h"
 #include "tools/shot/score_lang.h"
 
@@ -47,6 +49,38 @@ TEST(ShotSource, DumpCompilesBackToTheSameBytes) {
     EXPECT_EQ(first, second) << text;
     EXPECT_NE(text.find("ifcalc $12 < $A * -3 {"), std::string::npos) << text;
     EXPECT_NE(text.find("frames 1 8 9"), std::string::npos) << text;
+}
+
+// The compiler writes every number big-endian; the player converts the
+// fields it uses and carries the others as the machine reads the bytes.
+TEST(ShotSource, ThePlayerDecodesWhatTheCompilerWrites) {
+    const char *src = R"(
+backdrop { file "HALL.LBM" frames 300 loops 2 width 320 buffer-size 1 reserved2 258 }
+input { mode keypad }
+sample { file "S.8SV" command stop loops -2 delay 1 }
+)";
+    std::vector<std::uint8_t> shot;
+    std::string error;
+    ASSERT_TRUE(qvxtool::CompileShotSource("a.txt", src, shot, error)) << error;
+    auto record = [&](const char *id, std::size_t size) {
+        auto at = std::search(shot.begin(), shot.end(), id, id + 4);
+        EXPECT_LE(at + 8 + static_cast<std::ptrdiff_t>(size), shot.end()) << id;
+        return &*(at + 8);
+    };
+    Gfx2 g{};
+    DecodeRecord(record("GFX2", RecordSize<Gfx2>()), g);
+    EXPECT_STREQ(reinterpret_cast<const char *>(g.gr_BackDrop), "HALL.LBM");
+    EXPECT_EQ(g.gr_AnimFrames, 300);
+    EXPECT_EQ(g.gr_AnimLoops, 2);
+    EXPECT_EQ(g.gr_Width, 0x4001);
+    EXPECT_EQ(g.gr_GBuffSize, 0x01000000u);
+    EXPECT_EQ(g.gr_Reserved[1], 0x02010000u);
+    Sample s{};
+    DecodeRecord(record("SAMP", RecordSize<Sample>()), s);
+    EXPECT_STREQ(s.sa_FileName, "S.8SV");
+    EXPECT_EQ(s.sa_AudioComm, 2);
+    EXPECT_EQ(s.sa_Loops, -2);
+    EXPECT_EQ(s.sa_Delay.Raw, 0x01000000u);
 }
 
 TEST(ShotSource, ForeignShapesRoundTripThroughRawChunks) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compiler and dumper of the shot source.
 //
-// Each record of a shot file is described once, by a table of its fields
-// (name in the source, offset, size, kind); the compiler fills records from
-// the table and the dumper prints them from it. Numbers are big-endian in the
-// file, like every IFF field.
+// Each record's table of fields (name in the source, offset, size, kind) is
+// built from the player's layout of that record (shot_layout.h); the compiler
+// fills records from the table and the dumper prints them from it. Numbers
+// are big-endian in the file, like every IFF field, whichever order the
+// player loads them in.
 #include "tools/shot/shot_source.h"
 
 #include <algorithm>
@@ -14,9 +15,11 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <type_traits>
 
 #include "common/iff_chunks.h"
 #include "platform/machine/atomic_file.h"
+#include "player/shot/shot_layout.h"
 #include "tools/iff/iff_write.h"
 #include "tools/shot/score_lang.h"
 #include "tools/shot/source_lexer.h"
@@ -37,7 +40,7 @@ struct EnumName {
 enum class Kind { Str, Int, UInt };
 
 struct Field {
-    const char *name;
+    std::string name;
     int offset, size;
     Kind kind;
     const EnumName *names = nullptr;  // words for values, ended by a null name
@@ -63,140 +66,57 @@ const EnumName kAudioTypes[] = {{"none", 0}, {"load", 1}, {nullptr, 0}};
 const EnumName kSongActions[] = {{"keep", 0}, {"start", 1}, {"stop", 2}, {nullptr, 0}};
 const EnumName kCaudTypes[] = {{"keep", 0}, {"stop", 1}, {"play", 2}, {nullptr, 0}};
 
-const RecordDef kGfx2{
-    "backdrop",
-    "GFX2",
-    110,
-    {{"file", 0, 65, Kind::Str},          {"pad1", 65, 1, Kind::UInt},
-     {"length", 66, 4, Kind::UInt},       {"type", 70, 1, Kind::UInt, kBackdropTypes},
-     {"pad2", 71, 1, Kind::UInt},         {"width", 72, 2, Kind::UInt},
-     {"height", 74, 2, Kind::UInt},       {"depth", 76, 1, Kind::UInt},
-     {"flags", 77, 1, Kind::UInt},        {"view-modes", 78, 4, Kind::UInt},
-     {"fade", 82, 1, Kind::UInt, kFades}, {"pad3", 83, 1, Kind::UInt},
-     {"frames", 84, 2, Kind::UInt},       {"loops", 86, 2, Kind::UInt},
-     {"rate", 88, 2, Kind::UInt},         {"secs-between-frames", 90, 2, Kind::UInt},
-     {"pad4", 92, 1, Kind::UInt},         {"streams", 93, 1, Kind::UInt},
-     {"buffer-size", 94, 4, Kind::UInt},  {"audio-rate", 98, 4, Kind::UInt},
-     {"reserved1", 102, 4, Kind::UInt},   {"reserved2", 106, 4, Kind::UInt}}};
-const RecordDef kInput{"input",
-                       "INPT",
-                       24,
-                       {{"mode", 0, 1, Kind::Int, kInputModes},
-                        {"pad1", 1, 1, Kind::Int},
-                        {"box-width", 2, 2, Kind::Int},
-                        {"flash-rate", 4, 2, Kind::Int},
-                        {"box-colour", 6, 2, Kind::Int},
-                        {"erase-colour", 8, 2, Kind::Int},
-                        {"draw-colour", 10, 2, Kind::Int},
-                        {"reserved1", 12, 4, Kind::Int},
-                        {"reserved2", 16, 4, Kind::Int},
-                        {"reserved3", 20, 4, Kind::Int}}};
-const RecordDef kText{"text",
-                      "TEXT",
-                      88,
-                      {{"file", 0, 32, Kind::Str},
-                       {"font", 32, 32, Kind::Str},
-                       {"type", 64, 1, Kind::Int},
-                       {"style", 65, 1, Kind::UInt},
-                       {"size", 66, 2, Kind::UInt},
-                       {"x", 68, 2, Kind::Int},
-                       {"y", 70, 2, Kind::Int},
-                       {"colour", 72, 2, Kind::Int},
-                       {"line-delta", 74, 2, Kind::Int},
-                       {"reserved1", 76, 4, Kind::Int},
-                       {"reserved2", 80, 4, Kind::Int},
-                       {"reserved3", 84, 4, Kind::Int}}};
-const RecordDef kSample{"sample",
-                        "SAMP",
-                        90,
-                        {{"file", 0, 65, Kind::Str},
-                         {"command", 65, 1, Kind::Int, kAudioComms},
-                         {"type", 66, 1, Kind::Int, kAudioTypes},
-                         {"pad1", 67, 1, Kind::Int},
-                         {"loops", 68, 2, Kind::Int},
-                         {"delay", 70, 4, Kind::UInt},
-                         {"reserved1", 74, 4, Kind::UInt},
-                         {"reserved2", 78, 4, Kind::UInt},
-                         {"reserved3", 82, 4, Kind::UInt},
-                         {"reserved4", 86, 4, Kind::UInt}}};
-const RecordDef kCaud{"computer-audio",
-                      "CAUD",
-                      48,
-                      {{"file", 0, 32, Kind::Str},
-                       {"type", 32, 1, Kind::Int, kCaudTypes},
-                       {"pad1", 33, 1, Kind::Int},
-                       {"delay-secs", 34, 2, Kind::Int},
-                       {"delay-tenths", 36, 2, Kind::Int},
-                       {"loops", 38, 2, Kind::Int},
-                       {"reserved1", 40, 4, Kind::Int},
-                       {"reserved2", 44, 4, Kind::Int}}};
-const RecordDef kCd{"cd",
-                    "CDA ",
-                    28,
-                    {{"track", 0, 2, Kind::Int},
-                     {"index", 2, 2, Kind::Int},
-                     {"start-msf", 4, 1, Kind::UInt},
-                     {"start-min", 5, 1, Kind::UInt},
-                     {"start-sec", 6, 1, Kind::UInt},
-                     {"start-frame", 7, 1, Kind::UInt},
-                     {"end-msf", 8, 1, Kind::UInt},
-                     {"end-min", 9, 1, Kind::UInt},
-                     {"end-sec", 10, 1, Kind::UInt},
-                     {"end-frame", 11, 1, Kind::UInt},
-                     {"volume", 12, 2, Kind::Int},
-                     {"type", 14, 1, Kind::Int},
-                     {"pad1", 15, 1, Kind::Int},
-                     {"reserved1", 16, 4, Kind::Int},
-                     {"reserved2", 20, 4, Kind::Int},
-                     {"reserved3", 24, 4, Kind::Int}}};
-const RecordDef kSong{"song",
-                      "MIDI",
-                      102,
-                      {{"file", 0, 65, Kind::Str},
-                       {"action", 65, 1, Kind::Int, kSongActions},
-                       {"reserved", 66, 1, Kind::Int},
-                       {"pad1", 67, 1, Kind::UInt},
-                       {"loops", 68, 2, Kind::Int},
-                       {"reserved1", 70, 4, Kind::Int},
-                       {"reserved2", 74, 4, Kind::Int},
-                       {"reserved3", 78, 4, Kind::Int},
-                       {"reserved4", 82, 4, Kind::Int},
-                       {"reserved5", 86, 4, Kind::Int},
-                       {"reserved6", 90, 4, Kind::Int},
-                       {"reserved7", 94, 4, Kind::Int},
-                       {"reserved8", 98, 4, Kind::Int}}};
+// A field's words for its values.
+struct FieldNames {
+    const char *field;
+    const EnumName *names;
+};
+
+// The table of record R, from its layout: text fields are strings, numbers
+// signed where the player's member is.
+template <class R>
+RecordDef layoutRecord(const char *block, const char *id, std::vector<FieldNames> words = {}) {
+    RecordDef def{block, {}, static_cast<int>(RecordSize<R>()), {}};
+    std::memcpy(def.id, id, 5);
+    R r{};
+    int offset = 0;
+    auto add = [&](std::string name, int size, Kind kind) {
+        Field f{std::move(name), offset, size, kind};
+        for (const auto &w : words)
+            if (f.name == w.field) f.names = w.names;
+        def.fields.push_back(f);
+        offset += size;
+    };
+    Fields(r, [&](const char *name, auto &m, FieldOrder order) {
+        using M = std::remove_reference_t<decltype(m)>;
+        using E = std::remove_all_extents_t<M>;
+        const Kind kind = std::is_signed_v<E> ? Kind::Int : Kind::UInt;
+        if (order == FieldOrder::Text) {
+            add(name, static_cast<int>(sizeof m), Kind::Str);
+        } else if constexpr (std::is_array_v<M>) {
+            for (std::size_t i = 0; i < std::extent_v<M>; ++i)
+                add(name + std::to_string(i + 1), static_cast<int>(sizeof(E)), kind);
+        } else {
+            add(name, static_cast<int>(sizeof m), kind);
+        }
+    });
+    return def;
+}
+
+const RecordDef kGfx2 =
+    layoutRecord<Gfx2>("backdrop", "GFX2", {{"type", kBackdropTypes}, {"fade", kFades}});
+const RecordDef kInput = layoutRecord<Input>("input", "INPT", {{"mode", kInputModes}});
+const RecordDef kText = layoutRecord<AscText>("text", "TEXT");
+const RecordDef kSample =
+    layoutRecord<Sample>("sample", "SAMP", {{"command", kAudioComms}, {"type", kAudioTypes}});
+const RecordDef kCaud =
+    layoutRecord<ComputerAudio>("computer-audio", "CAUD", {{"type", kCaudTypes}});
+const RecordDef kCd = layoutRecord<CDAudio>("cd", "CDA ");
+const RecordDef kSong = layoutRecord<FMAudio>("song", "MIDI", {{"action", kSongActions}});
 // Events and avenues: their blocks hold more than their record, so some
 // fields are set through the block's own words (see the compiler).
-const RecordDef kEvent{"event",
-                       "EVNT",
-                       44,
-                       {{"type", 0, 1, Kind::Int},
-                        {"pad1", 1, 1, Kind::Int},
-                        {"point-pairs", 2, 2, Kind::Int},
-                        {"min-x", 4, 2, Kind::Int},
-                        {"min-y", 6, 2, Kind::Int},
-                        {"max-x", 8, 2, Kind::Int},
-                        {"max-y", 10, 2, Kind::Int},
-                        {"secs", 12, 2, Kind::Int},
-                        {"tenths", 14, 2, Kind::Int},
-                        {"active-frames", 16, 2, Kind::Int},
-                        {"avenue-count", 18, 2, Kind::Int},
-                        {"reserved1", 20, 4, Kind::Int},
-                        {"reserved2", 24, 4, Kind::Int},
-                        {"reserved3", 28, 4, Kind::Int},
-                        {"reserved4", 32, 4, Kind::Int},
-                        {"reserved5", 36, 4, Kind::Int},
-                        {"reserved6", 40, 4, Kind::Int}}};
-const RecordDef kAvenue{"avenue",
-                        "AVNE",
-                        48,
-                        {{"file", 0, 32, Kind::Str},
-                         {"type", 32, 1, Kind::Int},
-                         {"options", 33, 1, Kind::Int},
-                         {"chance", 34, 2, Kind::Int},
-                         {"reserved1", 36, 4, Kind::Int},
-                         {"reserved2", 40, 4, Kind::Int},
-                         {"reserved3", 44, 4, Kind::Int}}};
+const RecordDef kEvent = layoutRecord<Event>("event", "EVNT");
+const RecordDef kAvenue = layoutRecord<EventAvenue>("avenue", "AVNE");
 
 const RecordDef *const kMediaRecords[] = {&kGfx2, &kInput, &kText, &kSample, &kCaud, &kCd, &kSong};
 
