@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/headless/headless_host.h"
+#include "platform/machine/machine.h"
 #include "player/services/localise.h"
 #include "player/services/private/localise_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    // The localisation keeps its state on the running machine.
+    static vpc::HeadlessHost host;
+    static vpc::Machine machine(host);
+    vpc::setCurrentMachine(&machine);
     std::vector<char> text(data, data + size);
     ResetLocalisation();
     int rc = ParseMapFile(text.data(), text.size());

@@ -14,7 +14,9 @@ for t in "$build"/bin/fuzz_*; do
   mkdir -p "$corpus"
   [ -d "$root/fuzz/corpus/$name" ] && cp -n "$root/fuzz/corpus/$name"/* "$corpus/" 2>/dev/null || true
   echo "fuzz: $name for ${secs}s"
-  if ! "$t" -max_total_time="$secs" -print_final_stats=0 "$corpus" >"$build/fuzz-$name.log" 2>&1; then
+  # A crashing input goes to BUILD (the log names it), not into the source tree.
+  if ! "$t" -max_total_time="$secs" -print_final_stats=0 -artifact_prefix="$build/" "$corpus" \
+    >"$build/fuzz-$name.log" 2>&1; then
     echo "fuzz: $name FOUND A FAULT"; tail -50 "$build/fuzz-$name.log"; status=1
   fi
 done

@@ -56,13 +56,15 @@ constexpr const char *kUsage =
     "  --reinstall            run the installer again (saves and scores stay)\n"
     "  --install-script=FILE  scripted input for the installer (needed with --headless\n"
     "                         the first time)\n"
+    "  --desktop              started from the desktop menu: with no discs the launcher\n"
+    "                         opens, and every failure is shown in a message box too\n"
     "  --help, --version\n"
     "Other options (--headless, --fullscreen, --scale=..., --script=FILE, --max-ticks=N,\n"
     "--frame-hashes=FILE, ...) go to the player; see qvxrun --help.\n";
 
-// Started from the desktop, standard error goes nowhere a person sees; there
-// a failure is shown in a message box as well, unless a quit signal (the
-// session ending, Ctrl+C) is why the run stops.
+// Started from the desktop (the entry passes --desktop), standard error goes
+// nowhere a person sees; there a failure is shown in a message box as well,
+// unless a quit signal (the session ending, Ctrl+C) is why the run stops.
 bool g_boxes = false;
 volatile sig_atomic_t g_quitSignal = 0;
 
@@ -80,10 +82,11 @@ fs::path gamesFolder() {
     return *games;
 }
 
+#ifdef QVX_HAVE_SDL
 // The movies that come with the program, from its data: the showcase first,
 // then the feature tour, each as its disc images (they carry its label) where
 // the build made them, else as its folders.
-std::vector<vpc::OfferedMovie> offeredMovies() {
+[[maybe_unused]] std::vector<vpc::OfferedMovie> offeredMovies() {
     const fs::path data = vpc::dataDir();
     if (data.empty()) return {};
     auto discs = [](const std::vector<fs::path> &dirs, const std::string &label) {
@@ -110,6 +113,7 @@ std::vector<vpc::OfferedMovie> offeredMovies() {
         movies.push_back({"The feature tour", "Every feature of the player, on three discs.", d});
     return movies;
 }
+#endif
 
 fs::path programDir() {
     std::error_code ec;
@@ -208,7 +212,7 @@ int main(int argc, char **argv) {
     std::vector<fs::path> paths;
     std::vector<std::string> hostArgs, installArgs;
     std::string installScript;
-    bool reinstall = false, headless = false, listOnly = false;
+    bool reinstall = false, headless = false, listOnly = false, desktop = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -217,6 +221,8 @@ int main(int argc, char **argv) {
         } else if (a == "--version") {
             std::printf("%s\n", vpc::versionLine(kProgram).c_str());
             return 0;
+        } else if (a == "--desktop") {
+            desktop = true;
         } else if (a == "--list") {
             listOnly = true;
         } else if (a == "--reinstall") {
@@ -237,7 +243,7 @@ int main(int argc, char **argv) {
         }
     }
     if (listOnly) return list();
-    g_boxes = !headless && !::isatty(STDERR_FILENO);
+    g_boxes = desktop && !headless;
     if (!hostArgs.empty()) {
         // The runner takes these; a mistake is named here, not in its usage.
         std::vector<std::string> check = {kProgram};

@@ -21,7 +21,8 @@ PINS="zlib 1.2.13.dfsg 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758
 libpng1.6 1.6.39 a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441
 libbinio 1.5+dfsg fe204822d7ac1b409b07c4ae4e3d657bc3d53352df73211215a97cdf39da0b9b
 adplug 2.3.3+dfsg ab3fdf20a1a7ae31da9064d70b5f5f5ce8f2d0252f5e8f5c0773f08b93863486
-libcdio 2.1.0 78e246d591b1e8907943b844c68019c5b5a75a6d8cb1aa49a7d659b4ad95838b"
+libcdio 2.1.0 78e246d591b1e8907943b844c68019c5b5a75a6d8cb1aa49a7d659b4ad95838b
+imgui 1.86+ds 0dace0e8e57d298eb6e93af12dc19420cb96330832f6495c733b90aeeef11f64"
 
 prefix=$out/prefix
 stamp=$prefix/.pins
@@ -122,6 +123,14 @@ emconfigure ./configure --host=wasm32-unknown-none --prefix="$prefix" --disable-
 emmake make -j "$jobs" -C lib >make.log 2>&1 || { tail -n 20 make.log >&2; exit 1; }
 emmake make -C lib install >>make.log 2>&1
 emmake make -C include install >>make.log 2>&1
+
+# Dear ImGui: its core and the std::string helpers, with the stb parts it
+# ships (imstb_*.h); the platform and renderer backends are the page's own.
+cd "$out/src/imgui"
+EXTRA_FLAGS="-I." compile_archive libimgui.a imgui.cpp \
+  imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp misc/cpp/imgui_stdlib.cpp
+mkdir -p "$prefix/include/imgui"
+cp imgui.h imconfig.h imgui_internal.h imstb_textedit.h misc/cpp/imgui_stdlib.h "$prefix/include/imgui/"
 
 echo "$PINS" >"$stamp"
 echo "web-deps: libraries in $prefix"

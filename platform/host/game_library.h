@@ -26,6 +26,12 @@ struct InstalledGame {
     std::filesystem::path picture;               // its title picture; empty when none yet
 };
 
+// A movie that comes with the program (the showcase, the feature tour).
+struct OfferedMovie {
+    std::string title, line;
+    std::vector<std::filesystem::path> discs;
+};
+
 // $XDG_DATA_HOME/qvx/games (a relative XDG_DATA_HOME is ignored, as the XDG
 // rules say), else ~/.local/share/qvx/games; nothing when HOME is unset too.
 std::optional<std::filesystem::path> gamesFolder();

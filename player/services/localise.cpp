@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_crt.h"
@@ -13,13 +14,6 @@
 
 namespace {
 
-// Appends to newFN, cutting at the buffer's end.
-void append(std::size_t &len, const char *text) {
-    while (*text && len + 1 < sizeof TheLocalisation().newFN)
-        TheLocalisation().newFN[len++] = *text++;
-    TheLocalisation().newFN[len] = 0;
-}
-
 void copyCut(char *dst, std::size_t size, const char *src, std::size_t n) {
     if (n > size - 1) n = size - 1;
     std::memcpy(dst, src, n);
@@ -28,34 +22,29 @@ void copyCut(char *dst, std::size_t size, const char *src, std::size_t n) {
 
 }  // namespace
 
+std::string LocaliseWith(const char *name, const char *dataPath) {
+    if (!name || !*name) return {};
+    std::string source = name, file;
+    if (const char *mapped = MapFN(name)) {
+        source = mapped;
+    } else if (DataDriveLetter() != 0) {
+        file = std::string(1, DataDriveLetter()) + ":\\" + dataPath;
+    }
+    std::string rest = source;
+    if (const std::size_t colon = rest.find(':'); colon != std::string::npos) {
+        if (const char *to = LookupPathAlias(rest.c_str())) file += to;
+        rest = rest.substr(colon + 1);
+    }
+    file += rest;
+    for (char &c : file)
+        if (c == '/') c = '\\';
+    return file;
+}
+
 char *LocaliseFN(const char *name) {
-    if (!name || !*name) {
-        // The name itself; a static empty text keeps the result writable.
-        TheLocalisation().newFN[0] = 0;
-        return TheLocalisation().newFN;
-    }
-    // Work on a copy: the caller may pass newFN itself (a name localised before).
-    char source[kLocalNameSize * 2];
-    copyCut(source, sizeof source, name, std::strlen(name));
-    const char *rest = source;
-    std::size_t len = 0;
-    TheLocalisation().newFN[0] = 0;
-    if (const char *mapped = MapFN(source)) {
-        copyCut(source, sizeof source, mapped, std::strlen(mapped));
-    } else {
-        if (DataDriveLetter() != 0) {
-            char drive[4] = {static_cast<char>(DataDriveLetter()), ':', '\\', 0};
-            append(len, drive);
-            append(len, DataPath());
-        }
-    }
-    if (const char *colon = std::strchr(rest, ':')) {
-        if (const char *to = LookupPathAlias(rest)) append(len, to);
-        rest = colon + 1;
-    }
-    append(len, rest);
-    for (char *p = TheLocalisation().newFN; *p; ++p)
-        if (*p == '/') *p = '\\';
+    // Built apart first: the caller may pass newFN itself (a name localised before).
+    const std::string file = LocaliseWith(name, DataPath());
+    copyCut(TheLocalisation().newFN, sizeof TheLocalisation().newFN, file.c_str(), file.size());
     return TheLocalisation().newFN;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
@@ -18,6 +19,9 @@ inline constexpr int kMapEntries = 310;     // the table ends with a null entry,
 // buffer newFN (each call overwrites it); an empty name comes back as it is.
 // A result longer than the buffer is cut at 127 characters.
 char *LocaliseFN(const char *name);
+// The same name as it would be with another data directory, in a string of
+// its own (newFN is left as it is).
+std::string LocaliseWith(const char *name, const char *dataPath);
 // Defines an alias from a "name=replacement" argument; others are ignored,
 // as is every alias after the eighth. Longer names and replacements are cut
 // to 31 characters.

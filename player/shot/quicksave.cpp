@@ -120,13 +120,8 @@ std::string whyNotRestorable(const Snapshot &s) {
     if (shot.empty() || shot.find_first_of("/\\") != std::string::npos)
         return "its shot " + shot + " is not a file name";
     // Where the player would open the shot with the record's data path (its
-    // aliases and name map included), asked with the game's own state put
-    // back at once.
-    char kept[kDataPathSize];
-    std::memcpy(kept, DataPath(), sizeof kept);
-    SetDataPath(path.c_str());
-    const std::string file = LocaliseFN(s.shot);
-    SetDataPath(kept);
+    // aliases and name map included).
+    const std::string file = LocaliseWith(s.shot, path.c_str());
     const bool onDataDrive = file.size() > 3 &&
                              std::toupper(static_cast<unsigned char>(file[0])) == letter &&
                              file[1] == ':' && file[2] == '\\';

@@ -41,10 +41,10 @@ openbox >/dev/null 2>&1 &
 sleep 0.5
 cd "$work"
 # The program as the desktop entry names it, started with no files.
-entry=\$(sed -n 's/^Exec=\\([^ ]*\\).*/\\1/p' "$src/dist/net.qvx.Player.desktop")
+entry=\$(sed -n 's/^Exec=\\(.*\\) %F\$/\\1/p' "$src/dist/net.qvx.Player.desktop")
 play() { # log [extra env...]
   local log=\$1; shift
-  env "\$@" "$bin/\$entry" --install-script="$src/demo/routes/install.txt" \
+  env "\$@" $bin/\$entry --install-script="$src/demo/routes/install.txt" \
     --disc-scripts="$work/title.txt" --exit-on-end >"$work/\$log.out" 2>"$work/\$log.err" </dev/null &
   echo \$!
 }
@@ -81,7 +81,7 @@ pid=\$(QVX_LAUNCHER_TEST_DROP="$work/other.iso" play other)
 win=\$(xdotool search --sync --onlyvisible --class '^qvx\$' | head -1)
 waitfor 20 grep -q "not a disc of the game" "$work/other.err"
 shot launcher-refused
-xdotool windowclose \$win 2>/dev/null || kill \$pid
+xdotool key --window \$win Escape 2>/dev/null || kill \$pid
 waitfor 20 test ! -e /proc/\$pid
 kill \$pid 2>/dev/null
 true

@@ -48,8 +48,10 @@ got=$(bash -c 'compopt() { :; }; source "$1"; COMP_WORDS=(qvxtool nx); COMP_CWOR
 [ "$got" = $'nxl\nencode ' ] || fail "completing qvxtool's command and verb gives '$got'"
 
 # The installed demo's --help says how to use it, and installs nothing.
-XDG_CACHE_HOME=$tmp/help-cache "$prefix/share/qvx/demo/play.sh" --help | grep -q '^Usage:' ||
-  fail "play.sh --help prints no usage"
+# Its text is taken whole first: grep -q stops reading at the first match, and
+# the script's next line would then end it with SIGPIPE.
+help=$(XDG_CACHE_HOME=$tmp/help-cache "$prefix/share/qvx/demo/play.sh" --help)
+grep -q '^Usage:' <<<"$help" || fail "play.sh --help prints no usage"
 [ ! -e "$tmp/help-cache" ] || fail "play.sh --help installed the demo"
 
 # The installed player finds its encoder module: a second of disc one recorded.

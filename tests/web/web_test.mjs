@@ -9,7 +9,8 @@
 //   checks them, installed once and kept: after a reload the game starts
 //   without the installer, and "Forget this game" removes them;
 // - "Play the demo" runs the installer, and the browser's keys reach it and
-//   pause it as they do the window.
+//   pause it as they do the window;
+// - the window's menu opens in the page, saves to a slot and loads it.
 //   node tests/web/web_test.mjs [NATIVE_BUILD] [SITE]
 // QVX_WEB_SHOTS=DIR keeps the page's screenshots there (docs/images/).
 import { test, before, after } from 'node:test';
@@ -116,6 +117,39 @@ function sameRun(ref, done, what) {
   assert.equal(done.audioSamplesSha256, ref.audioSamplesSha256, `${what}: the sound's samples`);
 }
 
+// The game's picture in the page, and that picture once it stops changing.
+const picture = "document.getElementById('screen').toDataURL()";
+async function stillPicture(page) {
+  let before = await page.evaluate(picture);
+  for (let still = 0; still < 10;) {
+    await new Promise((r) => setTimeout(r, 200));
+    const now = await page.evaluate(picture);
+    still = now === before ? still + 1 : 0;
+    before = now;
+  }
+  return before;
+}
+
+// How many pixels two of those pictures (data URLs) differ in.
+function differ(a, b) {
+  const [x, y] = [a, b].map((u) => readPng(Buffer.from(u.slice(u.indexOf(',') + 1), 'base64')));
+  let n = 0;
+  for (let j = 0; j < x.height; ++j) for (let i = 0; i < x.width; ++i) if (x.rgb(i, j) !== y.rgb(i, j)) ++n;
+  return n;
+}
+
+const keys = {
+  Enter: { code: 'Enter', key: 'Enter', windowsVirtualKeyCode: 13 },
+  Escape: { code: 'Escape', key: 'Escape', windowsVirtualKeyCode: 27 },
+  ArrowDown: { code: 'ArrowDown', key: 'ArrowDown', windowsVirtualKeyCode: 40 },
+  F10: { code: 'F10', key: 'F10', windowsVirtualKeyCode: 121 },
+};
+// A key pressed and let go through the browser's own input.
+async function pressKey(page, k) {
+  await page.call('Input.dispatchKeyEvent', { type: 'keyDown', ...k });
+  await page.call('Input.dispatchKeyEvent', { type: 'keyUp', ...k });
+}
+
 test('the demo routes play in the page with the native frames and sound', async () => {
   for (const name of ['install', 'main1', 'main2', 'main3'])
     sameRun(native(name), await pageRun(name, 'speed=max'), name);
@@ -215,23 +249,11 @@ test('"Play the demo" runs the installer in the page; the browser\'s keys reach 
     await page.evaluate("document.getElementById('play-demo').click()");
     await page.waitFor("window.qvxStarted.includes('qvxinstall')", 30000);
     // The installer's main menu, once it stops changing.
-    const picture = "document.getElementById('screen').toDataURL()";
-    let before = await page.evaluate(picture);
-    for (let still = 0; still < 10;) {
-      await new Promise((r) => setTimeout(r, 200));
-      const now = await page.evaluate(picture);
-      still = now === before ? still + 1 : 0;
-      before = now;
-    }
-    const key = { code: 'Enter', key: 'Enter', windowsVirtualKeyCode: 13 };
-    await page.call('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
-    await page.call('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+    const before = await stillPicture(page);
+    await pressKey(page, keys.Enter);
     await page.waitFor(`${picture} !== ${JSON.stringify(before)}`, 10000);  // the README opens
     // Pause, as in the window: the page says so, and the next key goes on.
-    const press = async (k) => {
-      await page.call('Input.dispatchKeyEvent', { type: 'keyDown', ...k });
-      await page.call('Input.dispatchKeyEvent', { type: 'keyUp', ...k });
-    };
+    const press = (k) => pressKey(page, k);
     await press({ code: 'Pause', key: 'Pause', windowsVirtualKeyCode: 19 });
     await page.waitFor("document.getElementById('message').textContent.startsWith('Paused')", 5000);
     await press({ code: 'Space', key: ' ', windowsVirtualKeyCode: 32 });
@@ -255,6 +277,53 @@ test('"Play Kestrel Point" installs the showcase apart from the tour', async () 
     await page.evaluate("document.getElementById('play-showcase').click()");
     await page.waitFor("window.qvxStarted.includes('qvxinstall')", 30000);
     await page.waitFor("document.getElementById('console').textContent.includes('installing KESTREL from disc one')", 10000);
+  } finally {
+    await own.close();
+  }
+});
+
+test("the window's menu in the page saves the game to a slot with its picture and loads it", async () => {
+  const own = await launch();
+  try {
+    const page = await own.newPage();
+    await page.goto(`${server.url}?route=title&sound=off`);
+    await page.waitFor("window.qvxStarted.includes('qvxplay')", 30000);
+    const title = await stillPicture(page);
+    // The menu's state as the page has it: open, its page, its last message.
+    const menuIs = (open, title, said) => `(() => { const m = window.qvxMenu;
+      return m && m.open === ${open} && m.page === ${JSON.stringify(title)} && m.message.startsWith(${JSON.stringify(said)}); })()`;
+    // Each key is taken at a frame of its own, so the next waits for the menu's answer.
+    const keysThen = async (list, open, title, said) => {
+      for (const k of list) await pressKey(page, keys[k]);
+      await page.waitFor(menuIs(open, title, said), 10000);
+    };
+    await keysThen(['F10'], true, 'Resume', '');
+    await keysThen(['ArrowDown', 'Enter'], true, 'Save game', '');
+    // Back, the save's name, then slot 1.
+    await keysThen(['ArrowDown', 'ArrowDown', 'Enter'], true, 'Save game', 'Saved to slot 1');
+    const menuShot = await page.screenshot({ x: 0, y: 0, width: 1024, height: 900 });
+    await keysThen(['Escape', 'Escape'], false, '', '');
+    assert.equal(await page.evaluate(picture), title, 'the menu is not in the game\'s picture');
+
+    // The game goes on: PLAY on the title, with a click where it is.
+    const rect = await page.evaluate(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
+    const at = { x: rect.x + rect.width * 0.5, y: rect.y + rect.height * 0.64, button: 'left', clickCount: 1 };
+    await page.call('Input.dispatchMouseEvent', { type: 'mouseMoved', ...at });
+    await page.call('Input.dispatchMouseEvent', { type: 'mousePressed', ...at });
+    await page.call('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at });
+    await page.waitFor(`${picture} !== ${JSON.stringify(title)}`, 10000);
+    const played = await stillPicture(page);
+    assert.ok(differ(played, title) > 10000, 'PLAY leaves the title');
+
+    // Loaded from slot 1 (the quick slot is empty, so not listed): the title again.
+    await keysThen(['F10'], true, 'Resume', '');
+    await keysThen(['ArrowDown', 'ArrowDown', 'Enter'], true, 'Load game', '');
+    await keysThen(['ArrowDown', 'Enter'], false, '', 'Loaded slot 1');
+    // The title again, but for the pointer, which stays where PLAY was clicked.
+    const loaded = await stillPicture(page);
+    assert.ok(differ(loaded, title) < 200, `the loaded game shows the title: ${differ(loaded, title)} pixels differ`);
+    if (shots) writeFileSync(path.join(shots, 'web-menu.png'), menuShot);
   } finally {
     await own.close();
   }

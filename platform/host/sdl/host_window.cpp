@@ -143,7 +143,7 @@ bool SdlHost::openWindow() {
     SDL_ShowCursor(SDL_DISABLE);
     overlay_ = std::make_unique<Overlay>(window_, renderer_);
     updateShader();
-    menuView_ = std::make_unique<MenuView>(renderer_);
+    menuView_ = std::make_unique<MenuView>(*overlay_);
     setSavePictureSource([this] {
         return makeSavePicture(FrameView{frameW_, frameH_, lastFrame_});
     });

@@ -17,12 +17,6 @@
 
 namespace vpc {
 
-// A movie that comes with the program (the showcase, the feature tour).
-struct OfferedMovie {
-    std::string title, line;
-    std::vector<std::filesystem::path> discs;
-};
-
 struct LauncherSetup {
     std::filesystem::path games;       // the installed games' folder
     std::vector<OfferedMovie> movies;  // those whose discs are there

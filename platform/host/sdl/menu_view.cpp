@@ -69,6 +69,15 @@ int indexOf(const std::vector<std::string> &items, const std::string &name) {
 
 }  // namespace
 
+void releaseImGuiInput() {
+    ImGuiIO &io = ImGui::GetIO();
+    io.ClearInputKeys();
+    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
+    for (bool &b : io.MouseDown) b = false;
+    ImGui::ClearActiveID();
+    ImGui::SetWindowFocus(nullptr);
+}
+
 MenuView::~MenuView() {
     forget();
 }
@@ -79,25 +88,19 @@ void MenuView::reset() {
 
 void MenuView::forget() {
     for (auto &t : pictures_) {
-        if (t) SDL_DestroyTexture(t);
+        if (t) textures_.freeTexture(t);
         t = nullptr;
     }
     for (auto &k : pictureOf_) k.clear();
 }
 
-SDL_Texture *MenuView::picture(int slot, const SlotView &v) {
+void *MenuView::picture(int slot, const SlotView &v) {
     const std::size_t i = static_cast<std::size_t>(slot);
     if (v.empty || !v.error.empty() || v.save.picture.empty()) return nullptr;
     const std::string key = std::to_string(v.save.time) + v.save.shot + v.save.name;
     if (pictures_[i] && pictureOf_[i] == key) return pictures_[i];
-    if (pictures_[i]) SDL_DestroyTexture(pictures_[i]);
-    const SavePicture &p = v.save.picture;
-    pictures_[i] = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC,
-                                     p.width, p.height);
-    if (pictures_[i]) {
-        SDL_UpdateTexture(pictures_[i], nullptr, p.rgb.data(), p.width * 3);
-        SDL_SetTextureScaleMode(pictures_[i], SDL_ScaleModeLinear);
-    }
+    if (pictures_[i]) textures_.freeTexture(pictures_[i]);
+    pictures_[i] = textures_.makeTexture(v.save.picture);
     pictureOf_[i] = key;
     return pictures_[i];
 }
@@ -203,7 +206,7 @@ void MenuView::drawSlots(Menu &menu, bool saving) {
         const bool chosen = ImGui::Selectable(
             "##slot", false, ImGuiSelectableFlags_AllowItemOverlap, ImVec2(0, pictureH));
         ImGui::SetCursorPos(start);
-        if (SDL_Texture *t = picture(n, v))
+        if (void *t = picture(n, v))
             ImGui::Image(static_cast<ImTextureID>(t), pictureSize);
         else
             ImGui::Dummy(pictureSize);

@@ -3,9 +3,9 @@
 // the menu model (platform/host/menu/menu.h) over the darkened picture, sized
 // by the window's font so it reads from 320 x 240 to a 4K screen, worked by
 // mouse, keyboard (arrows, Enter, Esc) and controller (d-pad, A, B).
+// Nothing here is of SDL: the window and the web page draw the same menu,
+// each making the slots' pictures into textures of its own renderer.
 #pragma once
-
-#include <SDL2/SDL.h>
 
 #include <array>
 #include <string>
@@ -14,9 +14,24 @@
 
 namespace vpc {
 
+struct SavePicture;
+
+// The textures of the renderer that draws ImGui's lists, as ImGui names them.
+class PictureTextures {
+  public:
+    virtual ~PictureTextures() = default;
+    // An RGB picture as a texture, smoothly scaled; null when it cannot be made.
+    virtual void *makeTexture(const SavePicture &picture) = 0;
+    virtual void freeTexture(void *texture) = 0;
+};
+
+// ImGui (the current context) lets go of every key and button it holds,
+// and of the focus: what chose Resume is still down as the menu closes.
+void releaseImGuiInput();
+
 class MenuView {
   public:
-    explicit MenuView(SDL_Renderer *renderer) : renderer_(renderer) {}
+    explicit MenuView(PictureTextures &textures) : textures_(textures) {}
     ~MenuView();
     MenuView(const MenuView &) = delete;
     MenuView &operator=(const MenuView &) = delete;
@@ -35,11 +50,11 @@ class MenuView {
     void drawKeys(Menu &menu);
     void drawDiscs(Menu &menu);
     void drawQuit(Menu &menu);
-    SDL_Texture *picture(int slot, const SlotView &v);
+    void *picture(int slot, const SlotView &v);
 
-    SDL_Renderer *renderer_;
-    std::array<SDL_Texture *, kQuickSaveSlots + 1> pictures_{};  // by slot number
-    std::array<std::string, kQuickSaveSlots + 1> pictureOf_;     // which save each picture shows
+    PictureTextures &textures_;
+    std::array<void *, kQuickSaveSlots + 1> pictures_{};      // by slot number
+    std::array<std::string, kQuickSaveSlots + 1> pictureOf_;  // which save each picture shows
     MenuPage drawnPage_ = MenuPage::Quit;
     bool wasOpen_ = false;
     float font_ = 16;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/host/menu/save_file.h"
+
 namespace vpc {
 namespace {
 
@@ -53,6 +55,20 @@ void Overlay::makeFontTexture() {
         SDL_SetTextureScaleMode(fontTexture_, SDL_ScaleModeLinear);
     }
     io.Fonts->SetTexID(static_cast<ImTextureID>(fontTexture_));
+}
+
+void *Overlay::makeTexture(const SavePicture &p) {
+    SDL_Texture *t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC,
+                                       p.width, p.height);
+    if (t) {
+        SDL_UpdateTexture(t, nullptr, p.rgb.data(), p.width * 3);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+void Overlay::freeTexture(void *texture) {
+    SDL_DestroyTexture(static_cast<SDL_Texture *>(texture));
 }
 
 void Overlay::render(const ImDrawData *dd) {
@@ -156,12 +172,7 @@ bool Overlay::processEvent(const SDL_Event &e) {
 
 void Overlay::resetInput() {
     ImGui::SetCurrentContext(context_);
-    ImGuiIO &io = ImGui::GetIO();
-    io.ClearInputKeys();
-    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
-    for (bool &b : io.MouseDown) b = false;
-    ImGui::ClearActiveID();
-    ImGui::SetWindowFocus(nullptr);
+    releaseImGuiInput();
 }
 
 void Overlay::beginFrame() {

@@ -10,19 +10,21 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/sdl/menu_view.h"
+
 struct ImDrawData;
 struct ImFont;
 struct ImGuiContext;
 
 namespace vpc {
 
-class Overlay {
+class Overlay : public PictureTextures {
   public:
     // A message stays this long.
     static constexpr std::uint64_t kMessageMs = 2000;
 
     Overlay(SDL_Window *window, SDL_Renderer *renderer);
-    ~Overlay();
+    ~Overlay() override;
     Overlay(const Overlay &) = delete;
     Overlay &operator=(const Overlay &) = delete;
 
@@ -49,6 +51,9 @@ class Overlay {
     // SDL_GetTicks64() at which the overlay's picture changes by itself (a
     // message goes), or 0 when it does not.
     std::uint64_t changesAt() const;
+
+    void *makeTexture(const SavePicture &picture) override;
+    void freeTexture(void *texture) override;
 
   private:
     void loadFonts(int pixels);

@@ -12,8 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos.h"
 #include "platform/host/menu/save_file.h"
 #include "platform/host/quick_save.h"
+#include "platform/host/sdl/menu_view.h"
+#include "platform/host/web/web_menu.h"
 #include "platform/machine/machine.h"
 
 namespace vpc {
@@ -190,6 +193,18 @@ WebHost *hostOf(void *user) {
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent *e, void *user) {
+    if (hostOf(user)->menuOpen()) {
+        WebHost::MenuInput in;
+        in.kind = WebHost::MenuInput::Kind::Key;
+        in.code = e->code;
+        in.text = e->key;
+        in.down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+        in.ctrl = e->ctrlKey;
+        in.shift = e->shiftKey;
+        in.alt = e->altKey;
+        hostOf(user)->queueMenu(std::move(in));
+        return EM_TRUE;
+    }
     if (hostOf(user)->hostKeyEvent(e->code, e->ctrlKey, e->altKey,
                                    type == EMSCRIPTEN_EVENT_KEYDOWN))
         return EM_TRUE;
@@ -212,8 +227,30 @@ void toPicture(WebHost *h, double x, double y, double &fx, double &fy) {
     fy = r.h > 0 ? std::clamp((y - r.y) / r.h, 0.0, 1.0) : 0;
 }
 
+void queueMenuPointer(WebHost *h, int type, float x, float y, int button) {
+    WebHost::MenuInput in;
+    in.kind = WebHost::MenuInput::Kind::Move;
+    in.x = x;
+    in.y = y;
+    h->queueMenu(in);
+    if (type < 0) return;
+    in.kind = WebHost::MenuInput::Kind::Button;
+    in.button = button;
+    in.down = type != 0;
+    h->queueMenu(in);
+}
+
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent *e, void *user) {
     WebHost *h = hostOf(user);
+    if (h->menuOpen()) {
+        const int b = e->button == 0 ? 0 : e->button == 2 ? 1 : 2;
+        queueMenuPointer(h,
+                         type == EMSCRIPTEN_EVENT_MOUSEMOVE   ? -1
+                         : type == EMSCRIPTEN_EVENT_MOUSEDOWN ? 1
+                                                              : 0,
+                         static_cast<float>(e->targetX), static_cast<float>(e->targetY), b);
+        return EM_TRUE;
+    }
     WebHost::Input in;
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
         in.kind = WebHost::Input::Kind::Move;
@@ -235,6 +272,14 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent *e, void *user) {
     WebHost *h = hostOf(user);
     if (e->numTouches < 1) return EM_FALSE;
     const EmscriptenTouchPoint &t = e->touches[0];
+    if (h->menuOpen()) {
+        queueMenuPointer(h,
+                         type == EMSCRIPTEN_EVENT_TOUCHSTART  ? 1
+                         : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? -1
+                                                              : 0,
+                         static_cast<float>(t.targetX), static_cast<float>(t.targetY), 0);
+        return EM_TRUE;
+    }
     WebHost::Input move;
     move.kind = WebHost::Input::Kind::Move;
     toPicture(h, t.targetX, t.targetY, move.fx, move.fy);
@@ -250,6 +295,15 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent *e, void *user) {
     return EM_TRUE;
 }
 
+EM_BOOL onWheel(int, const EmscriptenWheelEvent *e, void *user) {
+    if (!hostOf(user)->menuOpen()) return EM_FALSE;
+    WebHost::MenuInput in;
+    in.kind = WebHost::MenuInput::Kind::Wheel;
+    in.y = e->deltaY > 0 ? -1.0f : e->deltaY < 0 ? 1.0f : 0.0f;
+    hostOf(user)->queueMenu(in);
+    return EM_TRUE;
+}
+
 EM_BOOL onBlur(int, const EmscriptenFocusEvent *, void *user) {
     WebHost::Input in;
     in.kind = WebHost::Input::Kind::ReleaseAll;
@@ -258,6 +312,24 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent *, void *user) {
 }
 
 }  // namespace
+
+bool samplePad(EmscriptenGamepadEvent &pad) {
+    for (int i = 0, n = emscripten_get_num_gamepads(); i < n; ++i)
+        if (emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected)
+            return true;
+    return false;
+}
+
+std::string webKeyMapName(std::string_view code) {
+    const auto k = pcKeyForCode(code);
+    return k ? keySourceName(ScanKey{k->code, k->extended}) : std::string();
+}
+
+const char *webPadButtonName(int index) {
+    for (const PadButton &p : kPadButtons)
+        if (p.index == index) return p.name;
+    return nullptr;
+}
 
 std::unique_ptr<Host> WebHost::create(const HostOptions &options) {
     if (options.midiSynth == "gm" || !options.soundFont.empty()) {
@@ -286,8 +358,17 @@ WebHost::WebHost(const HostOptions &) {
     emscripten_set_touchmove_callback(kStage, this, EM_TRUE, onTouch);
     emscripten_set_touchend_callback(kStage, this, EM_TRUE, onTouch);
     emscripten_set_touchcancel_callback(kStage, this, EM_TRUE, onTouch);
+    emscripten_set_wheel_callback(kStage, this, EM_TRUE, onWheel);
     if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS)
         padAtStart_ = emscripten_get_num_gamepads() > 0;
+    // The window's settings file, in the page's storage: the keys bound in
+    // the menu and the music's and effects' volumes (the page keeps the
+    // master volume, the scaling and fullscreen of its own).
+    std::vector<std::string> warnings;
+    settings_ = readSettings(settingsPath(), warnings);
+    for (const auto &w : warnings) std::fprintf(stderr, "qvx: %s\n", w.c_str());
+    keys_ = settings_.keys;
+    volumesPending_ = settings_.musicVolume != 100 || settings_.effectsVolume != 100;
     setSavePictureSource([this] {
         return makeSavePicture(FrameView{frameW_, frameH_, lastFrame_});
     });
@@ -306,6 +387,8 @@ WebHost::~WebHost() {
     emscripten_set_touchmove_callback(kStage, nullptr, EM_TRUE, nullptr);
     emscripten_set_touchend_callback(kStage, nullptr, EM_TRUE, nullptr);
     emscripten_set_touchcancel_callback(kStage, nullptr, EM_TRUE, nullptr);
+    emscripten_set_wheel_callback(kStage, nullptr, EM_TRUE, nullptr);
+    menuView_.reset();
 }
 
 void WebHost::readScale() {
@@ -345,6 +428,10 @@ bool WebHost::hostKeyEvent(std::string_view code, bool ctrl, bool alt, bool down
     }
     if (ctrl && (code == "ArrowUp" || code == "ArrowDown")) {
         if (down) qvxJsHostKey("volume", code == "ArrowUp" ? kVolumeStep : -kVolumeStep);
+        return true;
+    }
+    if (ctrl && code == "F5") {
+        if (down) menuAsked_ = true;
         return true;
     }
     if (ctrl && code == "KeyM") {
@@ -414,10 +501,7 @@ void WebHost::pollPad(Machine &m) {
     lastMs = now;
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
     EmscriptenGamepadEvent pad{};
-    bool found = false;
-    for (int i = 0, n = emscripten_get_num_gamepads(); i < n && !found; ++i)
-        found =
-            emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
+    const bool found = samplePad(pad);
     if (found != padConnected_) {
         padConnected_ = found;
         hostStickConnected(m, found);
@@ -451,7 +535,7 @@ void WebHost::pollPad(Machine &m) {
     if (port(0) != padA_ || port(1) != padB_) hostStickButtons(m, padA_ = port(0), padB_ = port(1));
 }
 
-void WebHost::perform(Machine &, HostAction a) {
+void WebHost::perform(Machine &m, HostAction a) {
     std::string message;
     switch (a) {
         case HostAction::None:
@@ -469,15 +553,36 @@ void WebHost::perform(Machine &, HostAction a) {
             qvxJsHostKey("fullscreen", 0);
             return;
         case HostAction::Menu:
+            runMenu(m, MenuPage::Main);
+            return;
         case HostAction::KeysPage:
+            runMenu(m, MenuPage::Keys);
+            return;
         case HostAction::NextDisc:
-            message = "Not in the page: the window's menu and disc change";
+            if (Dos *dos = m.findDevice<Dos>();
+                dos && dos->mounted('D') && dos->discCount('D') > 1) {
+                const std::size_t n = dos->discCount('D'), next = (dos->currentDisc('D') + 1) % n;
+                dos->changeDisc('D', next);
+                message = "Disc " + std::to_string(next + 1) + " of " + std::to_string(n) +
+                          " is in drive D:";
+            } else {
+                message = "Drive D: has no other disc";
+            }
             break;
     }
     qvxJsMessage(message.c_str());
 }
 
 void WebHost::pump(Machine &m) {
+    if (volumesPending_)
+        if (auto *mix = m.findDevice<Mixer>()) {
+            mix->setVolumes(settings_.musicVolume / 100.0, settings_.effectsVolume / 100.0);
+            volumesPending_ = false;
+        }
+    if (menuAsked_) {
+        menuAsked_ = false;
+        runMenu(m, MenuPage::Main);
+    }
     pollPad(m);
     while (!input_.empty()) {
         const Input in = input_.front();

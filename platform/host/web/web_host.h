@@ -20,12 +20,27 @@
 #include "platform/host/display_fit.h"
 #include "platform/host/host_input.h"
 #include "platform/host/menu/key_map.h"
+#include "platform/host/menu/menu.h"
+#include "platform/host/menu/settings.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
 #include "platform/machine/host.h"
 #include "platform/soundkit/mixer.h"
 
+struct EmscriptenGamepadEvent;
+
 namespace vpc {
+
+class MenuView;
+class WebMenu;
+
+// The first game pad connected, sampled now; false when there is none.
+bool samplePad(EmscriptenGamepadEvent &pad);
+
+// The key mapper's names of a page key (KeyboardEvent.code) and of a button of
+// the standard game pad layout; empty or null when it has none.
+std::string webKeyMapName(std::string_view code);
+const char *webPadButtonName(int index);
 
 class WebHost : public Host {
   public:
@@ -50,6 +65,17 @@ class WebHost : public Host {
         bool down = false;
     };
     void queue(const Input &in);
+    // Input while the menu is open: positions in CSS pixels of the stage.
+    struct MenuInput {
+        enum class Kind { Key, Move, Button, Wheel } kind = Kind::Key;
+        std::string code, text;
+        bool down = false, ctrl = false, shift = false, alt = false;
+        float x = 0, y = 0;
+        int button = 0;
+        int pad = -1;  // a key that is a pad's button: its standard index
+    };
+    bool menuOpen() const { return menuOpen_; }
+    void queueMenu(MenuInput in) { menuInput_.push_back(std::move(in)); }
     // The host's own keys (pause, fullscreen, volume): true when taken.
     bool hostKeyEvent(std::string_view code, bool ctrl, bool alt, bool down);
     // Where the picture is in the page's stage, for pointer positions.
@@ -64,6 +90,12 @@ class WebHost : public Host {
     void pollPad(Machine &m);
     void perform(Machine &m, HostAction a);
     void flushSound();
+    void runMenu(Machine &m, MenuPage page);
+    void menuEvent(Menu &menu, const MenuInput &in);
+    void drawMenu(Menu *menu);
+    void applyMenuSettings();
+    void menuPad(Menu &menu);
+    bool captureInput(Menu &menu, const MenuInput &in);
 
     double speed_ = 1;  // virtual time per wall time; 0: as fast as it goes
     bool sound_ = true;
@@ -90,6 +122,16 @@ class WebHost : public Host {
     int padX_ = 0, padY_ = 0;
     bool padA_ = false, padB_ = false;
     std::uint32_t padButtons_ = 0;  // the named buttons held, by their standard index
+    // The window's menu, drawn into a picture of its own over the game's.
+    std::unique_ptr<WebMenu> menuDraw_;
+    std::unique_ptr<MenuView> menuView_;
+    bool menuOpen_ = false;
+    bool enterAsSpace_ = false;
+    bool menuAsked_ = false;       // Ctrl+F5, taken at the next pump
+    bool volumesPending_ = false;  // the music's and the effects' volumes, at the next pump
+    std::uint32_t menuPadButtons_ = 0;
+    std::deque<MenuInput> menuInput_;
+    Settings settings_;
 };
 
 }  // namespace vpc

@@ -126,6 +126,44 @@
       for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
       audio.node.port.postMessage(f, [f.buffer]);
     },
+    // The in-game menu's picture over the game's (null: the menu closed), and
+    // its page and last message for tests (window.qvxMenu).
+    menu(bytes, w, h, state) {
+      const m = $('menu');
+      const [title, said] = state.split('\n');
+      window.qvxMenu = { open: !!bytes, page: bytes ? title : '', message: bytes ? said : state };
+      m.hidden = !bytes;
+      if (!bytes) {
+        if (state) message(state);
+        return;
+      }
+      if (m.width !== w || m.height !== h) {
+        m.width = w;
+        m.height = h;
+      }
+      m.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
+    },
+    // What the menu's options read and change.
+    state(name) {
+      if (name === 'volume') return volume.level;
+      if (name === 'mute') return volume.mute ? 1 : 0;
+      if (name === 'fullscreen') return document.fullscreenElement ? 1 : 0;
+      return 0;
+    },
+    setting(name, value) {
+      if (name === 'volume' || name === 'mute') {
+        if (name === 'volume') volume.level = value;
+        else volume.mute = !!value;
+        applyVolume();
+      } else if (name === 'scale') {
+        settings.scale = value;
+        const scaling = $('scaling');
+        scaling.value = Object.keys(scaleModes).find((k) => scaleModes[k] === value);
+        localStorage.setItem('qvx.scaling', scaling.value);
+      } else if (name === 'fullscreen' && !!value !== !!document.fullscreenElement) {
+        page.hostKey('fullscreen', 0);
+      }
+    },
     text(t) { show(t); },
     message(t) { message(t); },
     // The host's keys, as the desktop window has them.
@@ -390,6 +428,7 @@
     module = m;
     window.qvxModule = m;  // for tests and the curious
     m.ENV.XDG_DATA_HOME = '/store/data';  // the quick saves, kept with the games
+    m.ENV.XDG_CONFIG_HOME = '/store/config';  // the menu's settings (qvx.ini), the window's file
     mkdirs('/store');
     m.FS.mount(m.FS.filesystems.IDBFS, {}, '/store');
     m.FS.syncfs(true, (err) => {
