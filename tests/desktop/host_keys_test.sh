@@ -18,13 +18,14 @@ make_disc "$work"
 cat >"$work/drive.sh" <<DRIVE
 #!/usr/bin/env bash
 set -eu
+. "$window_steps"
 cd "$work/c"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" XDG_CONFIG_HOME="$work/cfg" \
 XDG_DATA_HOME="$work/data" "$bin/qvxplay" --build=4.31 --drive=D:"$work/d"@TORVA1 \
   --capture-frames="$work/frames" --capture-audio="$work/cap.wav" -- -P TORVA1/ >"$work/out.txt" 2>&1 &
 pid=\$!
 win=\$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
-for i in \$(seq 1 100); do grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
+until_true 30 grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null || true
 sleep 1
 xprop -id \$win _NET_WM_NAME >"$work/title.txt"
 xdotool getwindowgeometry \$win >"$work/geometry.txt"

@@ -20,13 +20,14 @@ cat >"$work/drive.sh" <<'DRIVE'
 #!/usr/bin/env bash
 set -u
 work=$1 bin=$2 case=$3
+. "$window_steps"
 mkdir -p "$work/$case/c" && cp "$work/c/"*.bnk "$work/$case/c/" && cd "$work/$case/c"
 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/$case/cfg" XDG_DATA_HOME="$work/$case/data" \
   "$bin/qvxplay" --no-pause-on-focus-loss --build=4.31 --drive=D:"$work/d"@TORVA1 \
   -- -P TORVA1/ >"$work/$case/out.txt" 2>&1 &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
-for i in $(seq 1 100); do grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
+until_true 30 grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null
 sleep 0.5
 xdotool key --window $win ctrl+F12
 start=$(date +%s.%N)
@@ -41,8 +42,7 @@ case $case in
     xdotool key --window $win space ;;
 esac
 awk -v a="$start" -v b="$cut" 'BEGIN { print b - a }' >"$work/$case/cut"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && echo running >"$work/$case/hung"
+until_true 20 gone $pid || echo running >"$work/$case/hung"
 kill -KILL $pid 2>/dev/null
 wait $pid 2>/dev/null
 true

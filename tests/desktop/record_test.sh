@@ -18,13 +18,14 @@ make_disc "$work"
 cat >"$work/drive.sh" <<DRIVE
 #!/usr/bin/env bash
 set -eu
+. "$window_steps"
 cd "$work/c"
 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/data" "$bin/qvxplay" \
   --exit-on-end --no-pause-on-focus-loss --build=4.31 --drive=D:"$work/d"@TORVA1 \
   -- -P TORVA1/ >"$work/out.txt" 2>&1 &
 pid=\$!
 win=\$(xdotool search --sync --onlyvisible --class '^qvx\$' | head -1)
-for i in \$(seq 1 100); do grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
+until_true 30 grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null || true
 sleep 1
 import -window \$win "$work/before.png"
 xdotool key --window \$win ctrl+F12
@@ -34,7 +35,7 @@ xdotool key --window \$win ctrl+F12
 sleep 2.5
 import -window \$win "$work/after.png"
 xdotool key --window \$win ctrl+Escape
-for i in \$(seq 1 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
+until_true 20 gone \$pid || true
 kill \$pid 2>/dev/null || true
 wait \$pid || true
 DRIVE

@@ -13,44 +13,65 @@ work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 make_disc "$work"
 
+# The share of yellow pixels (the picture's right half) in an image.
+yellow() { convert "$1" -fx '(r>0.7&&g>0.7&&b<0.3)?1:0' -format '%[fx:mean]' info:; }
+# Whether an image shows the whole picture: half of it yellow.
+whole() { awk -v y="$(yellow "$1")" 'BEGIN { exit !(y > 0.45 && y < 0.55) }'; }
+
 # drive.sh WM: F11, F11, then the window made 60 x 40; geometries and
 # screenshots into WORK/WM/.
-cat >"$work/drive.sh" <<'DRIVE'
+cat >"$work/drive.sh" <<DRIVE
 #!/usr/bin/env bash
+$(declare -f yellow whole)
+DRIVE
+cat >>"$work/drive.sh" <<'DRIVE'
 set -u
 work=$1 bin=$2 wm=$3
+. "$window_steps"
 out=$work/$wm
 mkdir -p "$out"
 if [ "$wm" = openbox ]; then
   openbox --config-file /dev/null >/dev/null 2>&1 &
   wmpid=$!
-  for i in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
+  until_true 30 wm_up
 fi
 cd "$work/c"
 run() {
   SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$out/cfg" "$bin/qvxplay" --build=4.31 \
     --drive=D:"$work/d"@TORVA1 -- -P TORVA1/ >"$out/$1.txt" 2>&1 &
-  pid=$!
+  pid=$! run=$1
   win=$(xdotool search --sync --onlyvisible --class '^qvx$' | head -1)
-  for i in $(seq 1 100); do grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null && break; sleep 0.1; done
+  until_true 30 grep -aq "Shot = START.SHT" QVXEXEC.LOG 2>/dev/null
   sleep 0.5
   xdotool windowactivate --sync $win 2>/dev/null || xdotool windowfocus --sync $win
 }
-geometry() { xdotool getwindowgeometry $win | sed -n 's/.*Geometry: //p' >"$out/$1"; }
+size() { xdotool getwindowgeometry $win | sed -n 's/.*Geometry: //p'; }
+geometry() { size >"$out/$1"; }
+# sized SIZE: waits (up to 30 s) for the window to be SIZE.
+sized() { until_true 30 test "$(size)" = "$1"; }
+# drawn WINDOW FILE: shoots WINDOW into FILE until it shows the whole picture.
+shoot() { import -window "$1" "$2" && whole "$2"; }
+drawn() { until_true 30 shoot "$@"; }
 end() {
-  xdotool key --window $win ctrl+Escape; sleep 0.5; xdotool key --window $win space 2>/dev/null
-  for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  press_until 30 $win ctrl+Escape grep -q "User Aborted." "$out/$run.txt"
+  sleep 0.5
+  xdotool key --window $win space 2>/dev/null
+  until_true 20 gone $pid
   kill $pid 2>/dev/null; wait $pid 2>/dev/null
 }
 run first
 geometry before
-xdotool key --window $win F11; sleep 1.5
+xdotool key --window $win F11
+sized 1024x768
 geometry full
-import -window root "$out/full.png"
-xdotool key --window $win F11; sleep 1.5
+drawn root "$out/full.png"
+xdotool key --window $win F11
+sized "$(cat "$out/before")"
 geometry back
-import -window $win "$out/back.png"
-xdotool windowsize $win 60 40; sleep 1.5
+drawn $win "$out/back.png"
+xdotool windowsize $win 60 40
+sized 320x240
 geometry small
 end
 run second
@@ -63,17 +84,13 @@ chmod +x "$work/drive.sh"
 
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-# The share of yellow pixels (the picture's right half) in an image.
-yellow() { convert "$1" -fx '(r>0.7&&g>0.7&&b<0.3)?1:0' -format '%[fx:mean]' info:; }
 for wm in none openbox; do
   xvfb-run -a -s "-screen 0 1024x768x24" "$work/drive.sh" "$work" "$bin" "$wm"
   o=$work/$wm
   [ "$(cat "$o/full")" = 1024x768 ] || bad "$wm: fullscreen is $(cat "$o/full")"
-  y=$(yellow "$o/full.png")
-  awk -v y="$y" 'BEGIN { exit !(y > 0.45 && y < 0.55) }' || bad "$wm: the fullscreen picture is cut ($y yellow)"
+  whole "$o/full.png" || bad "$wm: the fullscreen picture is cut ($(yellow "$o/full.png") yellow)"
   [ "$(cat "$o/back")" = "$(cat "$o/before")" ] || bad "$wm: back from fullscreen at $(cat "$o/back"), not $(cat "$o/before")"
-  y=$(yellow "$o/back.png")
-  awk -v y="$y" 'BEGIN { exit !(y > 0.45 && y < 0.55) }' || bad "$wm: the picture back in the window is cut ($y yellow)"
+  whole "$o/back.png" || bad "$wm: the picture back in the window is cut ($(yellow "$o/back.png") yellow)"
   [ "$(cat "$o/small")" = 320x240 ] || bad "$wm: made 60x40, the window is $(cat "$o/small")"
   grep -q "^size = 320x240" "$o/cfg/qvx/qvx.ini" || bad "$wm: kept $(grep size "$o/cfg/qvx/qvx.ini")"
   [ "$(cat "$o/again")" = 320x240 ] || bad "$wm: the next start is $(cat "$o/again")"

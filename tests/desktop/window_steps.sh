@@ -13,6 +13,19 @@ until_true() {
   done
 }
 
+# press_until SECONDS WINDOW KEY COMMAND...: presses KEY in WINDOW, again
+# each second, until COMMAND succeeds; for a key whose effect shows, which a
+# window that has just opened may not take yet. Fails after SECONDS.
+press_until() {
+  local end=$((SECONDS + $1)) win=$2 key=$3
+  shift 3
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    xdotool key --window "$win" "$key" 2>/dev/null
+    until_true 1 "$@" && return 0
+  done
+}
+
 # gone PID: whether the process has ended.
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
