@@ -534,7 +534,7 @@ void drawFlame(Img &img, float x, float y, float h, float phase) {
 }
 
 void shadedEllipse(Img &img, float cx, float cy, float rx, float ry, V3 base, V3 l, V3 lightCol,
-                   V3 ambient, float spec) {
+                   V3 ambient, float highlight) {
     l = norm(l);
     for (int y = static_cast<int>(cy - ry - 1); y <= static_cast<int>(cy + ry + 1); ++y)
         for (int x = static_cast<int>(cx - rx - 1); x <= static_cast<int>(cx + rx + 1); ++x) {
@@ -546,7 +546,7 @@ void shadedEllipse(Img &img, float cx, float cy, float rx, float ry, V3 base, V3
             V3 n{u, v, std::sqrt(1 - q)};
             float d = std::max(0.0f, dot(n, l));
             V3 hv = norm(l + V3{0, 0, 1});
-            float s = std::pow(std::max(0.0f, dot(n, hv)), 24.0f) * spec;
+            float s = std::pow(std::max(0.0f, dot(n, hv)), 24.0f) * highlight;
             V3 c = base * (lightCol * d + ambient) + lightCol * s;
             float edge = clamp01((1 - q) * std::min(rx, ry) * 0.8f);
             img.blend(x, y, c, edge);
@@ -574,7 +574,7 @@ void shadedCapsule(Img &img, float ax, float ay, float bx, float by, float r, V3
 }
 
 void shadedCylinder(Img &img, int x0, int y0, int w, int h, V3 paint, V3 l, float ambient,
-                    float diffuse, V3 spec, float shininess) {
+                    float diffuse, V3 highlight, float shininess) {
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x) {
             if (!img.in(x, y)) continue;
@@ -582,7 +582,7 @@ void shadedCylinder(Img &img, int x0, int y0, int w, int h, V3 paint, V3 l, floa
             float nz = std::sqrt(std::max(0.0f, 1 - u * u));
             float d = std::max(0.0f, u * l.x + nz * l.z);
             float sp = std::pow(std::max(0.0f, u * 0.3f + nz * 0.95f), shininess);
-            img.at(x, y) = paint * (ambient + d * diffuse) + spec * sp;
+            img.at(x, y) = paint * (ambient + d * diffuse) + highlight * sp;
         }
 }
 

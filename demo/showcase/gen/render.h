@@ -142,14 +142,14 @@ void glow(Img &img, float x, float y, float r, V3 c, float strength);
 
 // Shaded shapes: an ellipsoid bump seen from the front lit by light l.
 void shadedEllipse(Img &img, float cx, float cy, float rx, float ry, V3 base, V3 l, V3 lightCol,
-                   V3 ambient, float spec = 0.2f);
+                   V3 ambient, float highlight = 0.2f);
 // A shaded capsule from a to b (2D), radius r.
 void shadedCapsule(Img &img, float ax, float ay, float bx, float by, float r, V3 base, V3 l,
                    V3 lightCol, V3 ambient);
 // An upright cylinder filling the box (x, y, w, h) seen from the front: lit
-// from l with `ambient` + `diffuse` of its paint and a highlight of `spec`.
+// from l with `ambient` + `diffuse` of its paint and a highlight of strength `highlight`.
 void shadedCylinder(Img &img, int x, int y, int w, int h, V3 paint, V3 l, float ambient,
-                    float diffuse, V3 spec, float shininess);
+                    float diffuse, V3 highlight, float shininess);
 // A filled polygon.
 void polygon(Img &img, const std::vector<std::pair<float, float>> &pts, V3 c, float a = 1);
 
